@@ -1,0 +1,14 @@
+// Packing an unpacked folder back into an archive beside it.
+#pragma once
+
+#include <string>
+
+#include "file_system.h"
+#include "operation_log.h"
+
+namespace quarnel {
+
+Outcome PackVIV(const std::string& path, OperationLog& log, LoggedFiles& files,
+                FileSystem& fs = NativeFileSystem());
+
+}  // namespace quarnel

@@ -1,0 +1,125 @@
+#include "paths.h"
+
+#include <cstdio>
+
+namespace quarnel {
+namespace {
+
+std::size_t FolderEnd(std::string_view path, const PathRules& rules) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    const char c = path[i - 1];
+    if (c == rules.separator || (rules.driveColon && c == ':')) return i;
+  }
+  return 0;
+}
+
+std::string_view UpToFirstDot(std::string_view name) { return name.substr(0, name.find('.')); }
+
+bool IsMemberSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string FolderOf(std::string_view path, const PathRules& rules) {
+  return std::string(path.substr(0, FolderEnd(path, rules)));
+}
+
+std::string FileNameOf(std::string_view path, const PathRules& rules) {
+  return std::string(path.substr(FolderEnd(path, rules)));
+}
+
+std::string ExtensionOf(std::string_view path, const PathRules& rules) {
+  const std::string name = FileNameOf(path, rules);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string WithTrailingSeparator(std::string_view folder, const PathRules& rules) {
+  std::string result(folder);
+  if (result.empty() || result.back() != rules.separator) result += rules.separator;
+  return result;
+}
+
+UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rules) {
+  UnpackPaths paths;
+  const std::string folder = FolderOf(archivePath, rules);
+  const std::string name = FileNameOf(archivePath, rules);
+  paths.shownFolder = WithTrailingSeparator(folder, rules);
+  const std::size_t dot = name.find('.');
+  // Cut at the file name's own first dot, so dots in folder names cannot move the output
+  // folder out of the archive's folder.
+  paths.indexName = dot == std::string::npos ? "idx" : name.substr(0, dot + 1) + "idx";
+  if (dot != std::string::npos && dot > 0) {
+    paths.outputDirectory = folder + name.substr(0, dot) + rules.separator;
+  }
+  return paths;
+}
+
+PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
+  PackPaths paths;
+  paths.importDirectory = FolderOf(indexPath, rules);
+  paths.listingFolder = WithTrailingSeparator(paths.importDirectory, rules);
+  std::string_view above(paths.listingFolder);
+  above.remove_suffix(1);
+  const std::size_t end = FolderEnd(above, rules);
+  paths.outputDirectory = end == 0 ? paths.listingFolder : std::string(above.substr(0, end));
+  paths.temporaryFile = paths.outputDirectory + "_TEMPVIV.$$$";
+  paths.baseName = std::string(UpToFirstDot(FileNameOf(indexPath, rules)));
+  paths.newArchive = paths.outputDirectory + paths.baseName + ".viv";
+  const std::string upper = UpperCase(indexPath);
+  paths.kind = upper.find("CAR.IDX") != std::string::npos ? PackKind::Car : PackKind::Other;
+  paths.isIndex = UpperCase(ExtensionOf(indexPath, rules)) == ".IDX";
+  return paths;
+}
+
+std::string BackupSuffix(int number) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "_%4.4d.viv", number);
+  return suffix;
+}
+
+std::string BackupPath(const PackPaths& paths, int number) {
+  return paths.outputDirectory + paths.baseName + BackupSuffix(number);
+}
+
+std::optional<MemberName> SplitMemberName(std::string_view name) {
+  if (name.empty() || IsMemberSeparator(name.front())) return std::nullopt;
+  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return std::nullopt;
+  MemberName member;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < name.size() && !IsMemberSeparator(name[end])) ++end;
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (end == name.size()) {
+      if (part.empty() || part == ".") return std::nullopt;
+      member.file = std::string(part);
+      return member;
+    }
+    if (!part.empty() && part != ".") member.folders.emplace_back(part);
+    start = end + 1;
+  }
+}
+
+std::string MemberPath(std::string_view outputDirectory, const MemberName& member,
+                       const PathRules& rules) {
+  std::string path(outputDirectory);
+  for (const std::string& folder : member.folders) {
+    path += folder;
+    path += rules.separator;
+  }
+  path += member.file;
+  return path;
+}
+
+}  // namespace quarnel

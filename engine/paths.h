@@ -1,0 +1,63 @@
+// Path rules as pure string functions, and the names both operations derive from a path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viv_format.h"
+
+namespace quarnel {
+
+struct PathRules {
+  char separator;   // ends a folder name
+  bool driveColon;  // ":" ends a drive prefix too
+};
+inline constexpr PathRules kWindowsRules{'\\', true};
+inline constexpr PathRules kPosixRules{'/', false};
+inline constexpr PathRules kNativeRules = kPosixRules;
+
+// Up to and including the last separator (or drive colon); empty when there is none.
+std::string FolderOf(std::string_view path, const PathRules& rules = kNativeRules);
+// What follows FolderOf.
+std::string FileNameOf(std::string_view path, const PathRules& rules = kNativeRules);
+// The file name from its last "." on, or empty when it has none.
+std::string ExtensionOf(std::string_view path, const PathRules& rules = kNativeRules);
+// Upper-cases a to z only; every other byte stays.
+std::string UpperCase(std::string_view text);
+// The folder with one separator at its end; a lone separator when empty.
+std::string WithTrailingSeparator(std::string_view folder, const PathRules& rules = kNativeRules);
+
+struct UnpackPaths {
+  std::string shownFolder;      // for the "File:" line
+  std::string outputDirectory;  // ends with a separator; empty without a name before a "."
+  std::string indexName;
+};
+UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rules = kNativeRules);
+
+struct PackPaths {
+  std::string listingFolder;
+  std::string importDirectory;
+  std::string outputDirectory;
+  std::string temporaryFile;
+  std::string baseName;
+  std::string newArchive;
+  PackKind kind = PackKind::Other;
+  bool isIndex = false;  // the extension is ".idx" in any case
+};
+PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules = kNativeRules);
+std::string BackupSuffix(int number);  // "_0001.viv"
+std::string BackupPath(const PackPaths& paths, int number);
+
+// A member name taken apart at "\" and "/" alike. Empty when the name would leave its
+// folder or cannot name a file: empty, absolute, with a drive prefix or a ".." part.
+struct MemberName {
+  std::vector<std::string> folders;  // the subfolders it leads through, "." parts dropped
+  std::string file;
+};
+std::optional<MemberName> SplitMemberName(std::string_view name);
+std::string MemberPath(std::string_view outputDirectory, const MemberName& member,
+                       const PathRules& rules = kNativeRules);
+
+}  // namespace quarnel

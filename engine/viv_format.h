@@ -1,0 +1,100 @@
+// The archive and index layouts, their byte order and the packer's layout arithmetic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarnel {
+
+inline constexpr std::size_t kHeaderSize = 16;
+inline constexpr std::size_t kEntryFixedSize = 8;  // Offset and Size
+inline constexpr std::int32_t kArchiveMagic = 0x42494746;  // "BIGF" read big-endian
+inline constexpr char kArchiveTag[] = "BIGF";
+inline constexpr char kIndexTag[] = "INDX";
+inline constexpr std::int64_t kLargestField = 0x7FFFFFFF;
+
+// Reverses the four bytes of a 32-bit value; its own inverse.
+constexpr std::uint32_t SwapDWord(std::uint32_t value) {
+  value = (value << 16) | (value >> 16);
+  return ((value & 0x00FF00FFu) << 8) | ((value >> 8) & 0x00FF00FFu);
+}
+constexpr std::int32_t SwapDWord(std::int32_t value) {
+  return static_cast<std::int32_t>(SwapDWord(static_cast<std::uint32_t>(value)));
+}
+
+// The four fields at the start of an archive, in host order.
+struct VivHeader {
+  std::int32_t Magic = 0;
+  std::int32_t ArchiveSize = 0;
+  std::int32_t EntryCount = 0;
+  std::int32_t DirectorySize = 0;
+};
+
+// One directory record, in host order.
+struct VivEntry {
+  std::int32_t Offset = 0;
+  std::int32_t Size = 0;
+  std::string Name;
+};
+
+enum class PackKind { Car, Other };
+
+constexpr std::int64_t AlignmentOf(PackKind kind) { return kind == PackKind::Car ? 128 : 16; }
+
+// Zero bytes that follow a block of `length` bytes so the next one starts aligned.
+constexpr std::int64_t FillAfter(std::int64_t length, PackKind kind) {
+  const std::int64_t alignment = AlignmentOf(kind);
+  const std::int64_t rest = length % alignment;
+  return rest == 0 ? 0 : alignment - rest;
+}
+
+// The header's ArchiveSize: the file's length without the fill it holds.
+constexpr std::int64_t ArchiveSize(std::int64_t fileLength, std::int64_t totalFill) {
+  return fileLength - totalFill;
+}
+
+// Where `count` entries' bytes end, for names of the given total length.
+constexpr std::int64_t DirectorySizeFor(std::int64_t count, std::int64_t totalNameLength) {
+  return static_cast<std::int64_t>(kHeaderSize) +
+         count * static_cast<std::int64_t>(kEntryFixedSize + 1) + totalNameLength;
+}
+
+// A big-endian field as it lies in the file, converted to host order and back.
+std::int32_t LoadField(const char* bytes);
+void StoreField(char* bytes, std::int32_t value);
+
+// The header and directory as one buffer laid out as in the file, read and patched with a cursor.
+class DirectoryImage {
+ public:
+  DirectoryImage() = default;
+
+  std::vector<char>& Bytes() { return bytes_; }
+  const std::vector<char>& Bytes() const { return bytes_; }
+  std::size_t Length() const { return bytes_.size(); }
+  std::size_t Cursor() const { return cursor_; }
+  void Seek(std::size_t position) { cursor_ = position; }
+
+  VivHeader Header() const;  // needs at least kHeaderSize bytes
+  void SetHeader(const VivHeader& header);
+  void SetTag(std::string_view tag);  // four characters over bytes 0 to 3
+
+  // Directory walk: one entry at the cursor, advancing past it. False, with the cursor
+  // unmoved, when the entry does not fit in the image.
+  bool ReadEntry(VivEntry& entry);
+
+  // Packer side: an entry with room for Offset and Size, then the name and its 0 byte.
+  void AppendEntry(std::string_view name);
+  void WriteEntryFields(std::size_t entryStart, std::int32_t offset, std::int32_t size);
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t cursor_ = 0;
+};
+
+// True when the first four bytes are the archive tag; nothing else is looked at.
+bool HasArchiveTag(const char* bytes, std::size_t length);
+
+}  // namespace quarnel

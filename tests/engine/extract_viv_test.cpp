@@ -1,0 +1,272 @@
+#include "extract_viv.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "faulty_file_system.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildArchive;
+using testing::EntryBytes;
+using testing::HeaderBytes;
+using testing::Member;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
+constexpr char kSkipped[] = "*** WARNING: File already exists, file skipped!";
+
+class ExtractVivTest : public ::testing::Test {
+ protected:
+  Outcome Unpack(const std::string& archive, FileSystem& disk = NativeFileSystem()) {
+    return ExtractVIV(archive, log, files, disk);
+  }
+  std::string Archive(const std::string& bytes, const std::string& name = "car.viv") {
+    const std::string path = dir / name;
+    WriteWholeFile(path, bytes);
+    return path;
+  }
+  std::vector<std::string> Entries(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::TempDir dir;
+  testing::RecordingLog log;
+  LoggedFiles files;
+};
+
+const std::vector<Member> kMembers = {
+    {"car.fce", std::string(1000, 'f') + "end"}, {"empty.bin", ""}, {"Dash.tga", "dash-bytes"}};
+
+TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
+  const std::string bytes = BuildArchive(kMembers, PackKind::Car);
+  const std::string path = Archive(bytes);
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+
+  const std::string out = dir / "car/";
+  const std::vector<testing::LoggedLine> expected = {
+      {"File: (" + dir.Path() + "/) car.viv", 0, true},
+      {"Creating output directory: " + out, 0, true},
+      {"Generating index file (car.idx) ...", 0, true},
+      {"Generating files, extracting ...", 0, true},
+      {" 1 Exporting car.fce               1003 bytes", 1, true},
+      {" 2 Exporting empty.bin                0 bytes", 2, true},
+      {" 3 Exporting Dash.tga                10 bytes", 3, true},
+      {"All files processed.", 0, true},
+      {"", 0, false},
+      {"", 0, false},
+  };
+  ASSERT_EQ(log.lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(log.lines[i].text, expected[i].text) << i;
+    EXPECT_EQ(log.lines[i].link, expected[i].link) << i;
+    EXPECT_EQ(log.lines[i].selected, expected[i].selected) << i;
+  }
+  EXPECT_EQ(log.events, 3);
+  ASSERT_EQ(files.Count(), 4);
+  EXPECT_EQ(files.At(3), out + "Dash.tga");
+
+  const std::int32_t directorySize = LoadField(bytes.data() + 12);
+  EXPECT_EQ(ReadWholeFile(out + "car.idx"), "INDX" + bytes.substr(4, directorySize - 4));
+  for (const Member& m : kMembers) EXPECT_EQ(ReadWholeFile(out + m.name), m.data) << m.name;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"Dash.tga", "car.fce", "car.idx", "empty.bin"}));
+}
+
+TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
+  const std::string path = Archive(BuildArchive(kMembers));
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  const std::string out = dir / "car/";
+  WriteWholeFile(out + "car.fce", "edited by the user");
+  WriteWholeFile(out + "car.idx", "stale");
+  log.lines.clear();
+
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  int skipped = 0;
+  for (const auto& line : log.lines) skipped += line.text == kSkipped && line.selected;
+  EXPECT_EQ(skipped, 3);
+  EXPECT_EQ(ReadWholeFile(out + "car.fce"), "edited by the user");
+  EXPECT_EQ(ReadWholeFile(out + "car.idx").substr(0, 4), "INDX");
+  // Skipped members are still registered, so their lines open the existing files.
+  EXPECT_EQ(files.Count(), 7);
+  EXPECT_EQ(files.At(4), out + "car.fce");
+}
+
+TEST_F(ExtractVivTest, EmptyAndNegativeCountsGiveNoMembers) {
+  for (const std::int32_t count : {0, -1, INT32_MIN}) {
+    log.lines.clear();
+    const std::string path = Archive(HeaderBytes("BIGF", 16, count, 16), "e.viv");
+    ASSERT_EQ(Unpack(path), Outcome::Completed) << count;
+    const auto texts = log.Texts();
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[3], "Generating files, extracting ...");
+    EXPECT_EQ(texts[4], "All files processed.");
+    EXPECT_EQ(ReadWholeFile(dir / "e/e.idx"), HeaderBytes("INDX", 16, count, 16));
+  }
+}
+
+TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
+  const std::string path = Archive(BuildArchive({{"car.idx", "member"}, {"sub", "x"}}));
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  EXPECT_EQ(log.lines[5].text, kSkipped);
+  EXPECT_EQ(ReadWholeFile(dir / "car/car.idx").substr(0, 4), "INDX");
+  EXPECT_EQ(ReadWholeFile(dir / "car/sub"), "x");
+}
+
+TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
+  const std::string cases[] = {
+      "",
+      "BI",
+      "FGIB" + std::string(12, '\0'),
+      HeaderBytes("INDX", 16, 0, 16),
+      // Bytes 12 to 15 hold a plausible directory size; the tag still decides.
+      "MZ\x90" + std::string(9, 'x') + testing::BigEndian(20) + std::string(20, 'y'),
+  };
+  for (const std::string& bytes : cases) {
+    log.lines.clear();
+    const std::string path = Archive(bytes);
+    EXPECT_EQ(Unpack(path), Outcome::NotRecognised);
+    ASSERT_EQ(log.Texts(), (std::vector<std::string>{"File: (" + dir.Path() + "/) car.viv",
+                                                     "Not a VIV file"}));
+    EXPECT_TRUE(log.lines[1].selected);
+    EXPECT_FALSE(fs::exists(dir / "car"));
+  }
+}
+
+TEST_F(ExtractVivTest, FileNameWithoutAStemIsRefusedBeforeAnythingIsCreated) {
+  for (const char* name : {"CARVIV", ".viv"}) {
+    log.lines.clear();
+    const std::string path = Archive(BuildArchive(kMembers), name);
+    EXPECT_EQ(Unpack(path), Outcome::Failed);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[1].text.find("No output directory"), std::string::npos);
+    EXPECT_TRUE(log.lines[1].selected);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{name});
+    fs::remove(path);
+  }
+}
+
+// Damaged or hostile archives: each ends with the fatal line, writes nothing outside the output
+// folder and leaves no file for the bad member.
+TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
+  const std::string good = EntryBytes(0, 3, "good");
+  auto withEntry = [&](const std::string& bad) {
+    const std::string dir2 = good + bad;
+    const auto size = static_cast<std::int32_t>(16 + dir2.size());
+    std::string bytes = HeaderBytes("BIGF", 0, 2, size) + dir2 + "DATA";
+    StoreField(bytes.data() + 16, size);  // "good" points at DATA
+    return bytes;
+  };
+  struct Case { const char* what; std::string bytes; int membersLogged; };
+  const Case cases[] = {
+      {"header cut short", "BIGF" + std::string(8, '\0'), 0},
+      {"directory size below 16", HeaderBytes("BIGF", 0, 0, 15), 0},
+      {"directory size beyond the file", HeaderBytes("BIGF", 0, 0, 17), 0},
+      {"directory size negative", HeaderBytes("BIGF", 0, 0, -16), 0},
+      {"count far beyond the directory", HeaderBytes("BIGF", 0, 0x7FFFFFFF, 16 + 13) +
+                                             EntryBytes(16 + 13, 0, "good"), 1},
+      {"name without terminator", HeaderBytes("BIGF", 0, 1, 16 + 11) +
+                                      EntryBytes(0, 0, "abc").substr(0, 11), 0},
+      {"negative offset", withEntry(EntryBytes(-1, 1, "bad")), 2},
+      {"negative size", withEntry(EntryBytes(0, -1, "bad")), 2},
+      {"data beyond the end", withEntry(EntryBytes(10, 0x7FFFFFFF, "bad")), 2},
+      {"offset plus size past 32 bits", withEntry(EntryBytes(0x7FFFFFFF, 0x7FFFFFFF, "bad")), 2},
+      {"parent folder", withEntry(EntryBytes(0, 1, "../bad")), 1},
+      {"deep parent", withEntry(EntryBytes(0, 1, "a/../../bad")), 1},
+      {"backslash parent", withEntry(EntryBytes(0, 1, "..\\bad")), 1},
+      {"absolute", withEntry(EntryBytes(0, 1, "/tmp/bad")), 1},
+      {"backslash absolute", withEntry(EntryBytes(0, 1, "\\bad")), 1},
+      {"drive prefix", withEntry(EntryBytes(0, 1, "C:bad")), 1},
+      {"empty name", withEntry(EntryBytes(0, 1, "")), 1},
+      {"missing subfolder", withEntry(EntryBytes(0, 1, "nosuch/bad")), 2},
+      {"name too long", withEntry(EntryBytes(0, 1, std::string(300, 'n'))), 2},
+  };
+  const std::string sentinel = dir / "bad";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.lines.clear();
+    WriteWholeFile(sentinel, "sentinel");
+    fs::remove_all(dir / "car");
+    EXPECT_EQ(Unpack(Archive(c.bytes)), Outcome::Failed);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_TRUE(log.lines.back().selected);
+    int logged = 0;
+    for (const auto& line : log.lines) logged += line.link > 0;
+    EXPECT_EQ(logged, c.membersLogged);
+    EXPECT_EQ(ReadWholeFile(sentinel), "sentinel");
+    if (c.membersLogged == 2) {
+      EXPECT_EQ(ReadWholeFile(dir / "car/good"), "DAT");
+    }
+    if (fs::exists(dir / "car")) {
+      for (const std::string& name : Entries(dir / "car")) {
+        EXPECT_TRUE(name == "car.idx" || name == "good") << name;
+      }
+    }
+  }
+}
+
+TEST_F(ExtractVivTest, SubfoldersAreUsedOnlyWhenTheyAreRealFolders) {
+  const std::string archive = Archive(BuildArchive({{"sub\\a", "1"}, {"link/b", "2"}}));
+  fs::create_directories(dir / "car/sub");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", dir / "car/link");
+  EXPECT_EQ(Unpack(archive), Outcome::Failed);
+  EXPECT_EQ(ReadWholeFile(dir / "car/sub/a"), "1");
+  EXPECT_EQ(files.At(1), dir / "car/sub/a");
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+  EXPECT_EQ(log.lines.back().text, kFatal);
+}
+
+TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
+  const std::string archive = Archive(BuildArchive({{"dangling", "1"}, {"pointing", "2"}}));
+  fs::create_directories(dir / "car");
+  fs::create_symlink(dir / "nowhere", dir / "car/dangling");
+  WriteWholeFile(dir / "target", "mine");
+  fs::create_symlink(dir / "target", dir / "car/pointing");
+  EXPECT_EQ(Unpack(archive), Outcome::Completed);
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(ReadWholeFile(dir / "target"), "mine");
+  EXPECT_EQ(log.lines[5].text, kSkipped);
+  EXPECT_EQ(log.lines[7].text, kSkipped);
+}
+
+TEST_F(ExtractVivTest, AFolderThatCannotBeMadeShowsWhenTheIndexIsWritten) {
+  const std::string archive = Archive(BuildArchive(kMembers));
+  WriteWholeFile(dir / "car", "a file where the folder would go");
+  EXPECT_EQ(Unpack(archive), Outcome::Failed);
+  const auto texts = log.Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1], "Creating output directory: " + (dir / "car/"));
+  EXPECT_EQ(texts[2], "Generating index file (car.idx) ...");
+  EXPECT_EQ(texts[3], kFatal);
+  EXPECT_EQ(ReadWholeFile(dir / "car"), "a file where the folder would go");
+}
+
+// A copy that fails part way leaves no member file, with unnamed files and without them.
+TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links);
+    fs::remove_all(dir / "car");
+    log.lines.clear();
+    testing::FaultyFileSystem disk(2);
+    disk.OnlyCalls("CopyRange");
+    if (!links) disk.WithoutLinks();
+    EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(Entries(dir / "car"), (std::vector<std::string>{"car.fce", "car.idx"}));
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,124 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnel {
+namespace {
+
+TEST(PathRules, SplitFolderNameAndExtensionUnderBothRuleSets) {
+  struct Case { PathRules rules; const char* path; const char* folder; const char* name; const char* ext; };
+  const Case cases[] = {
+      {kWindowsRules, "D:\\car\\CAR.VIV", "D:\\car\\", "CAR.VIV", ".VIV"},
+      {kWindowsRules, "D:CAR.VIV", "D:", "CAR.VIV", ".VIV"},
+      {kWindowsRules, "D:\\car\\a.b.viv", "D:\\car\\", "a.b.viv", ".viv"},
+      {kWindowsRules, "D:\\nfs.3\\car", "D:\\nfs.3\\", "car", ""},
+      {kWindowsRules, "CAR.VIV", "", "CAR.VIV", ".VIV"},
+      {kWindowsRules, "a/b.viv", "", "a/b.viv", ".viv"},
+      {kPosixRules, "/home/me/car.viv", "/home/me/", "car.viv", ".viv"},
+      {kPosixRules, "/home/me/a\\b.viv", "/home/me/", "a\\b.viv", ".viv"},
+      {kPosixRules, "/d:car.viv", "/", "d:car.viv", ".viv"},
+      {kPosixRules, "/home/.local/car", "/home/.local/", "car", ""},
+      {kPosixRules, "car.viv", "", "car.viv", ".viv"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderOf(c.path, c.rules), c.folder) << c.path;
+    EXPECT_EQ(FileNameOf(c.path, c.rules), c.name) << c.path;
+    EXPECT_EQ(ExtensionOf(c.path, c.rules), c.ext) << c.path;
+  }
+}
+
+TEST(PathRules, UpperCaseTouchesOnlyAToZ) {
+  EXPECT_EQ(UpperCase("car.idx"), "CAR.IDX");
+  EXPECT_EQ(UpperCase("\xe4z{`@[0"), "\xe4Z{`@[0");
+}
+
+TEST(UnpackPaths, DeriveFolderShownOutputFolderAndIndexName) {
+  struct Case { PathRules rules; const char* path; const char* shown; const char* output; const char* index; };
+  const Case cases[] = {
+      {kWindowsRules, "D:\\car\\CAR.VIV", "D:\\car\\", "D:\\car\\CAR\\", "CAR.idx"},
+      // The file name's first dot, not the whole path's, names the folder.
+      {kWindowsRules, "D:\\nfs.3\\car.viv", "D:\\nfs.3\\", "D:\\nfs.3\\car\\", "car.idx"},
+      {kWindowsRules, "D:\\car\\a.b.viv", "D:\\car\\", "D:\\car\\a\\", "a.idx"},
+      {kWindowsRules, "CAR.VIV", "\\", "CAR\\", "CAR.idx"},
+      {kWindowsRules, "D:\\car\\CAR", "D:\\car\\", "", "idx"},
+      {kPosixRules, "/home/me/.local/games/car.viv", "/home/me/.local/games/",
+       "/home/me/.local/games/car/", "car.idx"},
+      {kPosixRules, "/x/car", "/x/", "", "idx"},
+      {kPosixRules, "/x/.viv", "/x/", "", ".idx"},
+  };
+  for (const Case& c : cases) {
+    const UnpackPaths paths = DeriveUnpackPaths(c.path, c.rules);
+    EXPECT_EQ(paths.shownFolder, c.shown) << c.path;
+    EXPECT_EQ(paths.outputDirectory, c.output) << c.path;
+    EXPECT_EQ(paths.indexName, c.index) << c.path;
+  }
+}
+
+TEST(PackPaths, DeriveFoldersNamesAndKind) {
+  struct Case {
+    PathRules rules; const char* path; const char* import; const char* listing;
+    const char* output; const char* archive; PackKind kind; bool index;
+  };
+  const Case cases[] = {
+      {kWindowsRules, "D:\\car\\CAR\\CAR.idx", "D:\\car\\CAR\\", "D:\\car\\CAR\\", "D:\\car\\",
+       "D:\\car\\CAR.viv", PackKind::Car, true},
+      {kWindowsRules, "D:\\car\\DASH\\dash.idx", "D:\\car\\DASH\\", "D:\\car\\DASH\\",
+       "D:\\car\\", "D:\\car\\dash.viv", PackKind::Other, true},
+      {kWindowsRules, "D:\\x\\SCAR.idx", "D:\\x\\", "D:\\x\\", "D:\\", "D:\\SCAR.viv",
+       PackKind::Car, true},
+      {kWindowsRules, "D:\\car\\CAR\\CAR.txt", "D:\\car\\CAR\\", "D:\\car\\CAR\\", "D:\\car\\",
+       "D:\\car\\CAR.viv", PackKind::Other, false},
+      {kWindowsRules, "D:car.IDX", "D:", "D:\\", "D:", "D:car.viv", PackKind::Car, true},
+      {kPosixRules, "/g/car/CAR/car.Idx", "/g/car/CAR/", "/g/car/CAR/", "/g/car/",
+       "/g/car/car.viv", PackKind::Car, true},
+      {kPosixRules, "/CAR/a.b.idx", "/CAR/", "/CAR/", "/", "/a.viv", PackKind::Other, true},
+      {kPosixRules, "/x.idx", "/", "/", "/", "/x.viv", PackKind::Other, true},
+  };
+  for (const Case& c : cases) {
+    const PackPaths paths = DerivePackPaths(c.path, c.rules);
+    EXPECT_EQ(paths.importDirectory, c.import) << c.path;
+    EXPECT_EQ(paths.listingFolder, c.listing) << c.path;
+    EXPECT_EQ(paths.outputDirectory, c.output) << c.path;
+    EXPECT_EQ(paths.newArchive, c.archive) << c.path;
+    EXPECT_EQ(paths.temporaryFile, std::string(c.output) + "_TEMPVIV.$$$") << c.path;
+    EXPECT_EQ(paths.kind, c.kind) << c.path;
+    EXPECT_EQ(paths.isIndex, c.index) << c.path;
+  }
+  const PackPaths car = DerivePackPaths("D:\\car\\CAR\\CAR.idx", kWindowsRules);
+  EXPECT_EQ(BackupPath(car, 1), "D:\\car\\CAR_0001.viv");
+  EXPECT_EQ(BackupSuffix(12345), "_12345.viv");
+}
+
+TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
+  struct Case { const char* name; bool safe; std::vector<std::string> folders; const char* file; };
+  const Case cases[] = {
+      {"car.fce", true, {}, "car.fce"},
+      {"sub/x", true, {"sub"}, "x"},
+      {"sub\\deep/x", true, {"sub", "deep"}, "x"},
+      {"./x", true, {}, "x"},
+      {"a//b", true, {"a"}, "b"},
+      {"..x", true, {}, "..x"},
+      {"", false, {}, ""},
+      {"..", false, {}, ""},
+      {"../x", false, {}, ""},
+      {"a/../../x", false, {}, ""},
+      {"..\\..\\x", false, {}, ""},
+      {"/x", false, {}, ""},
+      {"\\x", false, {}, ""},
+      {"C:x", false, {}, ""},
+      {"C:\\x", false, {}, ""},
+      {"sub/", false, {}, ""},
+      {".", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto member = SplitMemberName(c.name);
+    ASSERT_EQ(member.has_value(), c.safe) << c.name;
+    if (!member) continue;
+    EXPECT_EQ(member->folders, c.folders) << c.name;
+    EXPECT_EQ(member->file, c.file) << c.name;
+  }
+  EXPECT_EQ(MemberPath("/out/", *SplitMemberName("sub\\x")), "/out/sub/x");
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,123 @@
+#include "viv_format.h"
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+
+namespace quarnel {
+namespace {
+
+using testing::BigEndian;
+using testing::EntryBytes;
+using testing::HeaderBytes;
+
+TEST(SwapDWord, ReversesTheFourBytesAndIsItsOwnInverse) {
+  EXPECT_EQ(SwapDWord(std::uint32_t{0x12345678}), 0x78563412u);
+  EXPECT_EQ(SwapDWord(SwapDWord(std::uint32_t{0xCAFEF00D})), 0xCAFEF00Du);
+  EXPECT_EQ(SwapDWord(std::int32_t{1}), 0x01000000);
+}
+
+TEST(Fields, AreBigEndianAndSignedInHostOrder) {
+  const std::string bytes = BigEndian(0x42494746);
+  EXPECT_EQ(bytes, "BIGF");
+  EXPECT_EQ(LoadField("\x80\x00\x00\x00"), INT32_MIN);
+  EXPECT_EQ(LoadField("\xFF\xFF\xFF\xFF"), -1);
+}
+
+TEST(HeaderCheck, OnlyTheBigfTagCounts) {
+  struct Case { const char* bytes; std::size_t length; bool archive; };
+  const Case cases[] = {
+      {"BIGF", 4, true}, {"BIGFxxxxxxxxxxxx", 16, true}, {"FGIB", 4, false},
+      {"INDX", 4, false}, {"bigf", 4, false}, {"BIG", 3, false}, {"", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasArchiveTag(c.bytes, c.length), c.archive) << c.bytes;
+}
+
+DirectoryImage ImageOf(const std::string& bytes) {
+  DirectoryImage image;
+  image.Bytes().assign(bytes.begin(), bytes.end());
+  image.Seek(kHeaderSize);
+  return image;
+}
+
+TEST(DirectoryWalk, ReadsEntriesInOrderAndTheHeaderInHostOrder) {
+  const std::string dir = EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
+  DirectoryImage image = ImageOf(HeaderBytes("BIGF", 66, 2, 37) + dir);
+  EXPECT_EQ(image.Header().Magic, kArchiveMagic);
+  EXPECT_EQ(image.Header().ArchiveSize, 66);
+  EXPECT_EQ(image.Header().EntryCount, 2);
+  EXPECT_EQ(image.Header().DirectorySize, 37);
+  VivEntry entry;
+  ASSERT_TRUE(image.ReadEntry(entry));
+  EXPECT_EQ(entry.Offset, 48);
+  EXPECT_EQ(entry.Size, 10);
+  EXPECT_EQ(entry.Name, "a");
+  ASSERT_TRUE(image.ReadEntry(entry));
+  EXPECT_EQ(entry.Name, "bb");
+  EXPECT_EQ(image.Cursor(), image.Length());
+  EXPECT_FALSE(image.ReadEntry(entry));
+}
+
+TEST(DirectoryWalk, StopsWhereAnEntryDoesNotFit) {
+  const std::string header = HeaderBytes("BIGF", 0, 1, 0);
+  const std::string cases[] = {
+      header + std::string(7, 'x'),             // not even Offset and Size
+      header + std::string(8, 'x'),             // no room for a name
+      header + EntryBytes(0, 0, "abc").substr(0, 11),  // no terminator before the end
+  };
+  for (const std::string& bytes : cases) {
+    DirectoryImage image = ImageOf(bytes);
+    VivEntry entry;
+    EXPECT_FALSE(image.ReadEntry(entry)) << bytes.size();
+    EXPECT_EQ(image.Cursor(), kHeaderSize);
+  }
+}
+
+TEST(DirectoryImage, PackerSidePatchesFieldsAndHeaderInPlace) {
+  DirectoryImage image;
+  image.Bytes().assign(kHeaderSize, 0);
+  image.AppendEntry("a");
+  image.AppendEntry("b");
+  image.WriteEntryFields(kHeaderSize, 48, 10);
+  image.WriteEntryFields(kHeaderSize + 10, 64, 20);
+  image.SetHeader({kArchiveMagic, 66, 2, 36});
+  EXPECT_EQ(std::string(image.Bytes().begin(), image.Bytes().end()),
+            HeaderBytes("BIGF", 66, 2, 36) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "b"));
+  image.SetTag(kIndexTag);
+  EXPECT_EQ(std::string(image.Bytes().data(), 4), "INDX");
+}
+
+// The worked examples: members a (10 bytes) and b (20 bytes), and an empty archive.
+TEST(Layout, FillAndArchiveSizeFollowTheWorkedExamples) {
+  struct Case { PackKind kind; std::int64_t dirFill, aOffset, aFill, bOffset, length; };
+  const Case cases[] = {{PackKind::Other, 12, 48, 6, 64, 84}, {PackKind::Car, 92, 128, 118, 256, 276}};
+  const std::int64_t directorySize = DirectorySizeFor(2, 2);
+  EXPECT_EQ(directorySize, 36);
+  for (const Case& c : cases) {
+    EXPECT_EQ(FillAfter(directorySize, c.kind), c.dirFill);
+    EXPECT_EQ(directorySize + c.dirFill, c.aOffset);
+    EXPECT_EQ(FillAfter(10, c.kind), c.aFill);
+    EXPECT_EQ(c.aOffset + 10 + c.aFill, c.bOffset);
+    EXPECT_EQ(c.bOffset + 20, c.length);
+    EXPECT_EQ(ArchiveSize(c.length, c.dirFill + c.aFill), 66);
+  }
+  EXPECT_EQ(FillAfter(16, PackKind::Other), 0);
+  EXPECT_EQ(FillAfter(16, PackKind::Car), 112);
+  EXPECT_EQ(ArchiveSize(128, 112), 16);
+  EXPECT_EQ(FillAfter(256, PackKind::Car), 0);
+  EXPECT_EQ(FillAfter(0, PackKind::Car), 0);
+}
+
+TEST(Layout, BuilderMatchesTheWorkedExampleByteForByte) {
+  const std::string archive = testing::BuildArchive({{"a", std::string(10, 'A')}, {"b", std::string(20, 'B')}});
+  ASSERT_EQ(archive.size(), 84u);
+  EXPECT_EQ(archive.substr(0, 36),
+            HeaderBytes("BIGF", 66, 2, 36) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "b"));
+  EXPECT_EQ(archive.substr(36, 12), std::string(12, '\0'));
+  EXPECT_EQ(archive.substr(48, 10), std::string(10, 'A'));
+  EXPECT_EQ(archive.substr(58, 6), std::string(6, '\0'));
+  EXPECT_EQ(archive.substr(64), std::string(20, 'B'));
+}
+
+}  // namespace
+}  // namespace quarnel

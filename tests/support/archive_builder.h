@@ -1,0 +1,48 @@
+// Archives and folders built in code, shared by the tests, benchmarks and fuzz targets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viv_format.h"
+
+namespace quarnel::testing {
+
+struct Member {
+  std::string name;
+  std::string data;
+};
+
+std::string BigEndian(std::int32_t value);
+std::string HeaderBytes(std::string_view tag, std::int32_t archiveSize, std::int32_t count,
+                        std::int32_t directorySize);
+std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view name);
+
+// An archive in the packer's layout for the given kind.
+std::string BuildArchive(const std::vector<Member>& members, PackKind kind = PackKind::Other);
+
+// `count` members named m00000.dat ... with sizes drawn from [minSize, maxSize], the same for
+// the same seed.
+std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
+                                    std::size_t maxSize);
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace quarnel::testing
