@@ -52,6 +52,22 @@ TEST_F(CliTest, UnpackPrintsTheLogAndListPrintsTheDirectory) {
   EXPECT_EQ(ReadWholeFile(out + "a.fce"), "12345");
 }
 
+TEST_F(CliTest, PackAfterUnpackRebuildsTheArchiveAndKeepsTheEarlierOne) {
+  const std::string original = testing::BuildArchive({{"a.fce", "12345"}}, PackKind::Car);
+  testing::WriteWholeFile(dir / "car.viv", original);
+  ASSERT_EQ(Cli("unpack " + (dir / "car.viv")).status, 0);
+  const CliRun pack = Cli("pack " + (dir / "car/car.idx"));
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_NE(pack.out.find("Renaming original file (car.viv) to car_0001.viv\n"
+                          "Writing new car.viv to disk.\n"
+                          "All files imported and Viv-file written to disk.\n\n\n"),
+            std::string::npos)
+      << pack.out;
+  EXPECT_EQ(ReadWholeFile(dir / "car.viv"), original);
+  EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), original);
+  EXPECT_EQ(Cli("pack " + (dir / "car.viv")).status, 1);  // not an index file
+}
+
 TEST_F(CliTest, ExitStatusTellsWhetherEveryRunCompleted) {
   testing::WriteWholeFile(dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
   testing::WriteWholeFile(dir / "bad.viv", "not an archive");

@@ -34,12 +34,6 @@ class ExtractVivTest : public ::testing::Test {
     WriteWholeFile(path, bytes);
     return path;
   }
-  std::vector<std::string> Entries(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   testing::TempDir dir;
   testing::RecordingLog log;
@@ -67,12 +61,7 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
       {"", 0, false},
       {"", 0, false},
   };
-  ASSERT_EQ(log.lines.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(log.lines[i].text, expected[i].text) << i;
-    EXPECT_EQ(log.lines[i].link, expected[i].link) << i;
-    EXPECT_EQ(log.lines[i].selected, expected[i].selected) << i;
-  }
+  EXPECT_EQ(log.Differences(expected), "");
   EXPECT_EQ(log.events, 3);
   ASSERT_EQ(files.Count(), 4);
   EXPECT_EQ(files.At(3), out + "Dash.tga");
@@ -80,7 +69,7 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
   const std::int32_t directorySize = LoadField(bytes.data() + 12);
   EXPECT_EQ(ReadWholeFile(out + "car.idx"), "INDX" + bytes.substr(4, directorySize - 4));
   for (const Member& m : kMembers) EXPECT_EQ(ReadWholeFile(out + m.name), m.data) << m.name;
-  EXPECT_EQ(Entries(out), (std::vector<std::string>{"Dash.tga", "car.fce", "car.idx", "empty.bin"}));
+  EXPECT_EQ(testing::NamesIn(out), (std::vector<std::string>{"Dash.tga", "car.fce", "car.idx", "empty.bin"}));
 }
 
 TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
@@ -151,7 +140,7 @@ TEST_F(ExtractVivTest, FileNameWithoutAStemIsRefusedBeforeAnythingIsCreated) {
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_NE(log.lines[1].text.find("No output directory"), std::string::npos);
     EXPECT_TRUE(log.lines[1].selected);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{name});
+    EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{name});
     fs::remove(path);
   }
 }
@@ -209,7 +198,7 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
       EXPECT_EQ(ReadWholeFile(dir / "car/good"), "DAT");
     }
     if (fs::exists(dir / "car")) {
-      for (const std::string& name : Entries(dir / "car")) {
+      for (const std::string& name : testing::NamesIn(dir / "car")) {
         EXPECT_TRUE(name == "car.idx" || name == "good") << name;
       }
     }
@@ -264,7 +253,7 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
     if (!links) disk.WithoutLinks();
     EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
     EXPECT_EQ(log.lines.back().text, kFatal);
-    EXPECT_EQ(Entries(dir / "car"), (std::vector<std::string>{"car.fce", "car.idx"}));
+    EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.fce", "car.idx"}));
   }
 }
 

@@ -30,6 +30,8 @@ std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t m
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view bytes);
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {

@@ -28,7 +28,11 @@ std::vector<ListedEntry> FaultyFileSystem::List(const std::string& folder) {
 }
 File FaultyFileSystem::OpenRead(const std::string& path) {
   Hit("OpenRead");
-  return real_.OpenRead(path);
+  File file = real_.OpenRead(path);
+  pretendOpen_.erase(file.Descriptor());  // numbers are reused once closed
+  const auto pretend = pretend_.find(path);
+  if (pretend != pretend_.end()) pretendOpen_[file.Descriptor()] = pretend->second;
+  return file;
 }
 File FaultyFileSystem::CreateOrReplace(const std::string& path) {
   Hit("CreateOrReplace");
@@ -53,7 +57,8 @@ File FaultyFileSystem::CreateLocked(const std::string& path) {
 }
 std::int64_t FaultyFileSystem::SizeOf(const File& file) {
   Hit("SizeOf");
-  return real_.SizeOf(file);
+  const auto pretend = pretendOpen_.find(file.Descriptor());
+  return pretend != pretendOpen_.end() ? pretend->second : real_.SizeOf(file);
 }
 std::size_t FaultyFileSystem::ReadAt(const File& file, std::int64_t offset, char* buffer,
                                      std::size_t length) {
@@ -68,6 +73,10 @@ void FaultyFileSystem::WriteAt(const File& file, std::int64_t offset, const char
 void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                                  std::int64_t toOffset, std::int64_t length) {
   Hit("CopyRange");
+  if (pretendOpen_.count(from.Descriptor()) != 0) {
+    if (length > 0) real_.WriteAt(to, toOffset + length - 1, "", 1);
+    return;
+  }
   real_.CopyRange(from, fromOffset, to, toOffset, length);
 }
 void FaultyFileSystem::Flush(const File& file) {

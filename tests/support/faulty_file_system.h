@@ -1,6 +1,7 @@
 // The real disk, except that the Nth call (and, if sticky, every later one) fails.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class FaultyFileSystem final : public FileSystem {
   void OnlyCalls(std::string name) { only_ = std::move(name); }
   // Behave like FAT: no links and no unnamed files.
   void WithoutLinks() { withoutLinks_ = true; }
+  // Files opened for reading at `path` report `size` and copy as a hole of that length, so
+  // the 32-bit limits can be met without writing gigabytes.
+  void PretendSize(const std::string& path, std::int64_t size) { pretend_[path] = size; }
   int Calls() const { return calls_; }
   bool Failed() const { return failed_; }
   const std::vector<std::string>& CallNames() const { return names_; }
@@ -54,6 +58,8 @@ class FaultyFileSystem final : public FileSystem {
   int calls_ = 0;
   bool failed_ = false;
   bool withoutLinks_ = false;
+  std::map<std::string, std::int64_t> pretend_;
+  std::map<int, std::int64_t> pretendOpen_;  // by descriptor
   std::vector<std::string> names_;
   FileSystem& real_ = NativeFileSystem();
 };

@@ -34,6 +34,26 @@ class RecordingLog final : public OperationLog {
     return texts;
   }
 
+  // Compares text, link and selection line by line; empty when they agree.
+  std::string Differences(const std::vector<LoggedLine>& expected) const {
+    std::string report;
+    if (lines.size() != expected.size()) {
+      report += "got " + std::to_string(lines.size()) + " lines, expected " +
+                std::to_string(expected.size()) + "\n";
+    }
+    for (std::size_t i = 0; i < lines.size() || i < expected.size(); ++i) {
+      const LoggedLine got = i < lines.size() ? lines[i] : LoggedLine{"<none>"};
+      const LoggedLine want = i < expected.size() ? expected[i] : LoggedLine{"<none>"};
+      if (got.text != want.text || got.link != want.link || got.selected != want.selected) {
+        report += "line " + std::to_string(i) + ": got [" + got.text + "] link " +
+                  std::to_string(got.link) + (got.selected ? " selected" : "") + ", expected [" +
+                  want.text + "] link " + std::to_string(want.link) +
+                  (want.selected ? " selected" : "") + "\n";
+      }
+    }
+    return report;
+  }
+
   std::vector<LoggedLine> lines;
   int events = 0;
   std::function<void(int)> onEvents;  // called with the running count

@@ -1,0 +1,313 @@
+#include "pack_viv.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "extract_viv.h"
+#include "faulty_file_system.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildArchive;
+using testing::Member;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr char kDone[] = "All files imported and Viv-file written to disk.";
+constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
+
+class PackVivTest : public ::testing::Test {
+ protected:
+  // A folder `name` under the temporary folder, holding the members and an index file.
+  std::string Folder(const std::string& name, const std::vector<Member>& members,
+                     const std::string& index) {
+    fs::create_directories(dir / name);
+    for (const Member& m : members) WriteWholeFile(dir / name + "/" + m.name, m.data);
+    WriteWholeFile(dir / name + "/" + index, "index contents are never read");
+    return dir / name + "/" + index;
+  }
+  Outcome Pack(const std::string& index, FileSystem& disk = NativeFileSystem()) {
+    return PackVIV(index, log, files, disk);
+  }
+  // The members of `folder` in the order the disk lists them, as the packer should take them.
+  std::vector<Member> Listed(const std::string& folder, const std::string& index) {
+    std::vector<Member> members;
+    for (const ListedEntry& e : NativeFileSystem().List(folder)) {
+      if (e.kind == PathKind::File && e.name != index) {
+        members.push_back({e.name, ReadWholeFile(folder + e.name)});
+      }
+    }
+    return members;
+  }
+  bool Logged(const std::string& text) const {
+    for (const auto& line : log.lines) {
+      if (line.text == text) return true;
+    }
+    return false;
+  }
+
+  testing::TempDir dir;
+  testing::RecordingLog log;
+  LoggedFiles files;
+};
+
+const std::vector<Member> kTwo = {{"a", std::string(10, 'A')}, {"b", std::string(20, 'B')}};
+
+TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  const std::string import = dir / "CAR/";
+  const std::vector<Member> listed = Listed(import, "CAR.idx");
+  const std::string archive = ReadWholeFile(dir / "CAR.viv");
+  EXPECT_EQ(archive, BuildArchive(listed, PackKind::Car));
+  EXPECT_EQ(archive.size(), listed[0].name == "a" ? 276u : 266u);
+  EXPECT_EQ(LoadField(archive.data() + 4), 66);
+
+  const std::vector<testing::LoggedLine> expected = {
+      {"File: (" + import + ") CAR.idx", 0, true},
+      {"Output Directory: " + dir.Path() + "/", 0, false},
+      {"Import Directory: " + import, 0, false},
+      {"Generating Viv-file, importing files ...", 0, true},
+      {"Type: Car", 0, false},
+      {" 1  Importing " + listed[0].name + "                       " +
+           std::to_string(listed[0].data.size()) + " bytes", 1, true},
+      {" 2  Importing " + listed[1].name + "                       " +
+           std::to_string(listed[1].data.size()) + " bytes", 2, true},
+      {"Renaming original file (CAR.viv) to CAR_0001.viv", 0, false},
+      {"Writing new CAR.viv to disk.", 0, false},
+      {kDone, 0, true},
+      {"", 0, false},
+      {"", 0, false},
+  };
+  EXPECT_EQ(log.Differences(expected), "");
+  EXPECT_EQ(files.At(2), import + listed[1].name);
+  EXPECT_EQ(log.events, 3 + 2);  // each listed file, the index too, then each member
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+}
+
+TEST_F(PackVivTest, FolderWithOnlyTheIndexGivesAnEmptyArchiveOfEitherKind) {
+  struct Case { const char* folder; const char* index; std::size_t length; const char* type; };
+  const Case cases[] = {{"car", "car.idx", 128, "Type: Car"}, {"dash", "dash.idx", 16, "Type: Other"}};
+  for (const Case& c : cases) {
+    log.lines.clear();
+    ASSERT_EQ(Pack(Folder(c.folder, {}, c.index)), Outcome::Completed);
+    const std::string archive = ReadWholeFile(dir / (std::string(c.folder) + ".viv"));
+    EXPECT_EQ(archive, testing::HeaderBytes("BIGF", 16, 0, 16) + std::string(c.length - 16, '\0'));
+    EXPECT_TRUE(Logged(c.type));
+  }
+}
+
+TEST_F(PackVivTest, AlignedMemberSizesGetNoFill) {
+  const std::string index = Folder("x", {{"p", std::string(32, 'p')}, {"q", std::string(16, 'q')}}, "x.idx");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  const std::string archive = ReadWholeFile(dir / "x.viv");
+  EXPECT_EQ(archive, BuildArchive(Listed(dir / "x/", "x.idx")));
+  EXPECT_EQ(archive.size(), 48u + 48u);  // 36 of directory, 12 of fill, then 48 with no gaps
+}
+
+TEST_F(PackVivTest, TheIndexIsLeftOutInAnyCaseAndOnlyRegularFilesGoIn) {
+  const std::string index = Folder("car", {{".hidden", "h"}, {"other.idx", "o"}, {"CAR.IDX", "i"}}, "car.idx");
+  fs::create_directory(dir / "car/sub");
+  WriteWholeFile(dir / "car/sub/deep", "d");
+  ASSERT_EQ(::mkfifo((dir / "car/fifo").c_str(), 0600), 0);
+  WriteWholeFile(dir / "elsewhere", "linked");
+  fs::create_symlink(dir / "elsewhere", dir / "car/link");
+  fs::create_symlink(dir / "nowhere", dir / "car/dangling");
+  fs::create_directory_symlink(dir / "car/sub", dir / "car/folderlink");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+
+  OpenedArchive archive;
+  ASSERT_EQ(ReadArchiveHead(NativeFileSystem(), dir / "car.viv", archive), HeadStatus::Read);
+  std::vector<std::string> names;
+  VivEntry entry;
+  for (int i = 0; i < archive.header.EntryCount && archive.image.ReadEntry(entry); ++i) {
+    names.push_back(entry.Name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "link", "other.idx"}));
+}
+
+TEST_F(PackVivTest, NotAnIndexFileWritesNothing) {
+  const std::string path = Folder("car", kTwo, "CAR.txt");
+  EXPECT_EQ(Pack(path), Outcome::NotRecognised);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0].text, "File: (" + (dir / "car/") + ") CAR.txt");
+  EXPECT_EQ(log.lines[1].text, "Not a IDX file");
+  EXPECT_FALSE(log.lines[1].selected);
+  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{"car"});
+}
+
+TEST_F(PackVivTest, EarlierArchiveMovesToTheNextFreeBackupNumber) {
+  struct Case { std::vector<std::string> taken; const char* backup; };
+  const Case cases[] = {{{}, "CAR_0001.viv"}, {{"CAR_0001.viv"}, "CAR_0002.viv"},
+                        {{"CAR_0001.viv", "CAR_0002.viv"}, "CAR_0003.viv"},
+                        {{"CAR_0002.viv"}, "CAR_0001.viv"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backup);
+    fs::remove_all(dir.Path());
+    fs::create_directory(dir.Path());
+    log.lines.clear();
+    const std::string index = Folder("CAR", kTwo, "CAR.idx");
+    for (const std::string& name : c.taken) WriteWholeFile(dir / name, "backup " + name);
+    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+    ASSERT_EQ(Pack(index), Outcome::Completed);
+    EXPECT_EQ(ReadWholeFile(dir / c.backup), "the earlier archive");
+    for (const std::string& name : c.taken) EXPECT_EQ(ReadWholeFile(dir / name), "backup " + name);
+    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv").substr(0, 4), "BIGF");
+    EXPECT_TRUE(Logged(std::string("Renaming original file (CAR.viv) to ") + c.backup));
+    EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
+  }
+}
+
+TEST_F(PackVivTest, VanishedMemberAbortsAndLeavesTheEarlierArchiveAndNoTemporaryFile) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+  log.onEvents = [&](int count) {
+    if (count == 1) fs::remove(dir / "CAR/b");
+  };
+  EXPECT_EQ(Pack(index), Outcome::Failed);
+  const auto& lines = log.lines;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].text, "*** FILE: " + (dir / "CAR/b"));
+  EXPECT_FALSE(lines[lines.size() - 2].selected);
+  EXPECT_EQ(lines.back().text, "*** ERROR: File not found, process aborted!");
+  EXPECT_TRUE(lines.back().selected);
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+}
+
+// When the new archive cannot be put in place, the log says where it is and claims no success;
+// the earlier archive stays whole under its own name or its backup name.
+TEST_F(PackVivTest, FailuresToPutTheArchiveInPlaceAreReported) {
+  struct Case { const char* failing; bool withoutLinks; const char* earlierAt; bool tempLeft; };
+  const Case cases[] = {
+      {"Link", false, "CAR.viv", true},
+      {"RenameReplace", false, "CAR.viv", true},
+      {"RenameNoReplace", true, "CAR.viv", true},
+      {"FlushFolder", false, "CAR_0001.viv", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    fs::remove_all(dir.Path());
+    fs::create_directory(dir.Path());
+    log.lines.clear();
+    const std::string index = Folder("CAR", kTwo, "CAR.idx");
+    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+    testing::FaultyFileSystem disk(1);
+    disk.OnlyCalls(c.failing);
+    if (c.withoutLinks) disk.WithoutLinks();
+    EXPECT_EQ(Pack(index, disk), Outcome::Failed);
+    EXPECT_TRUE(disk.Failed());
+    EXPECT_FALSE(Logged(kDone));
+    EXPECT_EQ(log.lines.back().text.rfind("*** ERROR: ", 0), 0u) << log.lines.back().text;
+    EXPECT_TRUE(log.lines.back().selected);
+    EXPECT_EQ(ReadWholeFile(dir / c.earlierAt), "the earlier archive");
+    EXPECT_EQ(fs::exists(dir / "_TEMPVIV.$$$"), c.tempLeft);
+    if (c.tempLeft) {
+      EXPECT_NE(log.lines.back().text.find(dir / "_TEMPVIV.$$$"), std::string::npos);
+      EXPECT_EQ(ReadWholeFile(dir / "_TEMPVIV.$$$").substr(0, 4), "BIGF");
+    }
+  }
+}
+
+// A folder that cannot be listed is a failure, not an empty archive; nor can a temporary file
+// be made where a folder stands.
+TEST_F(PackVivTest, DiskErrorsEndWithTheFatalLine) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+  testing::FaultyFileSystem unlistable(1);
+  unlistable.OnlyCalls("List");
+  EXPECT_EQ(Pack(index, unlistable), Outcome::Failed);
+  EXPECT_EQ(log.lines.back().text, kFatal);
+  EXPECT_TRUE(log.lines.back().selected);
+
+  log.lines.clear();
+  fs::create_directory(dir / "_TEMPVIV.$$$");
+  EXPECT_EQ(Pack(index), Outcome::Failed);
+  EXPECT_EQ(log.lines.back().text, kFatal);
+  EXPECT_TRUE(fs::is_directory(dir / "_TEMPVIV.$$$"));
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+}
+
+TEST_F(PackVivTest, WithoutLinksTheEarlierArchiveIsRenamedWithoutReplacing) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+  WriteWholeFile(dir / "CAR_0001.viv", "older");
+  testing::FaultyFileSystem disk;
+  disk.WithoutLinks();
+  ASSERT_EQ(Pack(index, disk), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "CAR_0001.viv"), "older");
+  EXPECT_EQ(ReadWholeFile(dir / "CAR_0002.viv"), "the earlier archive");
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
+}
+
+TEST_F(PackVivTest, ASecondPackIntoTheSameFolderWaitsItsTurn) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  testing::RecordingLog second;
+  Outcome secondOutcome = Outcome::Completed;
+  log.onEvents = [&](int count) {
+    if (count == 4) secondOutcome = PackVIV(index, second, files);  // while copying members
+  };
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  EXPECT_EQ(secondOutcome, Outcome::Failed);
+  EXPECT_EQ(second.lines.back().text,
+            "*** ERROR: Another pack is writing " + (dir / "_TEMPVIV.$$$") + ", process aborted!");
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
+  EXPECT_FALSE(fs::exists(dir / "CAR_0001.viv"));
+}
+
+TEST_F(PackVivTest, AStaleTemporaryFileIsReplacedButALinkThereIsNotFollowed) {
+  const std::string index = Folder("CAR", kTwo, "CAR.idx");
+  WriteWholeFile(dir / "_TEMPVIV.$$$", std::string(5000, 'x'));
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
+
+  WriteWholeFile(dir / "precious", "keep me");
+  fs::create_symlink(dir / "precious", dir / "_TEMPVIV.$$$");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
+}
+
+TEST_F(PackVivTest, SizesBeyondTheSignedFieldsAreRefusedBeforeTheEarlierArchiveIsTouched) {
+  struct Case { std::int64_t aSize, bSize; const char* error; };
+  const Case cases[] = {
+      {std::int64_t{1} << 31, 1, "*** ERROR: File is 2 GB or larger, process aborted!"},
+      {std::int64_t{3} << 29, std::int64_t{3} << 29, "*** ERROR: Viv-file would pass 2 GB, process aborted!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    log.lines.clear();
+    const std::string index = Folder("CAR", kTwo, "CAR.idx");
+    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+    testing::FaultyFileSystem disk;
+    disk.PretendSize(dir / "CAR/a", c.aSize);
+    disk.PretendSize(dir / "CAR/b", c.bSize);
+    EXPECT_EQ(Pack(index, disk), Outcome::Failed);
+    EXPECT_EQ(log.lines.back().text, c.error);
+    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+  }
+}
+
+TEST_F(PackVivTest, UnpackThenPackRebuildsTheSameMembers) {
+  const std::vector<Member> members = testing::GenerateMembers(7, 40, 0, 3000);
+  WriteWholeFile(dir / "car.viv", BuildArchive(members, PackKind::Car));
+  ASSERT_EQ(ExtractVIV(dir / "car.viv", log, files), Outcome::Completed);
+  ASSERT_EQ(Pack(dir / "car/car.idx"), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), BuildArchive(members, PackKind::Car));
+
+  fs::rename(dir / "car", dir / "old");
+  ASSERT_EQ(ExtractVIV(dir / "car.viv", log, files), Outcome::Completed);
+  for (const Member& m : members) EXPECT_EQ(ReadWholeFile(dir / "car/" + m.name), m.data) << m.name;
+  EXPECT_EQ(testing::NamesIn(dir / "car"), testing::NamesIn(dir / "old"));
+}
+
+}  // namespace
+}  // namespace quarnel
