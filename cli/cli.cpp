@@ -63,8 +63,6 @@ std::string Absolute(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-using Operation = Outcome (*)(const std::string&, OperationLog&, LoggedFiles&, FileSystem&);
-
 int RunEach(Operation operation, const std::vector<std::string>& paths, std::FILE* out,
             std::FILE* err) {
   StreamLog log(out);

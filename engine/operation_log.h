@@ -9,7 +9,7 @@
 namespace quarnel {
 
 // The web address shown by the splash window; it is entry 0 of the registry, never opened.
-inline constexpr char kWebAddress[] = "www.quarnel.example.org";
+inline constexpr char kWebAddress[] = "qn.example.org";
 
 // Implemented by each driver: the window's list, the command line's output, the tests'
 // recorder. Lines are only ever appended.
@@ -37,6 +37,11 @@ class LoggedFiles {
 };
 
 enum class Outcome { Completed, NotRecognised, Failed };
+
+class FileSystem;
+// ExtractVIV and PackVIV, as the drivers run them.
+using Operation = Outcome (*)(const std::string& path, OperationLog& log, LoggedFiles& files,
+                              FileSystem& fs);
 
 // "%2d<verb>%-16s  %8d bytes", without the length limits of a fixed buffer.
 std::string FormatMemberLine(int number, std::string_view verb, std::string_view name,

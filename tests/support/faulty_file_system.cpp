@@ -8,6 +8,7 @@ void FaultyFileSystem::Hit(const char* name) {
   if (!only_.empty() && only_ != name) return;
   ++calls_;
   names_.emplace_back(name);
+  if (onCall) onCall(name);
   if (failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_))) {
     failed_ = true;
     throw FileError(std::string("injected failure of ") + name, EIO);

@@ -1,6 +1,7 @@
 // The real disk, except that the Nth call (and, if sticky, every later one) fails.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class FaultyFileSystem final : public FileSystem {
   // Files opened for reading at `path` report `size` and copy as a hole of that length, so
   // the 32-bit limits can be met without writing gigabytes.
   void PretendSize(const std::string& path, std::int64_t size) { pretend_[path] = size; }
+  // Runs before every counted call, with its name: a test's way in while an operation runs.
+  std::function<void(const char*)> onCall;
   int Calls() const { return calls_; }
   bool Failed() const { return failed_; }
   const std::vector<std::string>& CallNames() const { return names_; }

@@ -1,0 +1,67 @@
+// Stands in for the person and the desktop in window tests.
+#pragma once
+
+#include <QFileDialog>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "seams.h"
+
+namespace quarnel::testing {
+
+struct SeenDialog {
+  QString title;
+  QStringList filters;
+  QString selectedFilter;
+  QString directory;
+  QStringList selectedFiles;
+  QFileDialog::FileMode mode;
+};
+
+class FakeSeams final : public UiSeams {
+ public:
+  std::optional<QString> Choose(QFileDialog& dialog) override {
+    seen.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.selectedNameFilter(),
+                    dialog.directory().absolutePath(), dialog.selectedFiles(), dialog.fileMode()});
+    if (beforeChoice) beforeChoice();
+    if (choices.empty()) return std::nullopt;
+    const QString choice = choices.front();
+    choices.pop_front();
+    if (choice.isNull()) return std::nullopt;
+    return choice;
+  }
+  void Warn(QWidget*, const QString& title, const QString& text) override {
+    warnings.push_back(title + "|" + text);
+  }
+
+  std::deque<QString> choices;  // a null QString: the person cancels
+  std::function<void()> beforeChoice;
+  std::vector<SeenDialog> seen;
+  QStringList warnings;  // "title|text"
+};
+
+// Catches what the desktop would open, through QDesktopServices' URL handlers.
+class UrlCatcher final : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Catch(const QUrl& url) { opened << url; }
+};
+
+}  // namespace quarnel::testing
+
+// A Qt Test main that needs no display.
+#define QUARNEL_OFFSCREEN_TEST_MAIN(TestClass)          \
+  int main(int argc, char** argv) {                     \
+    qputenv("QT_QPA_PLATFORM", "offscreen");            \
+    QApplication application(argc, argv);               \
+    TestClass test;                                     \
+    return QTest::qExec(&test, argc, argv);             \
+  }

@@ -1,0 +1,219 @@
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+
+#include "SDIMAIN.h"
+#include "archive_builder.h"
+#include "fake_seams.h"
+#include "faulty_file_system.h"
+
+namespace quarnel {
+
+using testing::FakeSeams;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<testing::TempDir> dir;
+  QString Dir(const char* name) const { return QString::fromStdString(*dir / name); }
+  QStringList Lines(TSDIAppForm& window) const {
+    QStringList lines;
+    LogModel& model = window.Log().Model();
+    for (int i = 0; i < model.rowCount(); ++i) lines << model.data(model.index(i), Qt::DisplayRole).toString();
+    return lines;
+  }
+  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->currentIndex().row(); }
+
+ private slots:
+  void init() { dir = std::make_unique<testing::TempDir>(); }
+
+  void controlsCarryTheirNamesTextsAndHints() {
+    TSDIAppForm window;
+    QCOMPARE(window.windowTitle(), QString(kCaption));
+    QVERIFY(window.windowTitle().startsWith("Quarnel - Version 1.10"));
+    QCOMPARE(window.size(), QSize(682, 481));
+    struct Named { const char* name; };
+    for (const char* name : {"ToolBar1", "ToolButton1", "ToolButton2", "ListBox1", "StatusBar",
+                             "MainMenu1", "File1", "Help1", "OpenDialog", "SaveDialog"}) {
+      QVERIFY2(window.findChild<QWidget*>(name) != nullptr, name);
+    }
+    for (const char* name : {"FileOpenItem", "FileSaveItem", "N1", "FileExitItem", "HelpAboutItem"}) {
+      QVERIFY2(window.findChild<QAction*>(name) != nullptr, name);
+    }
+    struct ActionCase { QAction* action; const char* text; const char* tip; const char* status; bool icon; };
+    const ActionCase actions[] = {
+        {window.FileOpenItem, "&Unpack viv file ...", "Unpack", "Unpack a Viv file", true},
+        {window.FileSaveItem, "&Pack file (Idx->Viv)", "Pack", "Pack extracted files to Viv file", true},
+        {window.FileExitItem, "E&xit", "Exit", "Exit application", false},
+        {window.HelpAboutItem, "&About...", "About", "Displays program information, version number, and copyright", false},
+        {window.File1->menuAction(), "&File", "File related commands", "File related commands", false},
+        {window.Help1->menuAction(), "&Help", "Help topics", "Help topics", false},
+    };
+    for (const ActionCase& c : actions) {
+      QCOMPARE(c.action->text(), QString(c.text));
+      QCOMPARE(c.action->toolTip(), QString(c.tip));
+      QCOMPARE(c.action->statusTip(), QString(c.status));
+      QCOMPARE(!c.action->icon().isNull(), c.icon);
+    }
+    QVERIFY(window.N1->isSeparator());
+    QCOMPARE(window.File1->actions(), (QList<QAction*>{window.FileOpenItem, window.FileSaveItem, window.N1, window.FileExitItem}));
+    struct ButtonCase { QToolButton* button; const char* text; const char* tip; const char* status; };
+    const ButtonCase buttons[] = {{window.ToolButton1, "&Open", "Unpack", "Unpack a Viv file"},
+                                  {window.ToolButton2, "&Save", "Pack", "Pack extracted files to Viv file"}};
+    for (const ButtonCase& c : buttons) {
+      QCOMPARE(c.button->text(), QString(c.text));
+      QCOMPARE(c.button->toolTip(), QString(c.tip));
+      QCOMPARE(c.button->statusTip(), QString(c.status));
+      QCOMPARE(c.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+      QVERIFY(!c.button->icon().isNull());
+    }
+    QCOMPARE(window.ToolBar1->height(), 30);
+    QCOMPARE(window.StatusBar->height(), 19);
+    QCOMPARE(window.ListBox1->font().family(), QString("Courier New"));
+    QCOMPARE(window.ListBox1->font().pixelSize(), 13);
+    QCOMPARE(window.font().pixelSize(), 13);
+    QCOMPARE(window.OpenDialog->windowTitle(), QString("Select Viv-file to unpack ..."));
+    QCOMPARE(window.OpenDialog->nameFilters(), (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)"}));
+    QCOMPARE(window.OpenDialog->selectedNameFilter(), QString("NFS Viv files (*.viv)"));
+    QCOMPARE(window.OpenDialog->directory().absolutePath(), QDir::homePath());
+    QCOMPARE(window.SaveDialog->windowTitle(), QString("Select Idx-file to generate corresponding viv-file ..."));
+    QCOMPARE(window.SaveDialog->nameFilters(), (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
+    QCOMPARE(window.SaveDialog->selectedNameFilter(), QString("Index Viv Files (*.idx)"));
+    QCOMPARE(window.SaveDialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(window.Files()->Count(), 1);
+  }
+
+  void hintsShowInTheStatusBar() {
+    TSDIAppForm window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.FileSaveItem->showStatusText(&window);
+    QCOMPARE(window.StatusBar->currentMessage(), QString("Pack extracted files to Viv file"));
+    QStatusTipEvent tip(window.ToolButton1->statusTip());
+    QApplication::sendEvent(window.ToolButton1, &tip);
+    QCOMPARE(window.StatusBar->currentMessage(), QString("Unpack a Viv file"));
+  }
+
+  void packDialogStartsWhereTheLastUnpackWrote() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    seams.choices = {QString()};
+    window.FileSave1Execute();
+    QCOMPARE(seams.seen.back().title, QString(kSaveTitle));
+    QCOMPARE(seams.seen.back().directory, QString("/"));
+    QCOMPARE(QFileInfo(seams.seen.back().selectedFiles.value(0)).fileName(), QString(".idx"));
+    QCOMPARE(Lines(window), QStringList());
+
+    testing::WriteWholeFile(*dir / "CAR.VIV", testing::BuildArchive({{"a", "1"}}, PackKind::Car));
+    seams.choices = {Dir("CAR.VIV"), QString()};
+    window.FileOpen1Execute();
+    window.FileSave1Execute();
+    QCOMPARE(seams.seen.back().directory, Dir("CAR"));
+    QCOMPARE(seams.seen.back().selectedFiles.value(0), Dir("CAR/CAR.idx"));
+    QCOMPARE(DeriveSaveStart("/g/nfs.3/car.viv").folder, QString("/g/nfs.3/car"));
+  }
+
+  void commandsUnpackAndPackAndCancelDoesNothing() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    seams.choices = {QString()};
+    window.FileOpen1Execute();
+    QCOMPARE(Lines(window), QStringList());
+
+    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
+    seams.choices = {Dir("car.viv"), Dir("car/car.idx")};
+    window.FileOpen1Execute();
+    QCOMPARE(seams.seen.back().title, QString(kOpenTitle));
+    QStringList lines = Lines(window);
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[4], QString(" 1 Exporting a.fce                    5 bytes"));
+    QCOMPARE(window.Log().Model().LinkAt(4), 1);
+    QCOMPARE(lines[6], QString("All files processed."));
+    QCOMPARE(CurrentRow(window), 6);  // the last selected line, not the blank ones after it
+    QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
+
+    window.FileSave1Execute();
+    lines = Lines(window);
+    QCOMPARE(lines.last(), QString());
+    QVERIFY(lines.contains("All files imported and Viv-file written to disk."));
+    QCOMPARE(window.Files()->Count(), 5);
+    QVERIFY(std::filesystem::exists(*dir / "car_0001.viv"));
+    const std::string packed = testing::ReadWholeFile(*dir / "car.viv");
+    QCOMPARE(packed.substr(0, 4), std::string("BIGF"));
+    QCOMPARE(LoadField(packed.data() + 8), 2);
+  }
+
+  void linesShowEightBitNamesWithoutReplacementMarks() {
+    QCOMPARE(DecodeBytes("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
+    QCOMPARE(DecodeBytes("caf\xe9"), QString::fromLatin1("caf\xe9"));
+    QCOMPARE(DecodeBytes("\xff\xfe"), QString::fromLatin1("\xff\xfe"));
+  }
+
+  void doubleClickOpensOnlyLinkedLines() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
+    seams.choices = {Dir("car.viv")};
+    window.FileOpen1Execute();
+    testing::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Catch");
+    LogModel& model = window.Log().Model();
+    for (const int row : {0, 5, 7}) {  // a message line, the closing line, a blank line
+      window.ListBox1->setCurrentIndex(model.index(row));
+      window.ListBox1DblClick();
+    }
+    window.ListBox1->setCurrentIndex(QModelIndex());
+    window.ListBox1DblClick();
+    QVERIFY(catcher.opened.isEmpty());
+
+    window.ListBox1->setCurrentIndex(model.index(4));
+    window.ListBox1DblClick();
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(Dir("car/dash.tga"))});
+    QVERIFY(seams.warnings.isEmpty());
+
+    // A handler that cannot be called makes the desktop's open fail.
+    QDesktopServices::setUrlHandler("file", &catcher, "NoSuchSlot");
+    window.ListBox1DblClick();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga) not registered in Windows or File not found!\n\n" + Dir("car/dash.tga")});
+  }
+
+  void closeDuringARunWaitsForItsEnd() {
+    for (const bool viaExit : {false, true}) {
+      FakeSeams seams;
+      testing::FaultyFileSystem disk;
+      TSDIAppForm window(seams, disk);
+      window.show();
+      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 0, 10)));
+      std::filesystem::remove_all(*dir / "big");
+      int closes = 0;
+      disk.onCall = [&](const char* name) {
+        if (std::string(name) == "CopyRange" && closes++ == 10) {
+          viaExit ? window.FileExit1Execute() : (void)window.close();
+          QVERIFY(window.isVisible());
+          QVERIFY(window.Files() != nullptr);
+        }
+      };
+      seams.choices = {Dir("big.viv")};
+      window.FileOpen1Execute();
+      QVERIFY(!window.isVisible());
+      QVERIFY(window.Files() == nullptr);
+      QVERIFY(Lines(window).contains("All files processed."));
+    }
+  }
+};
+
+}  // namespace quarnel
+
+QUARNEL_OFFSCREEN_TEST_MAIN(quarnel::MainWindowTest)
+
+#include "main_window_test.moc"

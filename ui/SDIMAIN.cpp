@@ -1,0 +1,280 @@
+#include "SDIMAIN.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "Splash.h"
+#include "extract_viv.h"
+#include "pack_viv.h"
+#include "paths.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kWidth = 682;
+constexpr int kHeight = 481;
+
+std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setStyleHint(hint);
+  if (hint == QFont::TypeWriter) font.setFixedPitch(true);
+  return font;
+}
+
+void SetHint(QAction& action, const QString& hint) {
+  const Hint parts = SplitHint(hint);
+  action.setToolTip(parts.tip);
+  action.setStatusTip(parts.status);
+}
+
+void SetHint(QWidget& widget, const QString& hint) {
+  const Hint parts = SplitHint(hint);
+  widget.setToolTip(parts.tip);
+  widget.setStatusTip(parts.status);
+}
+
+// "d:\car" is a Windows folder; where it does not exist the dialog starts at home.
+QString ExistingOrHome(const QString& folder) {
+  return QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void SetUpDialog(QFileDialog& dialog, const QString& name, const QString& title,
+                 const QString& filter) {
+  dialog.setObjectName(name);
+  dialog.setWindowTitle(title);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QStringList filters = NameFilters(filter);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.value(1));
+  dialog.setSizeGripEnabled(true);
+}
+
+}  // namespace
+
+Hint SplitHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf('|');
+  if (bar < 0) return {hint, hint};
+  return {hint.left(bar), hint.mid(bar + 1)};
+}
+
+QStringList NameFilters(const QString& filter) {
+  const QStringList parts = filter.split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    const QString& pattern = parts[i + 1];
+    filters << (description.contains('(' + pattern + ')') ? description
+                                                          : description + " (" + pattern + ')');
+  }
+  return filters;
+}
+
+SaveStart DeriveSaveStart(const QString& lastArchive) {
+  const std::string path = Bytes(lastArchive);
+  const std::string folder = WithTrailingSeparator(FolderOf(path));
+  const std::string name = FileNameOf(path);
+  const std::string base = name.substr(0, name.find('.'));
+  return {FromBytes(folder + base), FromBytes(base + ".idx")};
+}
+
+TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
+    : QMainWindow(parent), seams_(seams), fs_(fs) {
+  setObjectName("SDIAppForm");
+  setWindowTitle(kCaption);
+  resize(kWidth, kHeight);
+  setFont(PixelFont("System", 13, QFont::System));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  ImageList1 = {QIcon(":/glyphs/pack.png"), QIcon(":/glyphs/unpack.png")};
+
+  BuildMenus();
+  BuildToolBar();
+  ListBox1 = new QListView(this);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
+  ListBox1->setUniformItemSizes(true);
+  ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  setCentralWidget(ListBox1);
+  log_ = std::make_unique<LogList>(*ListBox1);
+  connect(ListBox1, &QListView::doubleClicked, this, &TSDIAppForm::ListBox1DblClick);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setFixedHeight(19);
+  setStatusBar(StatusBar);
+  BuildDialogs();
+  FormCreate();
+}
+
+TSDIAppForm::~TSDIAppForm() = default;
+
+QAction* TSDIAppForm::Command(const QString& caption, const QString& hint, int glyph,
+                              void (TSDIAppForm::*handler)()) {
+  auto* action = new QAction(caption, this);
+  SetHint(*action, hint);
+  if (glyph >= 0) action->setIcon(ImageList1[static_cast<std::size_t>(glyph)]);
+  connect(action, &QAction::triggered, this, handler);
+  return action;
+}
+
+void TSDIAppForm::BuildMenus() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName("MainMenu1");
+  setMenuBar(MainMenu1);
+
+  File1 = MainMenu1->addMenu("&File");
+  File1->setObjectName("File1");
+  SetHint(*File1->menuAction(), "File related commands");
+  FileOpenItem = Command("&Unpack viv file ...", "Unpack|Unpack a Viv file", 1,
+                         &TSDIAppForm::FileOpen1Execute);
+  FileOpenItem->setObjectName("FileOpenItem");
+  FileSaveItem = Command("&Pack file (Idx->Viv)", "Pack|Pack extracted files to Viv file", 0,
+                         &TSDIAppForm::FileSave1Execute);
+  FileSaveItem->setObjectName("FileSaveItem");
+  FileExitItem = Command("E&xit", "Exit|Exit application", -1, &TSDIAppForm::FileExit1Execute);
+  FileExitItem->setObjectName("FileExitItem");
+  File1->addAction(FileOpenItem);
+  File1->addAction(FileSaveItem);
+  N1 = File1->addSeparator();
+  N1->setObjectName("N1");
+  File1->addAction(FileExitItem);
+
+  Help1 = MainMenu1->addMenu("&Help");
+  Help1->setObjectName("Help1");
+  SetHint(*Help1->menuAction(), "Help topics");
+  HelpAboutItem = Command("&About...",
+                          "About|Displays program information, version number, and copyright", -1,
+                          &TSDIAppForm::HelpAbout1Execute);
+  HelpAboutItem->setObjectName("HelpAboutItem");
+  Help1->addAction(HelpAboutItem);
+}
+
+void TSDIAppForm::BuildToolBar() {
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setFixedHeight(30);
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolBar1->setContentsMargins(5, 0, 0, 0);  // the indent
+  ToolBar1->setStyleSheet("QToolBar { border: 1px solid palette(mid); }");
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+  // The buttons carry captions and hints of their own and run the menu items' commands.
+  auto button = [this](const char* name, const QString& caption, const QString& hint, int glyph,
+                       QAction* command) {
+    auto* tool = new QToolButton(ToolBar1);
+    tool->setObjectName(name);
+    tool->setText(caption);
+    tool->setIcon(ImageList1[static_cast<std::size_t>(glyph)]);
+    tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tool->setAutoRaise(true);
+    SetHint(*tool, hint);
+    connect(tool, &QToolButton::clicked, command, &QAction::trigger);
+    ToolBar1->addWidget(tool);
+    return tool;
+  };
+  ToolButton1 = button("ToolButton1", "&Open", "Unpack|Unpack a Viv file", 1, FileOpenItem);
+  ToolButton2 = button("ToolButton2", "&Save", "Pack|Pack extracted files to Viv file", 0,
+                       FileSaveItem);
+}
+
+void TSDIAppForm::BuildDialogs() {
+  OpenDialog = new QFileDialog(this);
+  SetUpDialog(*OpenDialog, "OpenDialog", kOpenTitle, kOpenFilter);
+  OpenDialog->setDirectory(ExistingOrHome(kOpenStartFolder));
+  SaveDialog = new QFileDialog(this);
+  SetUpDialog(*SaveDialog, "SaveDialog", kSaveTitle, kSaveFilter);
+}
+
+void TSDIAppForm::FormCreate() { LoggedFiles_ = std::make_unique<LoggedFiles>(kWebAddress); }
+
+void TSDIAppForm::FormClose() { LoggedFiles_.reset(); }
+
+void TSDIAppForm::Run(Operation operation, const QString& path) {
+  if (!LoggedFiles_) return;
+  ++running_;
+  operation(Bytes(path), *log_, *LoggedFiles_, fs_);
+  log_->Publish();
+  --running_;
+  // A close asked for during the run waited for it to end.
+  if (running_ == 0 && closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void TSDIAppForm::FileOpen1Execute() {
+  log_->ProcessPendingEvents();
+  const std::optional<QString> path = seams_.Choose(*OpenDialog);
+  if (!path) return;
+  openFileName_ = *path;
+  OpenDialog->setDirectory(QFileInfo(*path).absolutePath());
+  OpenDialog->selectFile(*path);
+  log_->ProcessPendingEvents();
+  if (QFileInfo(*path).isFile()) Run(ExtractVIV, *path);
+}
+
+void TSDIAppForm::FileSave1Execute() {
+  log_->ProcessPendingEvents();
+  const SaveStart start = DeriveSaveStart(openFileName_);
+  SaveDialog->setDirectory(start.folder);
+  SaveDialog->selectFile(start.fileName);
+  const std::optional<QString> path = seams_.Choose(*SaveDialog);
+  if (!path) return;
+  log_->ProcessPendingEvents();
+  if (QFileInfo(*path).isFile()) Run(PackVIV, *path);
+}
+
+void TSDIAppForm::FileExit1Execute() { close(); }
+
+void TSDIAppForm::HelpAbout1Execute() {
+  if (about_ != nullptr) about_->ShowAsAbout();
+}
+
+void TSDIAppForm::ListBox1DblClick() {
+  const int row = ListBox1->currentIndex().row();
+  if (row < 0 || row >= log_->Model().rowCount() || !LoggedFiles_) return;
+  const std::int32_t link = log_->Model().LinkAt(row);
+  if (link < 1 || link >= LoggedFiles_->Count()) return;
+  const std::string& path = LoggedFiles_->At(link);
+  if (seams_.Open(QUrl::fromLocalFile(FromBytes(path)))) return;
+  seams_.Warn(this, "Error",
+              "File type (" + DecodeBytes(ExtensionOf(path)) +
+                  ") not registered in Windows or File not found!\n\n" + DecodeBytes(path));
+}
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  if (running_ > 0) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TSDIAppForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (const QScreen* screen = this->screen()) {
+    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  }
+}
+
+}  // namespace quarnel

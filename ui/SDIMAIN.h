@@ -1,0 +1,112 @@
+// The main window: the Unpack and Pack commands, the log list and the status-bar hints.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "file_system.h"
+#include "log_list.h"
+#include "operation_log.h"
+#include "seams.h"
+
+class QAction;
+class QFileDialog;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace quarnel {
+
+class TForm1;
+
+inline constexpr char kCaption[] = "Quarnel - Version 1.10 - made by the Quarnel team, 2026";
+inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
+inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
+inline constexpr char kOpenStartFolder[] = "d:\\car";
+inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
+inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
+
+// A hint's two parts: before the first "|" the tooltip, after it the status-bar text.
+struct Hint {
+  QString tip;
+  QString status;
+};
+Hint SplitHint(const QString& hint);
+// "Description|pattern|..." as the dialog's list of file types.
+QStringList NameFilters(const QString& filter);
+// Where the Pack dialog starts: the folder unpacking the last archive made, and its index.
+struct SaveStart {
+  QString folder;
+  QString fileName;
+};
+SaveStart DeriveSaveStart(const QString& lastArchive);
+
+class TSDIAppForm final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TSDIAppForm(UiSeams& seams = DesktopSeams(), FileSystem& fs = NativeFileSystem(),
+                       QWidget* parent = nullptr);
+  ~TSDIAppForm() override;
+
+  // The splash window, which serves as the About window too.
+  void SetAboutWindow(TForm1* about) { about_ = about; }
+  LoggedFiles* Files() const { return LoggedFiles_.get(); }
+  LogList& Log() { return *log_; }
+  bool Running() const { return running_ > 0; }
+
+  std::array<QIcon, 2> ImageList1;  // 0 pack, 1 unpack
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* ToolButton1 = nullptr;
+  QToolButton* ToolButton2 = nullptr;
+  QListView* ListBox1 = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* FileOpenItem = nullptr;
+  QAction* FileSaveItem = nullptr;
+  QAction* N1 = nullptr;
+  QAction* FileExitItem = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* HelpAboutItem = nullptr;
+  QFileDialog* OpenDialog = nullptr;
+  QFileDialog* SaveDialog = nullptr;
+
+ public slots:
+  void FormCreate();
+  void FormClose();
+  void FileOpen1Execute();
+  void FileSave1Execute();
+  void FileExit1Execute();
+  void HelpAbout1Execute();
+  void ListBox1DblClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildDialogs();
+  QAction* Command(const QString& caption, const QString& hint, int glyph,
+                   void (TSDIAppForm::*handler)());
+  void Run(Operation operation, const QString& path);
+
+  UiSeams& seams_;
+  FileSystem& fs_;
+  std::unique_ptr<LoggedFiles> LoggedFiles_;
+  std::unique_ptr<LogList> log_;
+  TForm1* about_ = nullptr;
+  QString openFileName_;  // the archive chosen last in OpenDialog
+  int running_ = 0;       // operations under way, nested through pending events
+  bool closePending_ = false;
+  bool shownOnce_ = false;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,12 @@
+// The program block: main window hidden, splash with its countdown, then the event loop.
+#pragma once
+
+class QApplication;
+
+namespace quarnel {
+
+class UiSeams;
+
+int RunSdiapp(QApplication& application, UiSeams& seams);
+
+}  // namespace quarnel

@@ -1,0 +1,76 @@
+#include "log_list.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <QStringDecoder>
+
+namespace quarnel {
+namespace {
+
+constexpr qint64 kFrameMilliseconds = 16;
+
+}  // namespace
+
+QString DecodeBytes(std::string_view bytes) {
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QString text = utf8(view);
+  if (utf8.hasError()) return QString::fromLatin1(view);
+  return text;
+}
+
+void LogModel::Append(std::string_view text, std::int32_t link) {
+  texts_.emplace_back(text);
+  links_.push_back(link);
+}
+
+void LogModel::Publish() {
+  const int total = LineCount();
+  if (total == shown_) return;
+  beginInsertRows(QModelIndex(), shown_, total - 1);
+  shown_ = total;
+  endInsertRows();
+}
+
+std::int32_t LogModel::LinkAt(int row) const {
+  return row >= 0 && row < LineCount() ? links_[static_cast<std::size_t>(row)] : 0;
+}
+
+int LogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+QVariant LogModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shown_) return {};
+  switch (role) {
+    case Qt::DisplayRole: return DecodeBytes(TextAt(index.row()));
+    case kLinkRole: return LinkAt(index.row());
+    case Qt::SizeHintRole: return QSize(1, kItemHeight);
+    default: return {};
+  }
+}
+
+LogList::LogList(QListView& view) : view_(view) {
+  view_.setModel(&model_);
+  sincePump_.start();
+}
+
+void LogList::AppendLine(std::string_view text, std::int32_t link) { model_.Append(text, link); }
+
+void LogList::SelectLastLine() { selectRow_ = model_.LineCount() - 1; }
+
+void LogList::Publish() {
+  model_.Publish();
+  if (selectRow_ < 0) return;
+  const QModelIndex line = model_.index(selectRow_);
+  selectRow_ = -1;
+  view_.setCurrentIndex(line);
+  view_.scrollTo(line);
+}
+
+void LogList::ProcessPendingEvents() {
+  if (sincePump_.elapsed() < kFrameMilliseconds) return;
+  Publish();
+  QCoreApplication::processEvents();
+  sincePump_.restart();
+}
+
+}  // namespace quarnel

@@ -1,0 +1,66 @@
+// The operation log as the window shows it: a list model over the appended lines, and the
+// engine's log interface on top of it.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QListView>
+
+#include <string>
+#include <vector>
+
+#include "operation_log.h"
+
+namespace quarnel {
+
+class LogModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kLinkRole = Qt::UserRole + 1;
+  static constexpr int kItemHeight = 16;
+
+  using QAbstractListModel::QAbstractListModel;
+
+  // Lines are kept at once and shown at the next Publish, so a run of many members costs
+  // one insertion per repaint rather than one per line.
+  void Append(std::string_view text, std::int32_t link);
+  void Publish();
+  int LineCount() const { return static_cast<int>(texts_.size()); }
+  std::int32_t LinkAt(int row) const;
+  const std::string& TextAt(int row) const { return texts_.at(static_cast<std::size_t>(row)); }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<std::int32_t> links_;
+  int shown_ = 0;
+};
+
+// Member names are 8-bit bytes: valid UTF-8 shows as such, anything else as Latin-1.
+QString DecodeBytes(std::string_view bytes);
+
+class LogList final : public OperationLog {
+ public:
+  explicit LogList(QListView& view);
+
+  void AppendLine(std::string_view text, std::int32_t link = 0) override;
+  void SelectLastLine() override;
+  // Pumps the event queue, but at most once a frame: the window stays live and a large
+  // archive is not slowed down by repaints nobody can see.
+  void ProcessPendingEvents() override;
+  // Shows what is still pending; called when a run ends.
+  void Publish();
+
+  LogModel& Model() { return model_; }
+
+ private:
+  QListView& view_;
+  LogModel model_;
+  QElapsedTimer sincePump_;
+  int selectRow_ = -1;  // the line to select at the next Publish
+};
+
+}  // namespace quarnel

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Draws Quarnel's own artwork: the two toolbar glyphs, the splash picture and the icon.
+
+Run from this folder; it rewrites the PNG files beside it. Standard library only.
+"""
+import struct
+import zlib
+
+
+def write_png(path, width, height, pixel, alpha=False):
+    """pixel(x, y) -> (r, g, b) or (r, g, b, a)."""
+    channels = 4 if alpha else 3
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y)[:channels])
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                  chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+def mix(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3))
+
+
+# 5 x 7 letters for the title, one string a row.
+LETTERS = {
+    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+}
+
+
+def title_mask(word, scale, left, top):
+    cells = set()
+    for i, letter in enumerate(word):
+        for row, bits in enumerate(LETTERS[letter]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    cells.add((left + (i * 6 + col) * scale, top + row * scale))
+    return lambda x, y: (x - (x - left) % scale, y - (y - top) % scale) in cells
+
+
+def glyph(arrow_down, colour):
+    """A crate with an arrow going into it (pack) or out of it (unpack)."""
+    def pixel(x, y):
+        crate = 3 <= x <= 12 and 8 <= y <= 14
+        if crate and (x in (3, 12) or y in (8, 14)):
+            return (92, 60, 28, 255)
+        shaft = 7 <= x <= 8 and 1 <= y <= 9
+        tip_y = 9 - abs(x - 7.5) if arrow_down else 1 + abs(x - 7.5)
+        head = (arrow_down and 5 <= y <= 9 and y <= tip_y and abs(x - 7.5) <= 4) or \
+               (not arrow_down and 1 <= y <= 5 and y >= tip_y and abs(x - 7.5) <= 4)
+        if shaft or head:
+            return colour + (255,)
+        if crate:
+            return (196, 150, 90, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def splash(x, y):
+    sky = mix((12, 24, 70), (120, 40, 110), y / 150) if y < 150 else None
+    if sky is not None:
+        if title((x, y)):
+            return (250, 210, 60)
+        if x > 300 and y < 48 and ((x // 16) + (y // 16)) % 2 == 0:
+            return (235, 235, 235)
+        return sky
+    # A billboard for the labels, so their text reads on any background.
+    if 8 <= x <= 452 and 154 <= y <= 228:
+        edge = x in (8, 452) or y in (154, 228)
+        return (150, 30, 40) if edge else (236, 232, 220)
+    # Below the horizon: a road narrowing to the middle, grass either side.
+    depth = (y - 150) / 161
+    half = 20 + depth * 240
+    centre = 300
+    if abs(x - centre) <= half:
+        if abs(x - centre) <= 1 + depth * 4 and int((y - 150) ** 0.8) % 12 < 6:
+            return (240, 240, 240)
+        return mix((70, 70, 78), (40, 40, 46), depth)
+    return mix((30, 90, 40), (16, 60, 24), depth)
+
+
+title_cells = title_mask("QUARNEL", 7, 16, 60)
+title = lambda p: title_cells(*p)
+
+write_png("pack.png", 16, 16, glyph(True, (30, 140, 40)), alpha=True)
+write_png("unpack.png", 16, 16, glyph(False, (30, 80, 200)), alpha=True)
+write_png("splash.png", 461, 311, splash)
+write_png("quarnel.png", 64, 64, lambda x, y: splash(x * 7, 60 + y * 4 if y < 16 else 150 + y * 2))

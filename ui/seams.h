@@ -1,0 +1,26 @@
+// What a person does or sees outside the window: choosing a file, the desktop opening one,
+// a message box. Tests put their own in place.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace quarnel {
+
+class UiSeams {
+ public:
+  virtual ~UiSeams() = default;
+  // The chosen file, or nothing when the person cancels.
+  virtual std::optional<QString> Choose(QFileDialog& dialog);
+  // False when the desktop could not open it.
+  virtual bool Open(const QUrl& url);
+  virtual void Warn(QWidget* owner, const QString& title, const QString& text);
+};
+
+UiSeams& DesktopSeams();
+
+}  // namespace quarnel
