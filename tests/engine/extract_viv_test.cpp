@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "allocation_meter.h"
 #include "archive_builder.h"
 #include "faulty_file_system.h"
 #include "recording_log.h"
@@ -161,6 +162,7 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
       {"header cut short", "BIGF" + std::string(8, '\0'), 0},
       {"directory size below 16", HeaderBytes("BIGF", 0, 0, 15), 0},
       {"directory size beyond the file", HeaderBytes("BIGF", 0, 0, 17), 0},
+      {"directory size far beyond the file", HeaderBytes("BIGF", 0, 0, 0x7FFFFFFF), 0},
       {"directory size negative", HeaderBytes("BIGF", 0, 0, -16), 0},
       {"count far beyond the directory", HeaderBytes("BIGF", 0, 0x7FFFFFFF, 16 + 13) +
                                              EntryBytes(16 + 13, 0, "good"), 1},
@@ -173,6 +175,8 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
       {"parent folder", withEntry(EntryBytes(0, 1, "../bad")), 1},
       {"deep parent", withEntry(EntryBytes(0, 1, "a/../../bad")), 1},
       {"backslash parent", withEntry(EntryBytes(0, 1, "..\\bad")), 1},
+      {"backslash deep parent", withEntry(EntryBytes(0, 1, "..\\..\\bad")), 1},
+      {"drive and backslash", withEntry(EntryBytes(0, 1, "C:\\bad")), 1},
       {"absolute", withEntry(EntryBytes(0, 1, "/tmp/bad")), 1},
       {"backslash absolute", withEntry(EntryBytes(0, 1, "\\bad")), 1},
       {"drive prefix", withEntry(EntryBytes(0, 1, "C:bad")), 1},
@@ -183,6 +187,8 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
   const std::string sentinel = dir / "bad";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    testing::ResetPeak();
+    const std::size_t before = testing::HeldBytes();
     log.lines.clear();
     WriteWholeFile(sentinel, "sentinel");
     fs::remove_all(dir / "car");
@@ -194,6 +200,8 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
     for (const auto& line : log.lines) logged += line.link > 0;
     EXPECT_EQ(logged, c.membersLogged);
     EXPECT_EQ(ReadWholeFile(sentinel), "sentinel");
+    // No header value, however large, is allocated before it is checked against the file.
+    EXPECT_LT(testing::PeakBytes() - before, std::size_t{1} << 20);
     if (c.membersLogged == 2) {
       EXPECT_EQ(ReadWholeFile(dir / "car/good"), "DAT");
     }
@@ -218,8 +226,11 @@ TEST_F(ExtractVivTest, SubfoldersAreUsedOnlyWhenTheyAreRealFolders) {
 }
 
 TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
-  const std::string archive = Archive(BuildArchive({{"dangling", "1"}, {"pointing", "2"}}));
+  const std::string archive =
+      Archive(BuildArchive({{"dangling", "1"}, {"pointing", "2"}, {"folder", "3"}}));
   fs::create_directories(dir / "car");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", dir / "car/folder");
   fs::create_symlink(dir / "nowhere", dir / "car/dangling");
   WriteWholeFile(dir / "target", "mine");
   fs::create_symlink(dir / "target", dir / "car/pointing");
@@ -228,6 +239,8 @@ TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
   EXPECT_EQ(ReadWholeFile(dir / "target"), "mine");
   EXPECT_EQ(log.lines[5].text, kSkipped);
   EXPECT_EQ(log.lines[7].text, kSkipped);
+  EXPECT_EQ(log.lines[9].text, kSkipped);
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
 }
 
 TEST_F(ExtractVivTest, AFolderThatCannotBeMadeShowsWhenTheIndexIsWritten) {

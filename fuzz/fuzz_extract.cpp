@@ -1,0 +1,65 @@
+// A whole unpack of the input into a fresh folder. Traps when anything outside the output
+// folder changes.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "extract_viv.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 1 << 16;
+
+class NullLog final : public quarnel::OperationLog {
+ public:
+  void AppendLine(std::string_view, std::int32_t) override {}
+  void SelectLastLine() override {}
+  void ProcessPendingEvents() override {}
+};
+
+std::filesystem::path Root() {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path shm("/dev/shm");
+    std::string pattern = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
+                           "quarnel-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+    std::filesystem::create_directories(std::filesystem::path(pattern) / "outside");
+    std::ofstream(std::filesystem::path(pattern) / "sentinel") << "sentinel";
+    return std::filesystem::path(pattern);
+  }();
+  return root;
+}
+
+// The root holds the archive, its output folder, the sentinel and an empty folder, and
+// nothing else; the sentinel and the folder keep what they had.
+void CheckNothingEscaped(const std::filesystem::path& root) {
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "a.viv" && name != "a" && name != "sentinel" && name != "outside") __builtin_trap();
+    ++entries;
+  }
+  if (entries > 4 || !std::filesystem::is_empty(root / "outside")) __builtin_trap();
+  if (std::filesystem::file_size(root / "sentinel") != 8) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInput) return 0;
+  const std::filesystem::path root = Root();
+  std::filesystem::remove_all(root / "a");
+  {
+    std::ofstream out(root / "a.viv", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  NullLog log;
+  quarnel::LoggedFiles files;
+  quarnel::ExtractVIV((root / "a.viv").string(), log, files);
+  CheckNothingEscaped(root);
+  return 0;
+}

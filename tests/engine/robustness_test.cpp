@@ -1,0 +1,189 @@
+// Every disk call failing in turn, and a pack killed at every step: nothing the user had is
+// lost or changed, nothing is written outside the operation's folder, and no failure is
+// reported as success.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "archive_builder.h"
+#include "extract_viv.h"
+#include "faulty_file_system.h"
+#include "pack_viv.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Member;
+using testing::NamesIn;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr int kMostCalls = 2000;
+
+const std::vector<Member> kArchiveMembers = {
+    {"car.fce", std::string(3000, 'c')}, {"user.txt", "from the archive"},
+    {"sub/part.bin", "in a subfolder"}, {"empty", ""}, {"dash.tga", std::string(70000, 'd')}};
+
+struct UnpackScene {
+  testing::TempDir dir;
+  std::string archive = dir / "car.viv";
+  UnpackScene() {
+    WriteWholeFile(archive, testing::BuildArchive(kArchiveMembers));
+    fs::create_directories(dir / "car/sub");
+    WriteWholeFile(dir / "car/user.txt", "edited by the user");
+    WriteWholeFile(dir / "sentinel", "sentinel");
+  }
+  void CheckAftermath() const {
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "sentinel"}));
+    EXPECT_EQ(ReadWholeFile(dir / "sentinel"), "sentinel");
+    EXPECT_EQ(ReadWholeFile(archive), testing::BuildArchive(kArchiveMembers));
+    EXPECT_EQ(ReadWholeFile(dir / "car/user.txt"), "edited by the user");
+    // Whatever member file is there is whole.
+    for (const Member& m : kArchiveMembers) {
+      const std::string path = dir / ("car/" + m.name);
+      if (m.name != "user.txt" && fs::exists(path)) {
+        EXPECT_EQ(ReadWholeFile(path), m.data) << m.name;
+      }
+    }
+  }
+};
+
+TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
+  for (const bool sticky : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((sticky ? "from call " : "call ") + std::to_string(n));
+      ASSERT_LT(n, kMostCalls);
+      UnpackScene scene;
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem disk(n, sticky);
+      const Outcome outcome = ExtractVIV(scene.archive, log, files, disk);
+      scene.CheckAftermath();
+      if (!disk.Failed()) {
+        EXPECT_EQ(outcome, Outcome::Completed);
+        break;
+      }
+      EXPECT_EQ(outcome, Outcome::Failed);
+      EXPECT_EQ(log.lines.back().text, "FATAL ERROR:  unknown error occured in extracting process ...");
+      for (const auto& line : log.lines) EXPECT_NE(line.text, "All files processed.");
+    }
+  }
+}
+
+const std::vector<Member> kFolderMembers = {
+    {"a.fce", std::string(5000, 'a')}, {"b.tga", std::string(1, 'b')}, {"c", ""}};
+
+struct PackScene {
+  testing::TempDir dir;
+  std::string index = dir / "CAR/CAR.idx";
+  std::string expected;  // the new archive, in the order the disk lists the folder
+  PackScene() {
+    fs::create_directory(dir / "CAR");
+    for (const Member& m : kFolderMembers) WriteWholeFile(dir / ("CAR/" + m.name), m.data);
+    WriteWholeFile(index, "index");
+    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+    WriteWholeFile(dir / "CAR_0001.viv", "an earlier backup");
+    std::vector<Member> listed;
+    for (const ListedEntry& e : NativeFileSystem().List(dir / "CAR/")) {
+      if (e.name != "CAR.idx") listed.push_back({e.name, ReadWholeFile(dir / ("CAR/" + e.name))});
+    }
+    expected = testing::BuildArchive(listed, PackKind::Car);
+  }
+  // What may stand beside the folder after any failure or crash.
+  void CheckAftermath(bool tempAllowed) const {
+    const std::set<std::string> allowed = {"CAR", "CAR.viv", "CAR_0001.viv", "CAR_0002.viv"};
+    bool earlierSeen = false;
+    for (const std::string& name : NamesIn(dir.Path())) {
+      if (name == "_TEMPVIV.$$$") {
+        EXPECT_TRUE(tempAllowed);
+        continue;
+      }
+      EXPECT_EQ(allowed.count(name), 1u) << name;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / "CAR_0001.viv"), "an earlier backup");
+    for (const char* name : {"CAR.viv", "CAR_0002.viv"}) {
+      if (!fs::exists(dir / name)) continue;
+      const std::string bytes = ReadWholeFile(dir / name);
+      earlierSeen |= bytes == "the earlier archive";
+      // The archive's name never holds a partial archive.
+      if (bytes != "the earlier archive") {
+        EXPECT_EQ(bytes, expected) << name;
+      }
+    }
+    EXPECT_TRUE(earlierSeen);
+    for (const Member& m : kFolderMembers) EXPECT_EQ(ReadWholeFile(dir / ("CAR/" + m.name)), m.data);
+  }
+};
+
+TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
+  for (const bool sticky : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE((sticky ? "from call " : "call ") + std::to_string(n));
+      ASSERT_LT(n, kMostCalls);
+      PackScene scene;
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem disk(n, sticky);
+      const Outcome outcome = PackVIV(scene.index, log, files, disk);
+      if (!disk.Failed()) {
+        EXPECT_EQ(outcome, Outcome::Completed);
+        EXPECT_EQ(ReadWholeFile(scene.dir / "CAR.viv"), scene.expected);
+        EXPECT_EQ(ReadWholeFile(scene.dir / "CAR_0002.viv"), "the earlier archive");
+        break;
+      }
+      EXPECT_EQ(outcome, Outcome::Failed);
+      const std::string& last = log.lines.back().text;
+      EXPECT_TRUE(last == "Fatal Error occured in generating viv-file process ..." ||
+                  last.rfind("*** ERROR: ", 0) == 0)
+          << last;
+      for (const auto& line : log.lines) {
+        EXPECT_NE(line.text, "All files imported and Viv-file written to disk.");
+      }
+      // A temporary file stays only where the log says so, or where removing it failed too.
+      const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
+      scene.CheckAftermath(named || sticky);
+    }
+  }
+}
+
+TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
+  int total = 0;
+  {
+    PackScene scene;
+    testing::RecordingLog log;
+    LoggedFiles files;
+    testing::FaultyFileSystem counter;
+    ASSERT_EQ(PackVIV(scene.index, log, files, counter), Outcome::Completed);
+    total = counter.Calls();
+  }
+  ASSERT_GT(total, 10);
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    PackScene scene;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem disk;
+      disk.onCall = [&](const char*) {
+        if (disk.Calls() == k) ::raise(SIGKILL);
+      };
+      PackVIV(scene.index, log, files, disk);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    scene.CheckAftermath(true);
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
