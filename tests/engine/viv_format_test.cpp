@@ -119,5 +119,14 @@ TEST(Layout, BuilderMatchesTheWorkedExampleByteForByte) {
   EXPECT_EQ(archive.substr(64), std::string(20, 'B'));
 }
 
+TEST(Layout, GeneratedArchivesOnDiskMatchTheBuilder) {
+  testing::TempDir dir;
+  for (const PackKind kind : {PackKind::Other, PackKind::Car}) {
+    testing::WriteGeneratedArchive(dir / "g.viv", 3, 20, 0, 3000, kind);
+    EXPECT_EQ(testing::ReadWholeFile(dir / "g.viv"),
+              testing::BuildArchive(testing::GenerateMembers(3, 20, 0, 3000), kind));
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

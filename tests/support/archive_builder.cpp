@@ -27,49 +27,100 @@ std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view 
   return BigEndian(offset) + BigEndian(size) + std::string(name) + std::string(1, '\0');
 }
 
-std::string BuildArchive(const std::vector<Member>& members, PackKind kind) {
+// Header, directory and the fill after it, for members of these names and data sizes (the data
+// itself is not looked at).
+std::string HeadFor(const std::vector<Member>& members, PackKind kind) {
   std::int64_t directorySize = kHeaderSize;
   for (const Member& m : members) directorySize += kEntryFixedSize + m.name.size() + 1;
   std::int64_t position = directorySize + FillAfter(directorySize, kind);
   std::int64_t fill = position - directorySize;
   std::string entries;
-  std::string data;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
-    entries += EntryBytes(static_cast<std::int32_t>(position),
-                          static_cast<std::int32_t>(m.data.size()), m.name);
-    data += m.data;
-    position += static_cast<std::int64_t>(m.data.size());
+    const auto size = static_cast<std::int64_t>(members[i].data.size());
+    entries += EntryBytes(static_cast<std::int32_t>(position), static_cast<std::int32_t>(size),
+                          members[i].name);
+    position += size;
     if (i + 1 < members.size()) {
-      const std::int64_t after = FillAfter(static_cast<std::int64_t>(m.data.size()), kind);
-      data.append(static_cast<std::size_t>(after), '\0');
-      position += after;
-      fill += after;
+      position += FillAfter(size, kind);
+      fill += FillAfter(size, kind);
     }
   }
-  std::string archive = HeaderBytes("BIGF", static_cast<std::int32_t>(position - fill),
-                                    static_cast<std::int32_t>(members.size()),
-                                    static_cast<std::int32_t>(directorySize));
-  archive += entries;
-  archive.append(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
-  archive += data;
+  return HeaderBytes("BIGF", static_cast<std::int32_t>(position - fill),
+                     static_cast<std::int32_t>(members.size()),
+                     static_cast<std::int32_t>(directorySize)) +
+         entries + std::string(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
+}
+
+std::string BuildArchive(const std::vector<Member>& members, PackKind kind) {
+  std::string archive = HeadFor(members, kind);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    archive += members[i].data;
+    if (i + 1 < members.size()) {
+      archive.append(static_cast<std::size_t>(
+                         FillAfter(static_cast<std::int64_t>(members[i].data.size()), kind)),
+                     '\0');
+    }
+  }
   return archive;
 }
 
-std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
-                                    std::size_t maxSize) {
+namespace {
+
+// Names and sizes first, so the directory can be written before any data.
+std::vector<Member> PlanMembers(std::uint32_t seed, int count, std::size_t minSize,
+                                std::size_t maxSize) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> sizes(minSize, maxSize);
-  std::vector<Member> members;
-  members.reserve(static_cast<std::size_t>(count));
+  std::vector<Member> members(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "m%05d.dat", i);
-    std::string data(sizes(random), '\0');
-    for (std::size_t j = 0; j < data.size(); j += 64) data[j] = static_cast<char>(random());
-    members.push_back({name, std::move(data)});
+    members[static_cast<std::size_t>(i)].name = name;
+    members[static_cast<std::size_t>(i)].data.resize(sizes(random));
   }
   return members;
+}
+
+// A member's bytes: a few varying ones, so no two members are alike, in a run of zeros.
+void FillData(std::uint32_t seed, std::size_t index, std::size_t from, char* bytes,
+              std::size_t length) {
+  for (std::size_t j = (64 - from % 64) % 64; j < length; j += 64) {
+    bytes[j] = static_cast<char>((seed + index * 131 + (from + j) / 64 * 7) & 0xFF);
+  }
+}
+
+}  // namespace
+
+std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
+                                    std::size_t maxSize) {
+  std::vector<Member> members = PlanMembers(seed, count, minSize, maxSize);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    FillData(seed, i, 0, members[i].data.data(), members[i].data.size());
+  }
+  return members;
+}
+
+void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
+                           std::size_t minSize, std::size_t maxSize, PackKind kind) {
+  const std::vector<Member> planned = PlanMembers(seed, count, minSize, maxSize);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string head = HeadFor(planned, kind);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  std::vector<char> chunk(std::size_t{1} << 20);
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const std::size_t size = planned[i].data.size();
+    for (std::size_t from = 0; from < size; from += chunk.size()) {
+      const std::size_t length = std::min(chunk.size(), size - from);
+      std::fill_n(chunk.begin(), length, '\0');
+      FillData(seed, i, from, chunk.data(), length);
+      out.write(chunk.data(), static_cast<std::streamsize>(length));
+    }
+    if (i + 1 < planned.size()) {
+      const std::string zeros(static_cast<std::size_t>(FillAfter(static_cast<std::int64_t>(size), kind)), '\0');
+      out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadWholeFile(const std::string& path) {

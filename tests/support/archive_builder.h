@@ -28,6 +28,12 @@ std::string BuildArchive(const std::vector<Member>& members, PackKind kind = Pac
 std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
                                     std::size_t maxSize);
 
+// The same members written straight to an archive file, for sizes that do not fit in memory:
+// `count` members of sizes drawn from [minSize, maxSize].
+void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
+                           std::size_t minSize, std::size_t maxSize,
+                           PackKind kind = PackKind::Other);
+
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // The names in a folder, sorted.

@@ -1,0 +1,269 @@
+// Quarnel against a reference run side by side: quarnel-bench [--quick] [--repeat N] [--dir D]
+// Prints a table of median ratios and peak memory, then a table of time per member as the
+// member count doubles.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Measure {
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+struct Options {
+  bool quick = false;
+  int repeat = 5;
+  fs::path dir = fs::temp_directory_path() / "quarnel-bench";
+  bool huge = true;
+};
+
+// Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
+// exit and taking its peak resident memory from the kernel.
+Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, capture.empty() ? "/dev/null" : capture.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Measure m{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0]);
+    std::exit(1);
+  }
+  return m;
+}
+
+// The window driver reports the seconds of the unpack alone, without Qt's start-up.
+Measure SpawnReported(const std::vector<std::string>& args, const fs::path& scratch) {
+  const std::string out = (scratch / "reported.txt").string();
+  Measure m = Spawn(args, out);
+  m.seconds = std::stod(quarnel::testing::ReadWholeFile(out));
+  return m;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Row {
+  std::string name;
+  std::string goal;
+  double quarnel = 0;
+  double reference = 0;
+  double ratio = 0;
+  long peakKiB = 0;
+};
+
+// Alternates the two, each after its own preparation, and keeps the medians.
+Row Compare(const std::string& name, const std::string& goal, int repeat,
+            const std::function<void()>& prepare, const std::function<Measure()>& quarnel,
+            const std::function<Measure()>& reference) {
+  std::vector<double> ours, theirs, ratios;
+  Row row{name, goal};
+  for (int i = 0; i < repeat; ++i) {
+    prepare();
+    const Measure q = quarnel();
+    prepare();
+    const Measure r = reference();
+    ours.push_back(q.seconds);
+    theirs.push_back(r.seconds);
+    ratios.push_back(q.seconds / r.seconds);
+    row.peakKiB = std::max(row.peakKiB, q.peakKiB);
+  }
+  row.quarnel = Median(ours);
+  row.reference = Median(theirs);
+  row.ratio = Median(ratios);
+  return row;
+}
+
+void PrintRows(const std::vector<Row>& rows) {
+  std::printf("| benchmark | Quarnel s | reference s | ratio (median) | goal | Quarnel peak RSS |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    std::printf("| %s | %.4f | %.4f | %.2f | %s | %.1f MiB |\n", r.name.c_str(), r.quarnel,
+                r.reference, r.ratio, r.goal.c_str(), static_cast<double>(r.peakKiB) / 1024);
+  }
+}
+
+struct Scene {
+  fs::path root;
+  fs::path archive;  // root/u/car.viv
+  fs::path tar;      // root/members.tar, the same member files
+  int members;
+};
+
+void Reset(const fs::path& path) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+
+// An archive of `members` members of 1 B to 64 KiB, unpacked once, with a tar of its files.
+Scene MakeScene(const fs::path& root, int members, std::size_t largest) {
+  Scene s{root, root / "u/car.viv", root / "members.tar", members};
+  Reset(root / "u");
+  quarnel::testing::WriteGeneratedArchive(s.archive.string(), 42, members, 1, largest);
+  Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
+  Spawn({"tar", "-cf", s.tar.string(), "--exclude=car.idx", "-C", (root / "u").string(), "car"});
+  return s;
+}
+
+std::vector<Row> MainTable(const Options& o) {
+  const int members = o.quick ? 50 : 5000;
+  const std::size_t large = o.quick ? (std::size_t{1} << 16) : (std::size_t{128} << 20);
+  Scene s = MakeScene(o.dir / "small", members, 64 * 1024);
+  const fs::path out = s.root / "u/car";
+  const fs::path tarOut = s.root / "t";
+  std::vector<Row> rows;
+  const std::string count = std::to_string(members);
+
+  rows.push_back(Compare(
+      "unpack " + count + " members of 1 B..64 KiB vs tar -xf", "<= 1.0", o.repeat,
+      [&] { fs::remove_all(out); Reset(tarOut); },
+      [&] { return Spawn({QUARNEL_CLI, "unpack", s.archive.string()}); },
+      [&] { return Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}); }));
+
+  // The packer's folder: the member files and their index, as unpacking left them.
+  Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
+  const fs::path packed = s.root / "u/car.viv";
+  const fs::path packedTar = s.root / "p.tar";
+  fs::rename(s.archive, s.root / "original.viv");
+  rows.push_back(Compare(
+      "pack that folder vs tar -cf + sync", "<= 1.0", o.repeat,
+      [&] {
+        for (const char* name : {"car.viv", "car_0001.viv"}) fs::remove(s.root / "u" / name);
+        fs::remove(packedTar);
+      },
+      [&] { return Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()}); },
+      [&] {
+        Measure tar = Spawn({"tar", "-cf", packedTar.string(), "-C", (s.root / "u").string(), "car"});
+        tar.seconds += Spawn({"sync", packedTar.string()}).seconds;
+        return tar;
+      }));
+  fs::rename(s.root / "original.viv", s.archive);
+
+  const fs::path big = o.dir / "large";
+  Reset(big);
+  quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
+  rows.push_back(Compare(
+      "unpack 4 members of " + std::to_string(large >> 10) + " KiB vs cp", "<= 1.15", o.repeat,
+      [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
+      [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
+      [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
+  fs::remove_all(big);
+
+  rows.push_back(Compare(
+      "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.5",
+      o.repeat, [&] { fs::remove_all(out); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "cli", s.archive.string()}, o.dir); }));
+  return rows;
+}
+
+// Time per member as the count doubles; flat lines mean no per-member cost that grows.
+void ScalingTable(const Options& o) {
+  std::printf("\n| members | unpack us/member | pack us/member | window unpack us/member | unpack peak RSS |\n");
+  std::printf("|---|---|---|---|---|\n");
+  const std::vector<int> counts = o.quick ? std::vector<int>{50, 100} : std::vector<int>{5000, 10000, 20000, 40000};
+  for (const int members : counts) {
+    const Scene s = MakeScene(o.dir / "scale", members, 16 * 1024);
+    const fs::path out = s.root / "u/car";
+    std::vector<double> unpack, pack, window;
+    long peak = 0;
+    for (int i = 0; i < o.repeat; ++i) {
+      fs::remove_all(out);
+      const Measure u = Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
+      unpack.push_back(u.seconds);
+      peak = std::max(peak, u.peakKiB);
+      fs::remove(s.root / "packed.viv");
+      fs::rename(s.archive, s.root / "original.viv");
+      pack.push_back(Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()}).seconds);
+      fs::rename(s.archive, s.root / "packed.viv");
+      fs::rename(s.root / "original.viv", s.archive);
+      fs::remove_all(out);
+      window.push_back(SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir).seconds);
+    }
+    const double per = 1e6 / members;
+    std::printf("| %d | %.1f | %.1f | %.1f | %.1f MiB |\n", members, Median(unpack) * per,
+                Median(pack) * per, Median(window) * per, static_cast<double>(peak) / 1024);
+  }
+  fs::remove_all(o.dir / "scale");
+}
+
+// Memory follows the directory, not the data: an archive near the 2 GiB limit unpacks in the
+// same memory as a small one.
+void HugeArchive(const Options& o) {
+  const fs::path huge = o.dir / "huge";
+  const int members = o.quick ? 2 : 15;
+  const std::size_t size = o.quick ? (std::size_t{1} << 20) : (std::size_t{136} << 20);
+  Reset(huge);
+  quarnel::testing::WriteGeneratedArchive((huge / "huge.viv").string(), 9, members, size, size);
+  const Measure m = Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
+  std::printf("\nunpack of a %.0f MiB archive (%d members): %.2f s, peak RSS %.1f MiB\n",
+              static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20), members,
+              m.seconds, static_cast<double>(m.peakKiB) / 1024);
+  fs::remove_all(huge);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      o.quick = true;
+      o.repeat = 1;
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      o.repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--dir" && i + 1 < argc) {
+      o.dir = argv[++i];
+    } else if (arg == "--no-huge") {
+      o.huge = false;
+    } else {
+      std::fputs("usage: quarnel-bench [--quick] [--repeat N] [--dir FOLDER] [--no-huge]\n", stderr);
+      return 2;
+    }
+  }
+  o.dir /= "run-" + std::to_string(::getpid());
+  Reset(o.dir);
+  PrintRows(MainTable(o));
+  ScalingTable(o);
+  if (o.huge) HugeArchive(o);
+  fs::remove_all(o.dir);
+  return 0;
+}
