@@ -38,32 +38,57 @@ struct Options {
 };
 
 // Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
-// exit and taking its peak resident memory from the kernel.
+// exit, and reports its peak resident memory. The kernel counts into a spawned child's peak
+// the memory of the process that spawned it, so a small fresh copy of this program does the
+// spawning: see Measured().
 Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, capture.empty() ? "/dev/null" : capture.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  static const fs::path self = fs::read_symlink("/proc/self/exe");
+  static int serial = 0;
+  const std::string report = (fs::temp_directory_path() /
+                              ("quarnel-bench-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(serial++))).string();
+  std::vector<std::string> outer = {self.string(), "--measure", report,
+                                    capture.empty() ? "/dev/null" : capture};
+  outer.insert(outer.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : outer) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+  int status = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
     std::exit(1);
   }
+  Measure m;
+  std::FILE* in = std::fopen(report.c_str(), "r");
+  const bool read = in != nullptr && std::fscanf(in, "%lf %ld", &m.seconds, &m.peakKiB) == 2;
+  if (in != nullptr) std::fclose(in);
+  fs::remove(report);
+  if (!read) std::exit(1);
+  return m;
+}
+
+// quarnel-bench --measure REPORT CAPTURE PROGRAM ARGS...: runs the program and writes its
+// seconds and peak KiB to REPORT; fails when the program does.
+int Measured(int argc, char** argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 1;
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  Measure m{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0]);
-    std::exit(1);
-  }
-  return m;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
+  std::FILE* out = std::fopen(argv[2], "w");
+  if (out == nullptr) return 1;
+  std::fprintf(out, "%.6f %ld\n", seconds, usage.ru_maxrss);
+  std::fclose(out);
+  return 0;
 }
 
 // The window driver reports the seconds of the unpack alone, without Qt's start-up.
@@ -242,6 +267,7 @@ void HugeArchive(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--measure") return Measured(argc, argv);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -91,6 +91,11 @@ std::string ProcPathOf(const File& file) {
   return "/proc/self/fd/" + std::to_string(file.Descriptor());
 }
 
+std::int64_t PageSize() {
+  static const std::int64_t size = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  return size;
+}
+
 bool ProcFdAvailable() {
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
   return available;
@@ -239,6 +244,12 @@ class PosixFileSystem final : public FileSystem {
 
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                  std::int64_t toOffset, std::int64_t length) override {
+    // The kernel's copy moves or shares whole pages only where both ends line up on a page;
+    // otherwise it shifts every byte, and costs more than a copy through one buffer.
+    if ((fromOffset - toOffset) % PageSize() != 0) {
+      CopyThroughBuffer(from, fromOffset, to, toOffset, length);
+      return;
+    }
     loff_t in = fromOffset;
     loff_t out = toOffset;
     std::int64_t left = length;

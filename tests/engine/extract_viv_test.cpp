@@ -201,7 +201,7 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
     EXPECT_EQ(logged, c.membersLogged);
     EXPECT_EQ(ReadWholeFile(sentinel), "sentinel");
     // No header value, however large, is allocated before it is checked against the file.
-    EXPECT_LT(testing::PeakBytes() - before, std::size_t{1} << 20);
+    EXPECT_LT(testing::PeakBytes() - before, std::size_t{4} << 20);  // the copy buffer at most
     if (c.membersLogged == 2) {
       EXPECT_EQ(ReadWholeFile(dir / "car/good"), "DAT");
     }

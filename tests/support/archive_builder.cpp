@@ -27,16 +27,22 @@ std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view 
   return BigEndian(offset) + BigEndian(size) + std::string(name) + std::string(1, '\0');
 }
 
-// Header, directory and the fill after it, for members of these names and data sizes (the data
-// itself is not looked at).
-std::string HeadFor(const std::vector<Member>& members, PackKind kind) {
+namespace {
+
+struct Planned {
+  std::string name;
+  std::size_t size;
+};
+
+// Header, directory and the fill after it, for members of these names and sizes.
+std::string HeadFor(const std::vector<Planned>& members, PackKind kind) {
   std::int64_t directorySize = kHeaderSize;
-  for (const Member& m : members) directorySize += kEntryFixedSize + m.name.size() + 1;
+  for (const Planned& m : members) directorySize += kEntryFixedSize + m.name.size() + 1;
   std::int64_t position = directorySize + FillAfter(directorySize, kind);
   std::int64_t fill = position - directorySize;
   std::string entries;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const auto size = static_cast<std::int64_t>(members[i].data.size());
+    const auto size = static_cast<std::int64_t>(members[i].size);
     entries += EntryBytes(static_cast<std::int32_t>(position), static_cast<std::int32_t>(size),
                           members[i].name);
     position += size;
@@ -51,8 +57,12 @@ std::string HeadFor(const std::vector<Member>& members, PackKind kind) {
          entries + std::string(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
 }
 
+}  // namespace
+
 std::string BuildArchive(const std::vector<Member>& members, PackKind kind) {
-  std::string archive = HeadFor(members, kind);
+  std::vector<Planned> planned;
+  for (const Member& m : members) planned.push_back({m.name, m.data.size()});
+  std::string archive = HeadFor(planned, kind);
   for (std::size_t i = 0; i < members.size(); ++i) {
     archive += members[i].data;
     if (i + 1 < members.size()) {
@@ -67,16 +77,15 @@ std::string BuildArchive(const std::vector<Member>& members, PackKind kind) {
 namespace {
 
 // Names and sizes first, so the directory can be written before any data.
-std::vector<Member> PlanMembers(std::uint32_t seed, int count, std::size_t minSize,
-                                std::size_t maxSize) {
+std::vector<Planned> PlanMembers(std::uint32_t seed, int count, std::size_t minSize,
+                                 std::size_t maxSize) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> sizes(minSize, maxSize);
-  std::vector<Member> members(static_cast<std::size_t>(count));
+  std::vector<Planned> members;
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "m%05d.dat", i);
-    members[static_cast<std::size_t>(i)].name = name;
-    members[static_cast<std::size_t>(i)].data.resize(sizes(random));
+    members.push_back({name, sizes(random)});
   }
   return members;
 }
@@ -93,22 +102,23 @@ void FillData(std::uint32_t seed, std::size_t index, std::size_t from, char* byt
 
 std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
                                     std::size_t maxSize) {
-  std::vector<Member> members = PlanMembers(seed, count, minSize, maxSize);
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    FillData(seed, i, 0, members[i].data.data(), members[i].data.size());
+  std::vector<Member> members;
+  for (const Planned& p : PlanMembers(seed, count, minSize, maxSize)) {
+    members.push_back({p.name, std::string(p.size, '\0')});
+    FillData(seed, members.size() - 1, 0, members.back().data.data(), p.size);
   }
   return members;
 }
 
 void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
                            std::size_t minSize, std::size_t maxSize, PackKind kind) {
-  const std::vector<Member> planned = PlanMembers(seed, count, minSize, maxSize);
+  const std::vector<Planned> planned = PlanMembers(seed, count, minSize, maxSize);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const std::string head = HeadFor(planned, kind);
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
   std::vector<char> chunk(std::size_t{1} << 20);
   for (std::size_t i = 0; i < planned.size(); ++i) {
-    const std::size_t size = planned[i].data.size();
+    const std::size_t size = planned[i].size;
     for (std::size_t from = 0; from < size; from += chunk.size()) {
       const std::size_t length = std::min(chunk.size(), size - from);
       std::fill_n(chunk.begin(), length, '\0');
