@@ -120,10 +120,15 @@ Row Compare(const std::string& name, const std::string& goal, int repeat,
             const std::function<Measure()>& reference) {
   std::vector<double> ours, theirs, ratios;
   Row row{name, goal};
+  // Each run starts with nothing left to write back, so neither pays for the other's output.
+  auto ready = [&] {
+    prepare();
+    ::sync();
+  };
   for (int i = 0; i < repeat; ++i) {
-    prepare();
+    ready();
     const Measure q = quarnel();
-    prepare();
+    ready();
     const Measure r = reference();
     ours.push_back(q.seconds);
     theirs.push_back(r.seconds);
@@ -205,7 +210,8 @@ std::vector<Row> MainTable(const Options& o) {
   Reset(big);
   quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
   rows.push_back(Compare(
-      "unpack 4 members of " + std::to_string(large >> 10) + " KiB vs cp", "<= 1.15", o.repeat,
+      "unpack 4 members of " + (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
+                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.15", o.repeat,
       [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
       [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
       [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
@@ -231,15 +237,18 @@ void ScalingTable(const Options& o) {
     long peak = 0;
     for (int i = 0; i < o.repeat; ++i) {
       fs::remove_all(out);
+      ::sync();
       const Measure u = Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
       unpack.push_back(u.seconds);
       peak = std::max(peak, u.peakKiB);
       fs::remove(s.root / "packed.viv");
       fs::rename(s.archive, s.root / "original.viv");
+      ::sync();
       pack.push_back(Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()}).seconds);
       fs::rename(s.archive, s.root / "packed.viv");
       fs::rename(s.root / "original.viv", s.archive);
       fs::remove_all(out);
+      ::sync();
       window.push_back(SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir).seconds);
     }
     const double per = 1e6 / members;
@@ -257,6 +266,7 @@ void HugeArchive(const Options& o) {
   const std::size_t size = o.quick ? (std::size_t{1} << 20) : (std::size_t{136} << 20);
   Reset(huge);
   quarnel::testing::WriteGeneratedArchive((huge / "huge.viv").string(), 9, members, size, size);
+  ::sync();
   const Measure m = Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
   std::printf("\nunpack of a %.0f MiB archive (%d members): %.2f s, peak RSS %.1f MiB\n",
               static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20), members,
