@@ -202,7 +202,7 @@ bool Packer::PutInPlace() {
     }
   }
   log_.AppendLine("Writing new " + archiveName + " to disk.");
-  const std::string placeFailure = "Could not rename it to " + names_.newArchive;
+  const std::string placeFailure = "Could not give the new Viv-file the name " + names_.newArchive;
   try {
     if (earlier && linksWork) {
       fs_.RenameReplace(temp_.Path(), names_.newArchive);
