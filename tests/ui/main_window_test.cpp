@@ -139,6 +139,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Log().Model().LinkAt(4), 1);
     QCOMPARE(lines[6], QString("All files processed."));
     QCOMPARE(CurrentRow(window), 6);  // the last selected line, not the blank ones after it
+    QCOMPARE(window.ListBox1->sizeHintForRow(4), 16);
     QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
 
     window.FileSave1Execute();
