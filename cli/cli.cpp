@@ -51,9 +51,12 @@ class StreamLog final : public OperationLog {
   std::FILE* out_;
 };
 
-bool IsExistingFile(const std::string& path) {
+// Says so on `err` when the path is not an existing file.
+bool IsExistingFile(const std::string& path, std::FILE* err) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  if (std::filesystem::is_regular_file(path, error)) return true;
+  std::fprintf(err, "quarnel-cli: %s: no such file\n", path.c_str());
+  return false;
 }
 
 // The log lines name the folders; a relative path would show as the root.
@@ -69,8 +72,7 @@ int RunEach(Operation operation, const std::vector<std::string>& paths, std::FIL
   LoggedFiles files;
   int status = 0;
   for (const std::string& path : paths) {
-    if (!IsExistingFile(path)) {
-      std::fprintf(err, "quarnel-cli: %s: no such file\n", path.c_str());
+    if (!IsExistingFile(path, err)) {
       status = 1;
       continue;
     }
@@ -83,10 +85,7 @@ int RunEach(Operation operation, const std::vector<std::string>& paths, std::FIL
 }
 
 int List(const std::string& path, std::FILE* out, std::FILE* err) {
-  if (!IsExistingFile(path)) {
-    std::fprintf(err, "quarnel-cli: %s: no such file\n", path.c_str());
-    return 1;
-  }
+  if (!IsExistingFile(path, err)) return 1;
   OpenedArchive archive;
   try {
     if (ReadArchiveHead(NativeFileSystem(), path, archive) == HeadStatus::NotAnArchive) {

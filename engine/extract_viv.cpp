@@ -12,11 +12,6 @@ constexpr char kNoOutputFolder[] =
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 
-void Say(OperationLog& log, const std::string& text) {
-  log.AppendLine(text);
-  log.SelectLastLine();
-}
-
 // A member may lead through subfolders that are already there, but only real folders: a link
 // could carry its file anywhere.
 void RequireRealFolders(FileSystem& fs, const std::string& outputDirectory,
@@ -73,7 +68,7 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
       CheckMemberRange(archive, entry);
       if (WriteMember(fs, archive, entry, FolderOf(path), path)) continue;
     }
-    Say(log, kFileExists);
+    AppendSelected(log, kFileExists);
   }
 }
 
@@ -113,38 +108,38 @@ Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& file
   UnpackPaths names;
   try {
     names = DeriveUnpackPaths(path);
-    Say(log, "File: (" + names.shownFolder + ") " + FileNameOf(path));
+    AppendSelected(log, "File: (" + names.shownFolder + ") " + FileNameOf(path));
   } catch (...) {
   }
   try {
     OpenedArchive archive;
     if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {
-      Say(log, kNotAnArchive);
+      AppendSelected(log, kNotAnArchive);
       return Outcome::NotRecognised;
     }
     if (names.outputDirectory.empty()) {
-      Say(log, kNoOutputFolder);
+      AppendSelected(log, kNoOutputFolder);
       return Outcome::Failed;
     }
     const std::string& outputDirectory = names.outputDirectory;
     const std::string folder = outputDirectory.substr(0, outputDirectory.size() - 1);
     // A failure to make it shows when the index file cannot be written.
     if (fs.Probe(folder, true) != PathKind::Folder) fs.MakeFolder(folder);
-    Say(log, "Creating output directory: " + outputDirectory);
-    Say(log, "Generating index file (" + names.indexName + ") ...");
+    AppendSelected(log, "Creating output directory: " + outputDirectory);
+    AppendSelected(log, "Generating index file (" + names.indexName + ") ...");
     archive.image.SetTag(kIndexTag);
     File index = fs.CreateOrReplace(outputDirectory + names.indexName);
     fs.WriteAt(index, 0, archive.image.Bytes().data(), archive.image.Length());
     index.Close();
-    Say(log, "Generating files, extracting ...");
+    AppendSelected(log, "Generating files, extracting ...");
     ExtractMembers(fs, log, files, archive, outputDirectory);
-    Say(log, "All files processed.");
+    AppendSelected(log, "All files processed.");
     log.AppendLine("");
     log.AppendLine("");
     return Outcome::Completed;
   } catch (...) {
     try {
-      Say(log, kFatal);
+      AppendSelected(log, kFatal);
     } catch (...) {
     }
     return Outcome::Failed;

@@ -14,6 +14,11 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width, b
 
 }  // namespace
 
+void AppendSelected(OperationLog& log, std::string_view text) {
+  log.AppendLine(text);
+  log.SelectLastLine();
+}
+
 LoggedFiles::LoggedFiles(std::string placeholder) { paths_.push_back(std::move(placeholder)); }
 
 std::int32_t LoggedFiles::Add(std::string path) {

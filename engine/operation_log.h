@@ -23,6 +23,9 @@ class OperationLog {
   virtual void ProcessPendingEvents() = 0;
 };
 
+// A line followed by SelectLastLine, as most of the operations' lines are.
+void AppendSelected(OperationLog& log, std::string_view text);
+
 // Full paths of the files named by log lines; the k-th path added has index k.
 class LoggedFiles {
  public:

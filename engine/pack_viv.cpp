@@ -16,11 +16,6 @@ constexpr char kArchiveTooLarge[] = "*** ERROR: Viv-file would pass 2 GB, proces
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
 constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
 
-void Say(OperationLog& log, const std::string& text) {
-  log.AppendLine(text);
-  log.SelectLastLine();
-}
-
 // An expected end of the run, reported by lines of its own.
 struct Aborted {};
 
@@ -102,7 +97,7 @@ void Packer::BuildDirectory() {
     log_.ProcessPendingEvents();
   }
   if (static_cast<std::int64_t>(image_.Length()) > kLargestField) {
-    Say(log_, kArchiveTooLarge);
+    AppendSelected(log_, kArchiveTooLarge);
     throw Aborted{};
   }
 }
@@ -114,14 +109,14 @@ void Packer::CopyMember(std::int32_t number) {
   const std::string memberPath = names_.importDirectory + entry.Name;
   if (fs_.Probe(memberPath, true) != PathKind::File) {
     log_.AppendLine("*** FILE: " + memberPath);
-    Say(log_, kNotFound);
+    AppendSelected(log_, kNotFound);
     throw Aborted{};
   }
   const File member = fs_.OpenRead(memberPath);
   const std::int64_t size = fs_.SizeOf(member);
   if (size > kLargestField || position_ + size > kLargestField) {
     log_.AppendLine("*** FILE: " + memberPath);
-    Say(log_, size > kLargestField ? kMemberTooLarge : kArchiveTooLarge);
+    AppendSelected(log_, size > kLargestField ? kMemberTooLarge : kArchiveTooLarge);
     throw Aborted{};
   }
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
@@ -164,7 +159,7 @@ void Packer::CopyMembers() {
 
 void Packer::FailedToPlace(const std::string& what) {
   temp_.Keep();
-  Say(log_, "*** ERROR: " + what + ", the new Viv-file is left behind as " + temp_.Path() + "!");
+  AppendSelected(log_, "*** ERROR: " + what + ", the new Viv-file is left behind as " + temp_.Path() + "!");
 }
 
 // Gives the earlier archive its backup name as a second link, so its own name never stands
@@ -218,7 +213,7 @@ bool Packer::PutInPlace() {
   try {
     fs_.FlushFolder(names_.outputDirectory);
   } catch (const FileError&) {
-    Say(log_, "*** ERROR: " + names_.newArchive +
+    AppendSelected(log_, "*** ERROR: " + names_.newArchive +
                   " is in place, but its folder could not be flushed to disk!");
     return false;
   }
@@ -227,7 +222,7 @@ bool Packer::PutInPlace() {
 
 Outcome Packer::Run() {
   try {
-    Say(log_, "File: (" + names_.listingFolder + ") " + FileNameOf(path_));
+    AppendSelected(log_, "File: (" + names_.listingFolder + ") " + FileNameOf(path_));
   } catch (...) {
   }
   if (!names_.isIndex) {
@@ -238,15 +233,15 @@ Outcome Packer::Run() {
     BuildDirectory();
     log_.AppendLine("Output Directory: " + names_.outputDirectory);
     log_.AppendLine("Import Directory: " + names_.importDirectory);
-    Say(log_, "Generating Viv-file, importing files ...");
+    AppendSelected(log_, "Generating Viv-file, importing files ...");
     if (!temp_.Open()) {
-      Say(log_, "*** ERROR: Another pack is writing " + names_.temporaryFile +
+      AppendSelected(log_, "*** ERROR: Another pack is writing " + names_.temporaryFile +
                     ", process aborted!");
       return Outcome::Failed;
     }
     CopyMembers();
     if (!PutInPlace()) return Outcome::Failed;
-    Say(log_, kDone);
+    AppendSelected(log_, kDone);
     log_.AppendLine("");
     log_.AppendLine("");
     return Outcome::Completed;
@@ -254,7 +249,7 @@ Outcome Packer::Run() {
     return Outcome::Failed;
   } catch (...) {
     try {
-      Say(log_, kFatal);
+      AppendSelected(log_, kFatal);
     } catch (...) {
     }
     return Outcome::Failed;
