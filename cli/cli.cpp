@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,9 +9,14 @@
 
 #include "extract_viv.h"
 #include "pack_viv.h"
+#include "viv_reader.h"
 
 namespace quarnel {
 namespace {
+
+void Complain(std::FILE* err, const std::string& path, const std::string& what) {
+  std::fprintf(err, "quarnel-cli: %s: %s\n", Printable(path).c_str(), what.c_str());
+}
 
 constexpr char kUsage[] =
     "Usage: quarnel-cli COMMAND FILE...\n"
@@ -29,53 +36,73 @@ constexpr char kUsage[] =
     "                     offset, size and name. Writes nothing.\n"
     "\n"
     "unpack and pack print every log line to standard output as the window's log shows\n"
-    "it; a path that is not an existing file is reported on standard error.\n"
+    "it; a path that is not an existing file, and the reason a run failed, are reported\n"
+    "on standard error. Control characters in names are shown as escapes (\\n, \\x1b).\n"
     "\n"
     "Options:\n"
     "  -h, --help         Show this text.\n"
     "\n"
     "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error.\n";
 
-// Log lines go out as they come, in one buffered stream.
+// Log lines go out as they come, in one buffered stream; why a run failed goes to `err`.
 class StreamLog final : public OperationLog {
  public:
-  explicit StreamLog(std::FILE* out) : out_(out) {}
+  StreamLog(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
   void AppendLine(std::string_view text, std::int32_t) override {
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fputc('\n', out_);
   }
   void SelectLastLine() override {}
   void ProcessPendingEvents() override {}
+  void ExplainLastLine(std::string_view reason) override {
+    std::fflush(out_);
+    Complain(err_, path_, Printable(reason));
+  }
+  void SetPath(std::string path) { path_ = std::move(path); }
 
  private:
   std::FILE* out_;
+  std::FILE* err_;
+  std::string path_;
 };
 
 // Says so on `err` when the path is not an existing file.
 bool IsExistingFile(const std::string& path, std::FILE* err) {
   std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) return true;
-  std::fprintf(err, "quarnel-cli: %s: no such file\n", path.c_str());
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_regular_file(status)) return true;
+  Complain(err, path, std::filesystem::is_directory(status) ? "is a folder" : "no such file");
   return false;
 }
 
-// The log lines name the folders; a relative path would show as the root.
+// The engine takes full paths only; a ".." is resolved on the disk, since a link on the way
+// decides where it leads.
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  for (const auto& part : absolute) {
+    if (part == "..") {
+      const auto folder = std::filesystem::canonical(absolute.parent_path(), error);
+      if (!error) absolute = folder / absolute.filename();
+      break;
+    }
+  }
+  return absolute.string();
 }
 
 int RunEach(Operation operation, const std::vector<std::string>& paths, std::FILE* out,
             std::FILE* err) {
-  StreamLog log(out);
-  LoggedFiles files;
+  StreamLog log(out, err);
+  // Nothing is opened from the driver's log, so no path is kept.
+  LoggedFiles files = LoggedFiles::Counting();
   int status = 0;
   for (const std::string& path : paths) {
     if (!IsExistingFile(path, err)) {
       status = 1;
       continue;
     }
+    log.SetPath(path);
     if (operation(Absolute(path), log, files, NativeFileSystem()) != Outcome::Completed) {
       status = 1;
     }
@@ -86,41 +113,34 @@ int RunEach(Operation operation, const std::vector<std::string>& paths, std::FIL
 
 int List(const std::string& path, std::FILE* out, std::FILE* err) {
   if (!IsExistingFile(path, err)) return 1;
-  OpenedArchive archive;
   try {
+    OpenedArchive archive;
     if (ReadArchiveHead(NativeFileSystem(), path, archive) == HeadStatus::NotAnArchive) {
-      std::fprintf(err, "quarnel-cli: %s: not a VIV file\n", path.c_str());
+      Complain(err, path, "not a VIV file");
       return 1;
+    }
+    DirectoryWalk walk(NativeFileSystem(), archive);
+    VivEntry entry;
+    for (int number = 1; walk.Next(entry); ++number) {
+      CheckMemberRange(archive, entry);
+      std::fprintf(out, "%5d %10d %10d  %s\n", number, entry.Offset, entry.Size,
+                   Printable(entry.Name).c_str());
     }
   } catch (const std::exception& error) {
-    std::fprintf(err, "quarnel-cli: %s: damaged archive (%s)\n", path.c_str(), error.what());
+    std::fflush(out);
+    Complain(err, path, "damaged archive: " + Printable(error.what()));
     return 1;
-  }
-  const std::int32_t count = archive.header.EntryCount < 0 ? 0 : archive.header.EntryCount;
-  VivEntry entry;
-  for (std::int32_t number = 1; number <= count; ++number) {
-    if (!archive.image.ReadEntry(entry)) {
-      std::fprintf(err, "quarnel-cli: %s: damaged directory, entry %d does not fit\n",
-                   path.c_str(), number);
-      return 1;
-    }
-    std::fprintf(out, "%5d %10d %10d  ", number, entry.Offset, entry.Size);
-    std::fwrite(entry.Name.data(), 1, entry.Name.size(), out);
-    std::fputc('\n', out);
   }
   return 0;
 }
 
-}  // namespace
-
-int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(kUsage, out);
     return 0;
   }
   if (args.size() >= 2) {
-    const std::string command = args[0];
+    const std::string& command = args[0];
     const std::vector<std::string> paths(args.begin() + 1, args.end());
     if (command == "unpack") return RunEach(ExtractVIV, paths, out, err);
     if (command == "pack") return RunEach(PackVIV, paths, out, err);
@@ -128,6 +148,19 @@ int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   }
   std::fputs(kUsage, err);
   return 2;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc), out, err);
+  // A full disk or a closed pipe behind standard output is a failure too.
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    const int code = errno;
+    std::fprintf(err, "quarnel-cli: cannot write the output: %s\n", std::strerror(code));
+    return status == 2 ? 2 : 1;
+  }
+  return status;
 }
 
 }  // namespace quarnel

@@ -1,148 +1,139 @@
 #include "extract_viv.h"
 
+#include <optional>
+#include <vector>
+
 #include "paths.h"
+#include "staged_file.h"
+#include "viv_reader.h"
 
 namespace quarnel {
 namespace {
 
 constexpr char kNotAnArchive[] = "Not a VIV file";
+constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kNoOutputFolder[] =
     "*** ERROR: No output directory can be named after this file: it needs a name before "
     "an extension!";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 
-// A member may lead through subfolders that are already there, but only real folders: a link
-// could carry its file anywhere.
-void RequireRealFolders(FileSystem& fs, const std::string& outputDirectory,
-                        const MemberName& member) {
-  std::string folder = outputDirectory;
-  for (const std::string& part : member.folders) {
-    folder += part;
-    if (fs.Probe(folder, false) != PathKind::Folder) {
-      throw FormatError("member leads through " + folder + ", which is not a folder");
+// The folder a member goes into, reached from the output folder without following any link.
+// Members of one folder mostly follow one another, so the last one reached is kept.
+class MemberFolders {
+ public:
+  MemberFolders(FileSystem& fs, const Folder& output) : fs_(fs), output_(output) {}
+
+  const Folder& For(const std::vector<std::string>& parts) {
+    if (parts.empty()) return output_;
+    if (!held_.IsOpen() || parts != heldParts_) {
+      held_ = fs_.OpenSubfolder(output_, parts);
+      heldParts_ = parts;
     }
-    folder += kNativeRules.separator;
+    return held_;
   }
+
+ private:
+  FileSystem& fs_;
+  const Folder& output_;
+  Folder held_;
+  std::vector<std::string> heldParts_;
+};
+
+// False when a file of that name appeared meanwhile; it is left as it is.
+bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
+                 const Folder& folder, const std::string& name) {
+  StagedFile member(fs, folder);
+  fs.CopyRange(archive.file, entry.Offset, member.Get(), 0, entry.Size);
+  return member.NameNoReplace(name);
 }
 
-// The member appears at its path only once all its bytes are there, so a failure or a crash
-// leaves no truncated file that a later run would skip as already extracted.
-bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
-                 const std::string& folder, const std::string& path) {
-  File out = fs.CreateUnnamed(folder);
-  if (out.IsOpen()) {
-    fs.CopyRange(archive.file, entry.Offset, out, 0, entry.Size);
-    return fs.NameUnnamed(out, path) == LinkResult::Done;
-  }
-  out = fs.CreateExclusive(path);
-  if (!out.IsOpen()) return false;
-  try {
-    fs.CopyRange(archive.file, entry.Offset, out, 0, entry.Size);
-  } catch (...) {
-    out.Close();
-    try {
-      fs.Remove(path);
-    } catch (...) {
-    }
-    throw;
-  }
-  return true;
+// The archive's own header and directory bytes with the index tag, put in place in one step:
+// a link at the index name is replaced rather than written through.
+void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
+                const std::string& name) {
+  StagedFile index(fs, output);
+  fs.CopyRange(archive.file, 0, index.Get(), 0, archive.header.DirectorySize);
+  fs.WriteAt(index.Get(), 0, kIndexTag, 4);
+  index.NameReplace(name);
 }
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
-                    OpenedArchive& archive, const std::string& outputDirectory) {
-  const std::int32_t count = archive.header.EntryCount < 0 ? 0 : archive.header.EntryCount;
+                    const OpenedArchive& archive, const Folder& output,
+                    const std::string& outputDirectory) {
+  DirectoryWalk walk(fs, archive);
+  MemberFolders folders(fs, output);
   VivEntry entry;
-  for (std::int32_t number = 1; number <= count; ++number) {
-    if (!archive.image.ReadEntry(entry)) throw FormatError("entry does not fit the directory");
-    const auto member = SplitMemberName(entry.Name);
-    if (!member) throw FormatError("member name leaves the output folder");
-    const std::string path = MemberPath(outputDirectory, *member);
-    log.AppendLine(FormatMemberLine(number, " Exporting ", entry.Name, entry.Size),
-                   files.Add(path));
+  for (int number = 1; walk.Next(entry); ++number) {
+    const std::optional<MemberName> member = SplitMemberName(entry.Name);
+    // A refused name is logged like any other, so the fatal line follows the member it
+    // concerns; it names no file to open.
+    const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
+    log.AppendLine(FormatMemberLine(number, " Exporting ", entry.Name, entry.Size), link);
     log.SelectLastLine();
     log.ProcessPendingEvents();
-    RequireRealFolders(fs, outputDirectory, *member);
-    if (fs.Probe(path, false) == PathKind::None) {
+    if (!member) {
+      throw FormatError("the member name " + Printable(entry.Name) +
+                        " would leave the output folder");
+    }
+    const Folder& folder = folders.For(member->folders);
+    if (fs.Probe(folder, member->file, false) == PathKind::None) {
       CheckMemberRange(archive, entry);
-      if (WriteMember(fs, archive, entry, FolderOf(path), path)) continue;
+      if (WriteMember(fs, archive, entry, folder, member->file)) continue;
     }
     AppendSelected(log, kFileExists);
   }
 }
 
+Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+  const UnpackPaths names = DeriveUnpackPaths(path);
+  try {
+    AppendSelected(log, "File: (" + Printable(names.shownFolder) + ") " +
+                            Printable(FileNameOf(path)));
+  } catch (...) {
+  }
+  OpenedArchive archive;
+  if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {
+    AppendSelected(log, kNotAnArchive);
+    return Outcome::NotRecognised;
+  }
+  if (names.outputName.empty()) {
+    AppendSelected(log, kNoOutputFolder);
+    return Outcome::Failed;
+  }
+  const Folder parent = fs.OpenFolder(names.archiveFolder);
+  // Made only where nothing at all stands: a link there, dangling or not, is refused below
+  // rather than followed. A failure to make it shows when the folder is opened.
+  if (fs.Probe(parent, names.outputName, false) == PathKind::None) {
+    fs.MakeFolder(parent, names.outputName);
+  }
+  AppendSelected(log, "Creating output directory: " + Printable(names.outputDirectory));
+  AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
+  const Folder output = fs.OpenSubfolder(parent, {names.outputName});
+  WriteIndex(fs, archive, output, names.indexName);
+  AppendSelected(log, "Generating files, extracting ...");
+  ExtractMembers(fs, log, files, archive, output, names.outputDirectory);
+  AppendSelected(log, "All files processed.");
+  log.AppendLine("");
+  log.AppendLine("");
+  return Outcome::Completed;
+}
+
 }  // namespace
-
-HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive) {
-  archive.file = fs.OpenRead(path);
-  archive.length = fs.SizeOf(archive.file);
-  std::vector<char>& bytes = archive.image.Bytes();
-  bytes.assign(kHeaderSize, 0);
-  const std::size_t got = fs.ReadAt(archive.file, 0, bytes.data(), kHeaderSize);
-  if (!HasArchiveTag(bytes.data(), got)) return HeadStatus::NotAnArchive;
-  if (got < kHeaderSize) throw FormatError("header cut short");
-  archive.header = archive.image.Header();
-  const std::int64_t directorySize = archive.header.DirectorySize;
-  if (directorySize < static_cast<std::int64_t>(kHeaderSize) || directorySize > archive.length) {
-    throw FormatError("directory size does not fit the archive");
-  }
-  bytes.resize(static_cast<std::size_t>(directorySize));
-  const std::size_t rest = bytes.size() - kHeaderSize;
-  if (fs.ReadAt(archive.file, kHeaderSize, bytes.data() + kHeaderSize, rest) != rest) {
-    throw FormatError("directory cut short");
-  }
-  archive.image.Seek(kHeaderSize);
-  return HeadStatus::Read;
-}
-
-void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry) {
-  if (entry.Offset < 0 || entry.Size < 0 ||
-      std::int64_t{entry.Offset} + entry.Size > archive.length) {
-    throw FormatError("member data lies outside the archive");
-  }
-}
 
 Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files,
                    FileSystem& fs) {
-  UnpackPaths names;
   try {
-    names = DeriveUnpackPaths(path);
-    AppendSelected(log, "File: (" + names.shownFolder + ") " + FileNameOf(path));
-  } catch (...) {
-  }
-  try {
-    OpenedArchive archive;
-    if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {
-      AppendSelected(log, kNotAnArchive);
-      return Outcome::NotRecognised;
-    }
-    if (names.outputDirectory.empty()) {
-      AppendSelected(log, kNoOutputFolder);
+    const std::optional<std::string> normal = NormalisedAbsolute(path);
+    if (!normal) {
+      AppendSelected(log, kNotFullPath + Printable(path));
       return Outcome::Failed;
     }
-    const std::string& outputDirectory = names.outputDirectory;
-    const std::string folder = outputDirectory.substr(0, outputDirectory.size() - 1);
-    // A failure to make it shows when the index file cannot be written.
-    if (fs.Probe(folder, true) != PathKind::Folder) fs.MakeFolder(folder);
-    AppendSelected(log, "Creating output directory: " + outputDirectory);
-    AppendSelected(log, "Generating index file (" + names.indexName + ") ...");
-    archive.image.SetTag(kIndexTag);
-    File index = fs.CreateOrReplace(outputDirectory + names.indexName);
-    fs.WriteAt(index, 0, archive.image.Bytes().data(), archive.image.Length());
-    index.Close();
-    AppendSelected(log, "Generating files, extracting ...");
-    ExtractMembers(fs, log, files, archive, outputDirectory);
-    AppendSelected(log, "All files processed.");
-    log.AppendLine("");
-    log.AppendLine("");
-    return Outcome::Completed;
+    return Extract(*normal, log, files, fs);
+  } catch (const std::exception& error) {
+    return FailWith(log, kFatal, error.what());
   } catch (...) {
-    try {
-      AppendSelected(log, kFatal);
-    } catch (...) {
-    }
-    return Outcome::Failed;
+    return FailWith(log, kFatal, "unknown failure");
   }
 }
 

@@ -1,42 +1,72 @@
 // The engine's only door to the disk. Tests put a layer of their own in its place to make any
 // call fail, so every failure path can be tried without root tricks.
+//
+// Everything an operation writes is named relative to a folder it holds open, and no name is
+// resolved through a link: once the folder is held, swapping it or anything in it for a link
+// cannot send a byte elsewhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quarnel {
 
+// A failed call of the platform: what was done, to which path, and the platform's own code.
 class FileError : public std::runtime_error {
  public:
-  FileError(const std::string& what, int code);
+  FileError(const std::string& operation, const std::string& path, int code);
   int Code() const { return code_; }
+  const std::string& Path() const { return path_; }
 
  private:
+  std::string path_;
   int code_;
 };
 
-// An open file; closes itself.
-class File {
- public:
-  File() = default;
-  explicit File(int descriptor) : descriptor_(descriptor) {}
-  File(File&& other) noexcept : descriptor_(other.Release()) {}
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
+// The platform's words for one of its error codes.
+std::string SystemErrorText(int code);
 
-  bool IsOpen() const { return descriptor_ >= 0; }
-  int Descriptor() const { return descriptor_; }
-  int Release();
+// A descriptor on POSIX, a HANDLE on Windows.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+void CloseNativeHandle(NativeHandle handle) noexcept;
+
+// An open handle with the path it was opened by, for messages; closes itself.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  Handle(Handle&& other) noexcept : handle_(other.Release()), path_(std::move(other.path_)) {}
+  Handle& operator=(Handle&& other) noexcept;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  NativeHandle Native() const { return handle_; }
+  const std::string& Path() const { return path_; }
+  NativeHandle Release();
   void Close();
 
  private:
-  int descriptor_ = -1;
+  NativeHandle handle_ = kNoHandle;
+  std::string path_;
+};
+
+class File : public Handle {
+ public:
+  using Handle::Handle;
+};
+
+// A folder held open; names inside it are resolved from the handle, not from its path.
+class Folder : public Handle {
+ public:
+  using Handle::Handle;
 };
 
 enum class PathKind { None, File, Folder, Link, Other };
@@ -52,26 +82,33 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // What stands at the path; a link is reported as Link unless followLink.
-  virtual PathKind Probe(const std::string& path, bool followLink) = 0;
-  // One level; false when it could not be made.
-  virtual bool MakeFolder(const std::string& path) = 0;
+  // A folder the user named; links on its way are the user's own and are followed.
+  virtual Folder OpenFolder(const std::string& path) = 0;
+  // The folder reached from `parent` through `parts`, one name each, none of them "." or
+  // "..". Fails when any part is missing, not a folder, or a link.
+  virtual Folder OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) = 0;
+  // One level; false when it could not be made (something stands there, say).
+  virtual bool MakeFolder(const Folder& parent, const std::string& name) = 0;
+  // What stands at `name`; a link is reported as Link unless followLink.
+  virtual PathKind Probe(const Folder& folder, const std::string& name, bool followLink) = 0;
   // The folder's entries in the order the file system returns them, "." and ".." left out.
-  virtual std::vector<ListedEntry> List(const std::string& folder) = 0;
+  virtual void List(const Folder& folder, const std::function<void(const ListedEntry&)>& visit) = 0;
 
-  // Regular files only, following links.
+  // Regular files only, following links: an archive the user named.
   virtual File OpenRead(const std::string& path) = 0;
-  // Creates the file or empties the one there; never writes through a link.
-  virtual File CreateOrReplace(const std::string& path) = 0;
-  // Not open when anything, a dangling link included, already stands at the path.
-  virtual File CreateExclusive(const std::string& path) = 0;
+  // Regular files only; a link at `name` is followed (a member may be a link to a file).
+  virtual File OpenRead(const Folder& folder, const std::string& name) = 0;
+  // Not open when anything, a dangling link included, already stands at `name`.
+  virtual File CreateExclusive(const Folder& folder, const std::string& name) = 0;
   // A file with no name yet in `folder`; not open when the file system offers none.
-  virtual File CreateUnnamed(const std::string& folder) = 0;
+  virtual File CreateUnnamed(const Folder& folder) = 0;
   // Gives an unnamed file its name; Exists when something stands there already.
-  virtual LinkResult NameUnnamed(const File& file, const std::string& path) = 0;
+  virtual LinkResult NameUnnamed(const File& file, const Folder& folder,
+                                 const std::string& name) = 0;
   // Opens or creates the file and holds it for this writer alone, then empties it. Not open
-  // when another writer holds it. Never follows a link at the path.
-  virtual File CreateLocked(const std::string& path) = 0;
+  // when another writer holds it. A link of any kind at `name` (symbolic, or a second name
+  // of another file) is removed and a new file made: nothing is written through it.
+  virtual File CreateLocked(const Folder& folder, const std::string& name) = 0;
 
   virtual std::int64_t SizeOf(const File& file) = 0;
   // Up to `length` bytes; fewer only at the end of the file.
@@ -83,18 +120,32 @@ class FileSystem {
   virtual void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                          std::int64_t toOffset, std::int64_t length) = 0;
   virtual void Flush(const File& file) = 0;
-  virtual void FlushFolder(const std::string& folder) = 0;
+  virtual void FlushFolder(const Folder& folder) = 0;
 
-  // A second name for a file; Unsupported where the file system has no links.
-  virtual LinkResult Link(const std::string& existing, const std::string& newName) = 0;
+  // Names inside one held folder. A second name for a file; Unsupported where the file
+  // system has no links.
+  virtual LinkResult Link(const Folder& folder, const std::string& existing,
+                          const std::string& newName) = 0;
   // Fails with Exists rather than replace what stands at `to`.
-  virtual LinkResult RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual LinkResult RenameNoReplace(const Folder& folder, const std::string& from,
+                                     const std::string& to) = 0;
   // Replaces `to` in one step.
-  virtual void RenameReplace(const std::string& from, const std::string& to) = 0;
-  virtual void Remove(const std::string& path) = 0;
+  virtual void RenameReplace(const Folder& folder, const std::string& from,
+                             const std::string& to) = 0;
+  virtual void Remove(const Folder& folder, const std::string& name) = 0;
 };
 
 // The real disk.
 FileSystem& NativeFileSystem();
+
+// What the real disk may lack: a kernel without openat2, a file system without unnamed
+// files, links or no-replace renames. Turned off here, the fallbacks can be tested anywhere.
+struct NativeFeatures {
+  bool beneathLookup = true;
+  bool unnamedFiles = true;
+  bool links = true;
+  bool renameNoReplace = true;
+};
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features);
 
 }  // namespace quarnel

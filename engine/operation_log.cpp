@@ -1,5 +1,6 @@
 #include "operation_log.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace quarnel {
@@ -19,11 +20,60 @@ void AppendSelected(OperationLog& log, std::string_view text) {
   log.SelectLastLine();
 }
 
-LoggedFiles::LoggedFiles(std::string placeholder) { paths_.push_back(std::move(placeholder)); }
+Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reason) {
+  try {
+    AppendSelected(log, line);
+    log.ExplainLastLine(reason);
+  } catch (...) {
+  }
+  return Outcome::Failed;
+}
+
+LoggedFiles::LoggedFiles(std::string placeholder) {
+  paths_.push_back(std::move(placeholder));
+  count_ = 1;
+}
+
+LoggedFiles LoggedFiles::Counting() {
+  LoggedFiles files;
+  files.keep_ = false;
+  return files;
+}
 
 std::int32_t LoggedFiles::Add(std::string path) {
-  paths_.push_back(std::move(path));
-  return Count() - 1;
+  if (keep_) paths_.push_back(std::move(path));
+  return count_++;
+}
+
+const std::string& LoggedFiles::At(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= paths_.size()) {
+    throw std::out_of_range("no logged file " + std::to_string(index));
+  }
+  return paths_[static_cast<std::size_t>(index)];
+}
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    switch (c) {
+      case '\n': shown += "\\n"; break;
+      case '\r': shown += "\\r"; break;
+      case '\t': shown += "\\t"; break;
+      default: {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += kDigits[byte >> 4];
+        shown += kDigits[byte & 0xF];
+      }
+    }
+  }
+  return shown;
 }
 
 std::string FormatMemberLine(int number, std::string_view verb, std::string_view name,
@@ -32,7 +82,7 @@ std::string FormatMemberLine(int number, std::string_view verb, std::string_view
   line.reserve(verb.size() + name.size() + 40);
   AppendPadded(line, std::to_string(number), 2, false);
   line.append(verb);
-  AppendPadded(line, name, 16, true);
+  AppendPadded(line, Printable(name), 16, true);
   line.append("  ");
   AppendPadded(line, std::to_string(size), 8, false);
   line.append(" bytes");

@@ -8,9 +8,6 @@
 
 namespace quarnel {
 
-// The web address shown by the splash window; it is entry 0 of the registry, never opened.
-inline constexpr char kWebAddress[] = "qn.example.org";
-
 // Implemented by each driver: the window's list, the command line's output, the tests'
 // recorder. Lines are only ever appended.
 class OperationLog {
@@ -21,32 +18,50 @@ class OperationLog {
   virtual void SelectLastLine() = 0;
   // Lets the driver handle what is pending (repaint, input) between members.
   virtual void ProcessPendingEvents() = 0;
+  // Why the run ended with the line just appended (which file, which system error). The
+  // line keeps its own words; the driver shows this beside it.
+  virtual void ExplainLastLine(std::string_view /*reason*/) {}
 };
 
 // A line followed by SelectLastLine, as most of the operations' lines are.
 void AppendSelected(OperationLog& log, std::string_view text);
 
-// Full paths of the files named by log lines; the k-th path added has index k.
+enum class Outcome { Completed, NotRecognised, Failed };
+
+// Ends a run: the line, selected, with its reason beside it. Never throws.
+Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reason);
+
+// Full paths of the files named by log lines; the k-th path added has index k. Entry 0 is a
+// placeholder that is never opened.
 class LoggedFiles {
  public:
-  explicit LoggedFiles(std::string placeholder = kWebAddress);
+  explicit LoggedFiles(std::string placeholder = {});
+  // Numbers the paths without keeping them, for a driver that never opens one: its memory
+  // does not grow with the members.
+  static LoggedFiles Counting();
 
   std::int32_t Add(std::string path);
-  const std::string& At(std::int32_t index) const { return paths_.at(static_cast<std::size_t>(index)); }
-  std::int32_t Count() const { return static_cast<std::int32_t>(paths_.size()); }
+  // Throws std::out_of_range for an index that was never added or, when counting, is not 0.
+  const std::string& At(std::int32_t index) const;
+  std::int32_t Count() const { return count_; }
 
  private:
   std::vector<std::string> paths_;
+  std::int32_t count_ = 0;
+  bool keep_ = true;
 };
-
-enum class Outcome { Completed, NotRecognised, Failed };
 
 class FileSystem;
 // ExtractVIV and PackVIV, as the drivers run them.
 using Operation = Outcome (*)(const std::string& path, OperationLog& log, LoggedFiles& files,
                               FileSystem& fs);
 
-// "%2d<verb>%-16s  %8d bytes", without the length limits of a fixed buffer.
+// The text with its control bytes (below 0x20, and 0x7F) written as escapes ("\\n", "\\x1b"),
+// so a name can neither forge a line nor drive a terminal.
+std::string Printable(std::string_view text);
+
+// "%2d<verb>%-16s  %8d bytes", the name made printable, without the length limits of a
+// fixed buffer.
 std::string FormatMemberLine(int number, std::string_view verb, std::string_view name,
                              std::int64_t size);
 

@@ -1,6 +1,8 @@
 #include "pack_viv.h"
 
 #include <array>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "paths.h"
@@ -10,9 +12,12 @@ namespace quarnel {
 namespace {
 
 constexpr char kNotAnIndex[] = "Not a IDX file";
+constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kNotFound[] = "*** ERROR: File not found, process aborted!";
 constexpr char kMemberTooLarge[] = "*** ERROR: File is 2 GB or larger, process aborted!";
 constexpr char kArchiveTooLarge[] = "*** ERROR: Viv-file would pass 2 GB, process aborted!";
+constexpr char kFolderInName[] =
+    "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!";
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
 constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
 
@@ -23,11 +28,11 @@ struct Aborted {};
 // run leaves nothing half-written in the user's folder.
 class TemporaryArchive {
  public:
-  TemporaryArchive(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  TemporaryArchive(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(folder) {}
   ~TemporaryArchive() {
     if (!file_.IsOpen() || kept_) return;
     try {
-      fs_.Remove(path_);
+      fs_.Remove(folder_, kTemporaryName);
     } catch (...) {
     }
   }
@@ -35,16 +40,15 @@ class TemporaryArchive {
   TemporaryArchive& operator=(const TemporaryArchive&) = delete;
 
   bool Open() {
-    file_ = fs_.CreateLocked(path_);
+    file_ = fs_.CreateLocked(folder_, kTemporaryName);
     return file_.IsOpen();
   }
   const File& Get() const { return file_; }
-  const std::string& Path() const { return path_; }
   void Keep() { kept_ = true; }
 
  private:
   FileSystem& fs_;
-  std::string path_;
+  const Folder& folder_;
   File file_;
   bool kept_ = false;
 };
@@ -54,47 +58,102 @@ void WriteFill(FileSystem& fs, const File& file, std::int64_t at, std::int64_t c
   fs.WriteAt(file, at, kZeros.data(), static_cast<std::size_t>(count));
 }
 
+// What stands in the output folder under the new archive's name, in any case: on Windows,
+// and in the games, "CAR.VIV" and "CAR.viv" are one file.
+struct OutputNames {
+  std::string earlier;               // the earlier archive's own name; empty when none
+  std::set<std::string> upperCased;  // every name there, upper-cased
+};
+
+OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& archiveName) {
+  OutputNames names;
+  const std::string wanted = UpperCase(archiveName);
+  bool exact = false;
+  int others = 0;
+  std::string other;
+  fs.List(output, [&](const ListedEntry& entry) {
+    const std::string upper = UpperCase(entry.name);
+    names.upperCased.insert(upper);
+    if (upper != wanted || entry.kind == PathKind::Folder) return;
+    if (entry.name == archiveName) {
+      exact = true;
+    } else {
+      ++others;
+      other = entry.name;
+    }
+  });
+  if (exact) {
+    names.earlier = archiveName;
+  } else if (others == 1) {
+    names.earlier = other;
+  }
+  return names;
+}
+
 class Packer {
  public:
   Packer(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs)
-      : path_(path), log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)),
-        temp_(fs, names_.temporaryFile) {}
+      : path_(path), log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)) {}
 
   Outcome Run();
 
  private:
-  void BuildDirectory();
-  void CopyMembers();
-  void CopyMember(std::int32_t number);
-  bool PutInPlace();
-  LinkResult MoveEarlierAside(int backup, bool& linksWork);
-  void FailedToPlace(const std::string& what);
+  void Refuse(const std::string& file, const char* why);
+  void BuildDirectory(const Folder& import);
+  void CopyMembers(const Folder& import, const TemporaryArchive& temp);
+  void CopyMember(std::int32_t number, const Folder& import, const File& temp);
+  bool PutInPlace(const Folder& output, TemporaryArchive& temp);
+  LinkResult MoveEarlierAside(const Folder& output, const std::string& earlier, int backup,
+                              bool& linksWork);
+  void FailedToPlace(TemporaryArchive& temp, const std::string& what);
 
   const std::string& path_;
   OperationLog& log_;
   LoggedFiles& files_;
   FileSystem& fs_;
   PackPaths names_;
-  TemporaryArchive temp_;
   DirectoryImage image_;
   std::int32_t count_ = 0;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
 };
 
-void Packer::BuildDirectory() {
+void Packer::Refuse(const std::string& file, const char* why) {
+  log_.AppendLine("*** FILE: " + Printable(file));
+  AppendSelected(log_, why);
+  throw Aborted{};
+}
+
+void Packer::BuildDirectory(const Folder& import) {
   image_.Bytes().assign(kHeaderSize, 0);
-  const std::string index = UpperCase(FileNameOf(path_));
-  // A listing that fails would make an empty archive look like success.
-  for (const ListedEntry& entry : fs_.List(names_.listingFolder)) {
+  // Only the index file itself stays out. Where the disk gives its name in another case
+  // (on Windows, say), the one file that matches in any case is taken for it.
+  const std::string indexUpper = UpperCase(names_.indexName);
+  bool indexSeen = false;
+  std::vector<std::size_t> caseMatches;  // entry starts in the image
+  fs_.List(import, [&](const ListedEntry& entry) {
     // Folders are left out, and so is whatever is not a regular file: a FIFO or a device
     // would hang the run or stream without end.
-    if (entry.kind != PathKind::File) continue;
-    if (UpperCase(entry.name) != index) {
+    if (entry.kind != PathKind::File) return;
+    if (entry.name == names_.indexName) {
+      indexSeen = true;
+    } else {
+      if (entry.name.find('\\') != std::string::npos) {
+        Refuse(names_.importDirectory + entry.name, kFolderInName);
+      }
+      if (UpperCase(entry.name) == indexUpper) caseMatches.push_back(image_.Length());
       image_.AppendEntry(entry.name);
       ++count_;
     }
     log_.ProcessPendingEvents();
+  });
+  if (!indexSeen && caseMatches.size() == 1) {
+    const std::size_t start = caseMatches[0];
+    auto& bytes = image_.Bytes();
+    const std::size_t end = start + kEntryFixedSize + names_.indexName.size() + 1;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    --count_;
   }
   if (static_cast<std::int64_t>(image_.Length()) > kLargestField) {
     AppendSelected(log_, kArchiveTooLarge);
@@ -102,33 +161,26 @@ void Packer::BuildDirectory() {
   }
 }
 
-void Packer::CopyMember(std::int32_t number) {
+void Packer::CopyMember(std::int32_t number, const Folder& import, const File& temp) {
   const std::size_t entryStart = image_.Cursor();
   VivEntry entry;
   image_.ReadEntry(entry);
   const std::string memberPath = names_.importDirectory + entry.Name;
-  if (fs_.Probe(memberPath, true) != PathKind::File) {
-    log_.AppendLine("*** FILE: " + memberPath);
-    AppendSelected(log_, kNotFound);
-    throw Aborted{};
-  }
-  const File member = fs_.OpenRead(memberPath);
+  if (fs_.Probe(import, entry.Name, true) != PathKind::File) Refuse(memberPath, kNotFound);
+  const File member = fs_.OpenRead(import, entry.Name);
   const std::int64_t size = fs_.SizeOf(member);
-  if (size > kLargestField || position_ + size > kLargestField) {
-    log_.AppendLine("*** FILE: " + memberPath);
-    AppendSelected(log_, size > kLargestField ? kMemberTooLarge : kArchiveTooLarge);
-    throw Aborted{};
-  }
+  if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
+  if (position_ + size > kLargestField) Refuse(memberPath, kArchiveTooLarge);
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
                   files_.Add(memberPath));
   log_.SelectLastLine();
   log_.ProcessPendingEvents();
   const std::int64_t offset = position_;
-  fs_.CopyRange(member, 0, temp_.Get(), offset, size);
+  fs_.CopyRange(member, 0, temp, offset, size);
   position_ += size;
   if (number < count_) {
     const std::int64_t fill = FillAfter(size, names_.kind);
-    WriteFill(fs_, temp_.Get(), position_, fill);
+    WriteFill(fs_, temp, position_, fill);
     position_ += fill;
     totalFill_ += fill;
   }
@@ -136,85 +188,98 @@ void Packer::CopyMember(std::int32_t number) {
                           static_cast<std::int32_t>(size));
 }
 
-void Packer::CopyMembers() {
+void Packer::CopyMembers(const Folder& import, const TemporaryArchive& temp) {
+  const File& file = temp.Get();
   const auto directorySize = static_cast<std::int64_t>(image_.Length());
-  fs_.WriteAt(temp_.Get(), 0, image_.Bytes().data(), image_.Length());
+  fs_.WriteAt(file, 0, image_.Bytes().data(), image_.Length());
   const std::int64_t fill = FillAfter(directorySize, names_.kind);
   log_.AppendLine(names_.kind == PackKind::Car ? "Type: Car" : "Type: Other");
-  WriteFill(fs_, temp_.Get(), directorySize, fill);
+  WriteFill(fs_, file, directorySize, fill);
   position_ = directorySize + fill;
   totalFill_ = fill;
   image_.Seek(kHeaderSize);
-  for (std::int32_t number = 1; number <= count_; ++number) CopyMember(number);
+  for (std::int32_t number = 1; number <= count_; ++number) CopyMember(number, import, file);
   VivHeader header;
   header.Magic = kArchiveMagic;
   header.ArchiveSize = static_cast<std::int32_t>(ArchiveSize(position_, totalFill_));
   header.EntryCount = count_;
   header.DirectorySize = static_cast<std::int32_t>(directorySize);
   image_.SetHeader(header);
-  fs_.WriteAt(temp_.Get(), 0, image_.Bytes().data(), image_.Length());
+  fs_.WriteAt(file, 0, image_.Bytes().data(), image_.Length());
   // On disk before the earlier archive is touched, so a crash cannot cost both.
-  fs_.Flush(temp_.Get());
+  fs_.Flush(file);
 }
 
-void Packer::FailedToPlace(const std::string& what) {
-  temp_.Keep();
-  AppendSelected(log_, "*** ERROR: " + what + ", the new Viv-file is left behind as " + temp_.Path() + "!");
+void Packer::FailedToPlace(TemporaryArchive& temp, const std::string& what) {
+  temp.Keep();
+  AppendSelected(log_, "*** ERROR: " + Printable(what) + ", the new Viv-file is left behind as " +
+                           Printable(names_.temporaryFile) + "!");
 }
 
 // Gives the earlier archive its backup name as a second link, so its own name never stands
 // empty; without links, moves it there with a rename that cannot replace.
-LinkResult Packer::MoveEarlierAside(int backup, bool& linksWork) {
-  const std::string backupPath = BackupPath(names_, backup);
+LinkResult Packer::MoveEarlierAside(const Folder& output, const std::string& earlier, int backup,
+                                    bool& linksWork) {
+  const std::string backupName = BackupName(names_, backup);
   if (linksWork) {
-    const LinkResult linked = fs_.Link(names_.newArchive, backupPath);
+    const LinkResult linked = fs_.Link(output, earlier, backupName);
     if (linked != LinkResult::Unsupported) return linked;
     linksWork = false;
   }
-  return fs_.RenameNoReplace(names_.newArchive, backupPath);
+  return fs_.RenameNoReplace(output, earlier, backupName);
 }
 
-bool Packer::PutInPlace() {
-  const std::string archiveName = names_.baseName + ".viv";
+bool Packer::PutInPlace(const Folder& output, TemporaryArchive& temp) {
+  const OutputNames there = ListOutput(fs_, output, names_.archiveName);
+  const bool earlier = !there.earlier.empty();
+  // The new archive takes the earlier one's name, so the folder keeps one archive of it.
+  const std::string target = earlier ? there.earlier : names_.archiveName;
+  auto taken = [&](int number) {
+    return there.upperCased.count(UpperCase(BackupName(names_, number))) != 0;
+  };
   int backup = 1;
-  while (fs_.Probe(BackupPath(names_, backup), false) != PathKind::None) ++backup;
-  const bool earlier = fs_.Probe(names_.newArchive, false) != PathKind::None;
+  while (taken(backup)) ++backup;
   bool linksWork = true;
   while (true) {
-    log_.AppendLine("Renaming original file (" + archiveName + ") to " + names_.baseName +
-                    BackupSuffix(backup));
+    log_.AppendLine("Renaming original file (" + Printable(names_.archiveName) + ") to " +
+                    Printable(names_.baseName) + BackupSuffix(backup));
     if (!earlier) break;
     LinkResult moved;
     try {
-      moved = MoveEarlierAside(backup, linksWork);
-    } catch (const FileError&) {
-      FailedToPlace("Could not move " + names_.newArchive + " to its backup name");
+      moved = MoveEarlierAside(output, target, backup, linksWork);
+    } catch (const FileError& error) {
+      FailedToPlace(temp, "Could not move " + names_.outputDirectory + target + " to its backup name");
+      log_.ExplainLastLine(error.what());
       return false;
     }
     if (moved == LinkResult::Done) break;
     // A backup of that number appeared meanwhile: it is never overwritten.
-    while (fs_.Probe(BackupPath(names_, ++backup), false) != PathKind::None) {
-    }
+    do {
+      ++backup;
+    } while (taken(backup));
   }
-  log_.AppendLine("Writing new " + archiveName + " to disk.");
-  const std::string placeFailure = "Could not give the new Viv-file the name " + names_.newArchive;
+  log_.AppendLine("Writing new " + Printable(names_.archiveName) + " to disk.");
+  const std::string placeFailure =
+      "Could not give the new Viv-file the name " + names_.outputDirectory + target;
   try {
     if (earlier && linksWork) {
-      fs_.RenameReplace(temp_.Path(), names_.newArchive);
-    } else if (fs_.RenameNoReplace(temp_.Path(), names_.newArchive) != LinkResult::Done) {
-      FailedToPlace(placeFailure + ", a file of that name appeared meanwhile");
+      fs_.RenameReplace(output, kTemporaryName, target);
+    } else if (fs_.RenameNoReplace(output, kTemporaryName, target) != LinkResult::Done) {
+      FailedToPlace(temp, placeFailure + ", a file of that name appeared meanwhile");
       return false;
     }
-  } catch (const FileError&) {
-    FailedToPlace(placeFailure);
+  } catch (const FileError& error) {
+    FailedToPlace(temp, placeFailure);
+    log_.ExplainLastLine(error.what());
     return false;
   }
-  temp_.Keep();
+  temp.Keep();
   try {
-    fs_.FlushFolder(names_.outputDirectory);
-  } catch (const FileError&) {
-    AppendSelected(log_, "*** ERROR: " + names_.newArchive +
-                  " is in place, but its folder could not be flushed to disk!");
+    fs_.FlushFolder(output);
+  } catch (const FileError& error) {
+    AppendSelected(log_, "*** ERROR: " + Printable(names_.outputDirectory + target) +
+                             " is in place, but its folder could not be flushed to disk!");
+    log_.ExplainLastLine(error.what());
     return false;
   }
   return true;
@@ -222,7 +287,8 @@ bool Packer::PutInPlace() {
 
 Outcome Packer::Run() {
   try {
-    AppendSelected(log_, "File: (" + names_.listingFolder + ") " + FileNameOf(path_));
+    AppendSelected(log_, "File: (" + Printable(names_.listingFolder) + ") " +
+                             Printable(names_.indexName));
   } catch (...) {
   }
   if (!names_.isIndex) {
@@ -230,36 +296,51 @@ Outcome Packer::Run() {
     return Outcome::NotRecognised;
   }
   try {
-    BuildDirectory();
-    log_.AppendLine("Output Directory: " + names_.outputDirectory);
-    log_.AppendLine("Import Directory: " + names_.importDirectory);
-    AppendSelected(log_, "Generating Viv-file, importing files ...");
-    if (!temp_.Open()) {
-      AppendSelected(log_, "*** ERROR: Another pack is writing " + names_.temporaryFile +
-                    ", process aborted!");
+    if (names_.baseName.size() + BackupSuffix(1).size() > kLongestFileName) {
+      AppendSelected(log_, "*** ERROR: The name " + Printable(names_.baseName) +
+                               " is too long for its backup name, process aborted!");
       return Outcome::Failed;
     }
-    CopyMembers();
-    if (!PutInPlace()) return Outcome::Failed;
+    const Folder import = fs_.OpenFolder(names_.listingFolder);
+    BuildDirectory(import);
+    log_.AppendLine("Output Directory: " + Printable(names_.outputDirectory));
+    log_.AppendLine("Import Directory: " + Printable(names_.importDirectory));
+    AppendSelected(log_, "Generating Viv-file, importing files ...");
+    const Folder output = fs_.OpenFolder(names_.outputDirectory);
+    TemporaryArchive temp(fs_, output);
+    if (!temp.Open()) {
+      AppendSelected(log_, "*** ERROR: Another pack is writing " +
+                               Printable(names_.temporaryFile) + ", process aborted!");
+      return Outcome::Failed;
+    }
+    CopyMembers(import, temp);
+    if (!PutInPlace(output, temp)) return Outcome::Failed;
     AppendSelected(log_, kDone);
     log_.AppendLine("");
     log_.AppendLine("");
     return Outcome::Completed;
   } catch (const Aborted&) {
     return Outcome::Failed;
+  } catch (const std::exception& error) {
+    return FailWith(log_, kFatal, error.what());
   } catch (...) {
-    try {
-      AppendSelected(log_, kFatal);
-    } catch (...) {
-    }
-    return Outcome::Failed;
+    return FailWith(log_, kFatal, "unknown failure");
   }
 }
 
 }  // namespace
 
 Outcome PackVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-  return Packer(path, log, files, fs).Run();
+  try {
+    const std::optional<std::string> normal = NormalisedAbsolute(path);
+    if (!normal) {
+      AppendSelected(log, kNotFullPath + Printable(path));
+      return Outcome::Failed;
+    }
+    return Packer(*normal, log, files, fs).Run();
+  } catch (...) {
+    return FailWith(log, kFatal, "unknown failure");
+  }
 }
 
 }  // namespace quarnel

@@ -19,7 +19,45 @@ bool IsMemberSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsAbsolute(std::string_view path, const PathRules& rules) {
+  if (!rules.driveColon) return !path.empty() && path[0] == rules.separator;
+  const bool unc = path.size() >= 2 && path[0] == rules.separator && path[1] == rules.separator;
+  const bool drive = path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' &&
+                     path[2] == rules.separator;
+  return unc || drive;
+}
+
 }  // namespace
+
+std::optional<std::string> NormalisedAbsolute(std::string_view path, const PathRules& rules) {
+  std::string text(path);
+  if (rules.driveColon) {
+    for (char& c : text) {
+      if (c == '/') c = rules.separator;
+    }
+  }
+  if (!IsAbsolute(text, rules)) return std::nullopt;
+  // A share's two leading separators are its own; every other run of them is one.
+  const bool unc = rules.driveColon && text[0] == rules.separator;
+  std::string result = unc ? std::string(2, rules.separator) : std::string();
+  std::size_t start = unc ? 2 : 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(rules.separator, start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view part = std::string_view(text).substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    const bool first = start == 0;
+    if (!part.empty() && part != ".") {
+      result += part;
+      if (end < text.size()) result += rules.separator;
+    } else if (first) {
+      result += rules.separator;  // the root
+    }
+    start = end + 1;
+  }
+  // "/a/." leaves "/a/": the separator stays, as after any folder.
+  return result;
+}
 
 std::string FolderOf(std::string_view path, const PathRules& rules) {
   return std::string(path.substr(0, FolderEnd(path, rules)));
@@ -54,12 +92,14 @@ UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rul
   const std::string folder = FolderOf(archivePath, rules);
   const std::string name = FileNameOf(archivePath, rules);
   paths.shownFolder = WithTrailingSeparator(folder, rules);
+  paths.archiveFolder = paths.shownFolder;
   const std::size_t dot = name.find('.');
   // Cut at the file name's own first dot, so dots in folder names cannot move the output
   // folder out of the archive's folder.
   paths.indexName = dot == std::string::npos ? "idx" : name.substr(0, dot + 1) + "idx";
   if (dot != std::string::npos && dot > 0) {
-    paths.outputDirectory = folder + name.substr(0, dot) + rules.separator;
+    paths.outputName = name.substr(0, dot);
+    paths.outputDirectory = folder + paths.outputName + rules.separator;
   }
   return paths;
 }
@@ -72,9 +112,11 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
   above.remove_suffix(1);
   const std::size_t end = FolderEnd(above, rules);
   paths.outputDirectory = end == 0 ? paths.listingFolder : std::string(above.substr(0, end));
-  paths.temporaryFile = paths.outputDirectory + "_TEMPVIV.$$$";
-  paths.baseName = std::string(UpToFirstDot(FileNameOf(indexPath, rules)));
-  paths.newArchive = paths.outputDirectory + paths.baseName + ".viv";
+  paths.temporaryFile = paths.outputDirectory + kTemporaryName;
+  paths.indexName = FileNameOf(indexPath, rules);
+  paths.baseName = std::string(UpToFirstDot(paths.indexName));
+  paths.archiveName = paths.baseName + ".viv";
+  paths.newArchive = paths.outputDirectory + paths.archiveName;
   const std::string upper = UpperCase(indexPath);
   paths.kind = upper.find("CAR.IDX") != std::string::npos ? PackKind::Car : PackKind::Other;
   paths.isIndex = UpperCase(ExtensionOf(indexPath, rules)) == ".IDX";
@@ -87,8 +129,8 @@ std::string BackupSuffix(int number) {
   return suffix;
 }
 
-std::string BackupPath(const PackPaths& paths, int number) {
-  return paths.outputDirectory + paths.baseName + BackupSuffix(number);
+std::string BackupName(const PackPaths& paths, int number) {
+  return paths.baseName + BackupSuffix(number);
 }
 
 std::optional<MemberName> SplitMemberName(std::string_view name) {

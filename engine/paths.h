@@ -18,6 +18,15 @@ inline constexpr PathRules kWindowsRules{'\\', true};
 inline constexpr PathRules kPosixRules{'/', false};
 inline constexpr PathRules kNativeRules = kPosixRules;
 
+// The longest file name the file systems we write to take.
+inline constexpr std::size_t kLongestFileName = 255;
+
+// An absolute path with its "." parts, empty parts and repeated separators taken out (and,
+// under the Windows rules, "/" read as "\\"). Empty when the path is relative or holds a
+// ".." part, whose meaning depends on the links along the way.
+std::optional<std::string> NormalisedAbsolute(std::string_view path,
+                                              const PathRules& rules = kNativeRules);
+
 // Up to and including the last separator (or drive colon); empty when there is none.
 std::string FolderOf(std::string_view path, const PathRules& rules = kNativeRules);
 // What follows FolderOf.
@@ -31,24 +40,30 @@ std::string WithTrailingSeparator(std::string_view folder, const PathRules& rule
 
 struct UnpackPaths {
   std::string shownFolder;      // for the "File:" line
-  std::string outputDirectory;  // ends with a separator; empty without a name before a "."
+  std::string archiveFolder;    // where the archive is, and the output folder is made
+  std::string outputName;       // the output folder's name in it; empty without a name before a "."
+  std::string outputDirectory;  // ends with a separator; empty with outputName
   std::string indexName;
 };
 UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rules = kNativeRules);
+
+inline constexpr char kTemporaryName[] = "_TEMPVIV.$$$";
 
 struct PackPaths {
   std::string listingFolder;
   std::string importDirectory;
   std::string outputDirectory;
   std::string temporaryFile;
+  std::string indexName;    // the index file's own name, left out of the archive
   std::string baseName;
+  std::string archiveName;  // baseName + ".viv"
   std::string newArchive;
   PackKind kind = PackKind::Other;
   bool isIndex = false;  // the extension is ".idx" in any case
 };
 PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules = kNativeRules);
 std::string BackupSuffix(int number);  // "_0001.viv"
-std::string BackupPath(const PackPaths& paths, int number);
+std::string BackupName(const PackPaths& paths, int number);
 
 // A member name taken apart at "\" and "/" alike. Empty when the name would leave its
 // folder or cannot name a file: empty, absolute, with a drive prefix or a ".." part.

@@ -1,11 +1,13 @@
-// Header check and directory walk on an in-memory image, with what the unpacker derives from
+// Header check and directory walk on an in-memory archive, with what the unpacker derives from
 // each entry.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "operation_log.h"
 #include "paths.h"
-#include "viv_format.h"
+#include "viv_reader.h"
 
 namespace {
 constexpr std::size_t kMaxInput = 1 << 16;
@@ -14,23 +16,40 @@ constexpr std::size_t kMaxInput = 1 << 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarnel;
   if (size > kMaxInput) return 0;
-  DirectoryImage image;
-  image.Bytes().assign(data, data + size);
-  if (!HasArchiveTag(image.Bytes().data(), size) || size < kHeaderSize) return 0;
-  const VivHeader header = image.Header();
-  image.Seek(kHeaderSize);
+  const char* bytes = reinterpret_cast<const char*>(data);
+  if (!HasArchiveTag(bytes, size) || size < kHeaderSize) return 0;
+  const VivHeader header{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
+                         LoadField(bytes + 12)};
+  if (header.DirectorySize < static_cast<std::int32_t>(kHeaderSize) ||
+      static_cast<std::size_t>(header.DirectorySize) > size) {
+    return 0;
+  }
+  DirectoryWalk walk(
+      [&](std::int64_t offset, char* buffer, std::size_t length) -> std::size_t {
+        if (offset < 0 || static_cast<std::size_t>(offset) > size) __builtin_trap();
+        const std::size_t n = std::min(length, size - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, bytes + offset, n);
+        return n;
+      },
+      header);
   VivEntry entry;
-  for (std::int32_t i = 0; i < header.EntryCount && image.ReadEntry(entry); ++i) {
-    if (image.Cursor() > image.Length()) __builtin_trap();
-    const auto member = SplitMemberName(entry.Name);
-    if (member) {
-      // Whatever the name, the path stays below the folder it was joined to.
-      const std::string path = MemberPath("/out/", *member);
-      if (path.compare(0, 5, "/out/") != 0 || path.find("/../") != std::string::npos) {
-        __builtin_trap();
+  try {
+    for (int i = 1; walk.Next(entry); ++i) {
+      const auto member = SplitMemberName(entry.Name);
+      if (member) {
+        // Whatever the name, the path stays below the folder it was joined to.
+        const std::string path = MemberPath("/out/", *member);
+        if (path.compare(0, 5, "/out/") != 0 || path.find("/../") != std::string::npos) {
+          __builtin_trap();
+        }
+      }
+      // No control byte reaches a log line.
+      const std::string line = FormatMemberLine(i, " Exporting ", entry.Name, entry.Size);
+      for (const char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
       }
     }
-    (void)FormatMemberLine(i + 1, " Exporting ", entry.Name, entry.Size);
+  } catch (const FormatError&) {
   }
   return 0;
 }

@@ -21,17 +21,31 @@ class NullLog final : public quarnel::OperationLog {
   void ProcessPendingEvents() override {}
 };
 
-std::filesystem::path Root() {
-  static const std::filesystem::path root = [] {
+// The scratch folder, made once and removed with everything in it when the process ends.
+class Scratch {
+ public:
+  Scratch() {
     const std::filesystem::path shm("/dev/shm");
     std::string pattern = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
                            "quarnel-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-    std::filesystem::create_directories(std::filesystem::path(pattern) / "outside");
-    std::ofstream(std::filesystem::path(pattern) / "sentinel") << "sentinel";
-    return std::filesystem::path(pattern);
-  }();
-  return root;
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "outside");
+    std::ofstream(root_ / "sentinel") << "sentinel";
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+const std::filesystem::path& Root() {
+  static const Scratch scratch;
+  return scratch.Root();
 }
 
 // The root holds the archive, its output folder, the sentinel and an empty folder, and
@@ -51,7 +65,7 @@ void CheckNothingEscaped(const std::filesystem::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
-  const std::filesystem::path root = Root();
+  const std::filesystem::path& root = Root();
   std::filesystem::remove_all(root / "a");
   {
     std::ofstream out(root / "a.viv", std::ios::binary | std::ios::trunc);

@@ -117,6 +117,7 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
   StatusBar->setObjectName("StatusBar");
   StatusBar->setFixedHeight(19);
   setStatusBar(StatusBar);
+  log_->onExplain = [this](const QString& reason) { StatusBar->showMessage(reason); };
   BuildDialogs();
   FormCreate();
 }

@@ -9,6 +9,7 @@
 #include "file_system.h"
 #include "log_list.h"
 #include "operation_log.h"
+#include "quarnel_version.h"
 #include "seams.h"
 
 class QAction;
@@ -24,7 +25,8 @@ namespace quarnel {
 
 class TForm1;
 
-inline constexpr char kCaption[] = "Quarnel - Version 1.10 - made by the Quarnel team, 2026";
+inline constexpr char kCaption[] =
+    "Quarnel - Version " QUARNEL_VERSION " - made by the Quarnel team, 2026";
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
 inline constexpr char kOpenStartFolder[] = "d:\\car";

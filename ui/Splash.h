@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "quarnel_version.h"
 #include "seams.h"
 
 class QFrame;
@@ -12,7 +13,9 @@ class QTimer;
 
 namespace quarnel {
 
-inline constexpr char kVersionText[] = "Version 1.10";
+inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
+// Shown by the splash window, and entry 0 of the registry of logged files (never opened).
+inline constexpr char kWebAddress[] = "qn.example.org";
 inline constexpr char kCreditText[] = "Made by the Quarnel team";
 inline constexpr char kNoticeText[] = "Free to use and to share, without any warranty. (c) 2026";
 inline constexpr int kStartTicks = 6;

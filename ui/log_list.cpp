@@ -24,6 +24,11 @@ void LogModel::Append(std::string_view text, std::int32_t link) {
   links_.push_back(link);
 }
 
+void LogModel::Explain(int row, std::string_view reason) {
+  reasons_[row] = std::string(reason);
+  if (row < shown_) emit dataChanged(index(row), index(row), {Qt::ToolTipRole});
+}
+
 void LogModel::Publish() {
   const int total = LineCount();
   if (total == shown_) return;
@@ -43,6 +48,11 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return DecodeBytes(TextAt(index.row()));
     case kLinkRole: return LinkAt(index.row());
+    case Qt::ToolTipRole: {
+      const auto reason = reasons_.find(index.row());
+      if (reason == reasons_.end()) return {};
+      return DecodeBytes(reason->second);
+    }
     case Qt::SizeHintRole: return QSize(1, kItemHeight);
     default: return {};
   }
@@ -56,6 +66,12 @@ LogList::LogList(QListView& view) : view_(view) {
 void LogList::AppendLine(std::string_view text, std::int32_t link) { model_.Append(text, link); }
 
 void LogList::SelectLastLine() { selectRow_ = model_.LineCount() - 1; }
+
+void LogList::ExplainLastLine(std::string_view reason) {
+  if (model_.LineCount() == 0) return;
+  model_.Explain(model_.LineCount() - 1, reason);
+  if (onExplain) onExplain(DecodeBytes(reason));
+}
 
 void LogList::Publish() {
   model_.Publish();

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QListView>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ class LogModel final : public QAbstractListModel {
   int LineCount() const { return static_cast<int>(texts_.size()); }
   std::int32_t LinkAt(int row) const;
   const std::string& TextAt(int row) const { return texts_.at(static_cast<std::size_t>(row)); }
+  // Why a run ended at this line; shown as the line's tooltip.
+  void Explain(int row, std::string_view reason);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -36,6 +40,7 @@ class LogModel final : public QAbstractListModel {
  private:
   std::vector<std::string> texts_;
   std::vector<std::int32_t> links_;
+  std::map<int, std::string> reasons_;
   int shown_ = 0;
 };
 
@@ -48,6 +53,8 @@ class LogList final : public OperationLog {
 
   void AppendLine(std::string_view text, std::int32_t link = 0) override;
   void SelectLastLine() override;
+  // On the line's tooltip, and handed to onExplain (the window's status bar).
+  void ExplainLastLine(std::string_view reason) override;
   // Pumps the event queue, but at most once a frame: the window stays live and a large
   // archive is not slowed down by repaints nobody can see.
   void ProcessPendingEvents() override;
@@ -55,6 +62,7 @@ class LogList final : public OperationLog {
   void Publish();
 
   LogModel& Model() { return model_; }
+  std::function<void(const QString&)> onExplain;
 
  private:
   QListView& view_;

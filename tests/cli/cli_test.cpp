@@ -76,7 +76,7 @@ TEST_F(CliTest, ExitStatusTellsWhetherEveryRunCompleted) {
       {"unpack " + (dir / "good.viv"), 0, "All files processed.", ""},
       {"unpack " + (dir / "bad.viv") + " " + (dir / "good.viv"), 1, "Not a VIV file", ""},
       {"unpack " + (dir / "missing.viv"), 1, "", "missing.viv: no such file"},
-      {"unpack " + dir.Path(), 1, "", "no such file"},
+      {"unpack " + dir.Path(), 1, "", "is a folder"},
       {"list " + (dir / "bad.viv"), 1, "", "not a VIV file"},
       {"", 2, "", "Usage: quarnel-cli"},
       {"unpack", 2, "", "Usage: quarnel-cli"},

@@ -261,7 +261,7 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
     SCOPED_TRACE(links);
     fs::remove_all(dir / "car");
     log.lines.clear();
-    testing::FaultyFileSystem disk(2);
+    testing::FaultyFileSystem disk(3);  // the index, car.fce, then empty.bin
     disk.OnlyCalls("CopyRange");
     if (!links) disk.WithoutLinks();
     EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);

@@ -6,12 +6,29 @@ namespace quarnel {
 namespace {
 
 TEST(LoggedFiles, StartsWithThePlaceholderAndIndexesPathsInOrder) {
-  LoggedFiles files;
+  LoggedFiles files("placeholder");
   EXPECT_EQ(files.Count(), 1);
-  EXPECT_EQ(files.At(0), kWebAddress);
+  EXPECT_EQ(files.At(0), "placeholder");
   EXPECT_EQ(files.Add("/a"), 1);
   EXPECT_EQ(files.Add("/b"), 2);
   EXPECT_EQ(files.At(2), "/b");
+  EXPECT_THROW(files.At(3), std::out_of_range);
+}
+
+TEST(LoggedFiles, CountingNumbersPathsAlikeButKeepsNone) {
+  LoggedFiles files = LoggedFiles::Counting();
+  EXPECT_EQ(files.Add("/a"), 1);
+  EXPECT_EQ(files.Add("/b"), 2);
+  EXPECT_EQ(files.Count(), 3);
+  EXPECT_THROW(files.At(2), std::out_of_range);
+}
+
+TEST(Printable, EscapesControlBytesAndKeepsTheRest) {
+  EXPECT_EQ(Printable("car.fce"), "car.fce");
+  EXPECT_EQ(Printable("a\nAll files processed."), "a\\nAll files processed.");
+  EXPECT_EQ(Printable(std::string("\x1b[2J\r\t\x7f\x01\0z", 10)), "\\x1b[2J\\r\\t\\x7f\\x01\\x00z");
+  // Bytes of other alphabets are the names' own.
+  EXPECT_EQ(Printable("\xc3\xa9t\xe9"), "\xc3\xa9t\xe9");
 }
 
 TEST(MemberLines, FollowThePrintfColumns) {
@@ -22,6 +39,7 @@ TEST(MemberLines, FollowThePrintfColumns) {
   // Longer names and numbers are not cut.
   EXPECT_EQ(FormatMemberLine(123, " Exporting ", "a_name_of_twenty_chars", -5),
             "123 Exporting a_name_of_twenty_chars        -5 bytes");
+  EXPECT_EQ(FormatMemberLine(1, " Exporting ", "x\ny", 1), " 1 Exporting x\\ny                     1 bytes");
 }
 
 }  // namespace

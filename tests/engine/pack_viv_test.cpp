@@ -38,7 +38,7 @@ class PackVivTest : public ::testing::Test {
   // The members of `folder` in the order the disk lists them, as the packer should take them.
   std::vector<Member> Listed(const std::string& folder, const std::string& index) {
     std::vector<Member> members;
-    for (const ListedEntry& e : NativeFileSystem().List(folder)) {
+    for (const ListedEntry& e : testing::Listing(folder)) {
       if (e.kind == PathKind::File && e.name != index) {
         members.push_back({e.name, ReadWholeFile(folder + e.name)});
       }
@@ -111,7 +111,7 @@ TEST_F(PackVivTest, AlignedMemberSizesGetNoFill) {
   EXPECT_EQ(archive.size(), 48u + 48u);  // 36 of directory, 12 of fill, then 48 with no gaps
 }
 
-TEST_F(PackVivTest, TheIndexIsLeftOutInAnyCaseAndOnlyRegularFilesGoIn) {
+TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
   const std::string index = Folder("car", {{".hidden", "h"}, {"other.idx", "o"}, {"CAR.IDX", "i"}}, "car.idx");
   fs::create_directory(dir / "car/sub");
   WriteWholeFile(dir / "car/sub/deep", "d");
@@ -122,15 +122,21 @@ TEST_F(PackVivTest, TheIndexIsLeftOutInAnyCaseAndOnlyRegularFilesGoIn) {
   fs::create_directory_symlink(dir / "car/sub", dir / "car/folderlink");
   ASSERT_EQ(Pack(index), Outcome::Completed);
 
-  OpenedArchive archive;
-  ASSERT_EQ(ReadArchiveHead(NativeFileSystem(), dir / "car.viv", archive), HeadStatus::Read);
   std::vector<std::string> names;
-  VivEntry entry;
-  for (int i = 0; i < archive.header.EntryCount && archive.image.ReadEntry(entry); ++i) {
-    names.push_back(entry.Name);
-  }
+  for (const VivEntry& entry : testing::DirectoryOf(dir / "car.viv")) names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "link", "other.idx"}));
+  // "CAR.IDX" is a member of its own beside the index "car.idx".
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "CAR.IDX", "link", "other.idx"}));
+}
+
+// A dialog on a disk that ignores case may hand back the index's name in another case: the
+// one file that matches it in any case is the index.
+TEST_F(PackVivTest, AnIndexNamedInAnotherCaseIsStillLeftOut) {
+  Folder("dash", {{"a", "1"}}, "dash.idx");
+  ASSERT_EQ(Pack(dir / "dash/DASH.IDX"), Outcome::Completed);
+  std::vector<std::string> names;
+  for (const VivEntry& entry : testing::DirectoryOf(dir / "DASH.viv")) names.push_back(entry.Name);
+  EXPECT_EQ(names, std::vector<std::string>{"a"});
 }
 
 TEST_F(PackVivTest, NotAnIndexFileWritesNothing) {

@@ -85,7 +85,7 @@ TEST(PackPaths, DeriveFoldersNamesAndKind) {
     EXPECT_EQ(paths.isIndex, c.index) << c.path;
   }
   const PackPaths car = DerivePackPaths("D:\\car\\CAR\\CAR.idx", kWindowsRules);
-  EXPECT_EQ(BackupPath(car, 1), "D:\\car\\CAR_0001.viv");
+  EXPECT_EQ(car.outputDirectory + BackupName(car, 1), "D:\\car\\CAR_0001.viv");
   EXPECT_EQ(BackupSuffix(12345), "_12345.viv");
 }
 

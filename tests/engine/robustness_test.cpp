@@ -90,7 +90,7 @@ struct PackScene {
     WriteWholeFile(dir / "CAR.viv", "the earlier archive");
     WriteWholeFile(dir / "CAR_0001.viv", "an earlier backup");
     std::vector<Member> listed;
-    for (const ListedEntry& e : NativeFileSystem().List(dir / "CAR/")) {
+    for (const ListedEntry& e : testing::Listing(dir / "CAR/")) {
       if (e.name != "CAR.idx") listed.push_back({e.name, ReadWholeFile(dir / ("CAR/" + e.name))});
     }
     expected = testing::BuildArchive(listed, PackKind::Car);

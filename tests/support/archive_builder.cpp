@@ -1,5 +1,7 @@
 #include "archive_builder.h"
 
+#include "viv_reader.h"
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -25,6 +27,25 @@ std::string HeaderBytes(std::string_view tag, std::int32_t archiveSize, std::int
 
 std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view name) {
   return BigEndian(offset) + BigEndian(size) + std::string(name) + std::string(1, '\0');
+}
+
+std::vector<ListedEntry> Listing(const std::string& folder) {
+  std::vector<ListedEntry> entries;
+  FileSystem& disk = NativeFileSystem();
+  disk.List(disk.OpenFolder(folder), [&](const ListedEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
+
+std::vector<VivEntry> DirectoryOf(const std::string& archivePath) {
+  OpenedArchive archive;
+  if (ReadArchiveHead(NativeFileSystem(), archivePath, archive) != HeadStatus::Read) {
+    throw std::runtime_error(archivePath + " is not an archive");
+  }
+  DirectoryWalk walk(NativeFileSystem(), archive);
+  std::vector<VivEntry> entries;
+  VivEntry entry;
+  while (walk.Next(entry)) entries.push_back(entry);
+  return entries;
 }
 
 namespace {

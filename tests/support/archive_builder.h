@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_system.h"
 #include "viv_format.h"
 
 namespace quarnel::testing {
@@ -33,6 +34,11 @@ std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t m
 void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
                            std::size_t minSize, std::size_t maxSize,
                            PackKind kind = PackKind::Other);
+
+// The folder's entries as the real disk lists them, in its order.
+std::vector<ListedEntry> Listing(const std::string& folder);
+// An archive's directory entries, read as the unpacker reads them.
+std::vector<VivEntry> DirectoryOf(const std::string& archivePath);
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view bytes);

@@ -11,54 +11,66 @@ void FaultyFileSystem::Hit(const char* name) {
   if (onCall) onCall(name);
   if (failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_))) {
     failed_ = true;
-    throw FileError(std::string("injected failure of ") + name, EIO);
+    throw FileError(std::string("injected failure of ") + name, "a test", EIO);
   }
 }
 
-PathKind FaultyFileSystem::Probe(const std::string& path, bool followLink) {
-  Hit("Probe");
-  return real_.Probe(path, followLink);
+Folder FaultyFileSystem::OpenFolder(const std::string& path) {
+  Hit("OpenFolder");
+  return real_.OpenFolder(path);
 }
-bool FaultyFileSystem::MakeFolder(const std::string& path) {
+Folder FaultyFileSystem::OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) {
+  Hit("OpenSubfolder");
+  return real_.OpenSubfolder(parent, parts);
+}
+bool FaultyFileSystem::MakeFolder(const Folder& parent, const std::string& name) {
   Hit("MakeFolder");
-  return real_.MakeFolder(path);
+  return real_.MakeFolder(parent, name);
 }
-std::vector<ListedEntry> FaultyFileSystem::List(const std::string& folder) {
+PathKind FaultyFileSystem::Probe(const Folder& folder, const std::string& name, bool followLink) {
+  Hit("Probe");
+  return real_.Probe(folder, name, followLink);
+}
+void FaultyFileSystem::List(const Folder& folder,
+                            const std::function<void(const ListedEntry&)>& visit) {
   Hit("List");
-  return real_.List(folder);
+  real_.List(folder, visit);
 }
 File FaultyFileSystem::OpenRead(const std::string& path) {
   Hit("OpenRead");
   File file = real_.OpenRead(path);
-  pretendOpen_.erase(file.Descriptor());  // numbers are reused once closed
-  const auto pretend = pretend_.find(path);
-  if (pretend != pretend_.end()) pretendOpen_[file.Descriptor()] = pretend->second;
+  pretendOpen_.erase(file.Native());  // numbers are reused once closed
   return file;
 }
-File FaultyFileSystem::CreateOrReplace(const std::string& path) {
-  Hit("CreateOrReplace");
-  return real_.CreateOrReplace(path);
+File FaultyFileSystem::OpenRead(const Folder& folder, const std::string& name) {
+  Hit("OpenRead");
+  File file = real_.OpenRead(folder, name);
+  pretendOpen_.erase(file.Native());
+  const auto pretend = pretend_.find(file.Path());
+  if (pretend != pretend_.end()) pretendOpen_[file.Native()] = pretend->second;
+  return file;
 }
-File FaultyFileSystem::CreateExclusive(const std::string& path) {
+File FaultyFileSystem::CreateExclusive(const Folder& folder, const std::string& name) {
   Hit("CreateExclusive");
-  return real_.CreateExclusive(path);
+  return real_.CreateExclusive(folder, name);
 }
-File FaultyFileSystem::CreateUnnamed(const std::string& folder) {
+File FaultyFileSystem::CreateUnnamed(const Folder& folder) {
   Hit("CreateUnnamed");
   if (withoutLinks_) return File();
   return real_.CreateUnnamed(folder);
 }
-LinkResult FaultyFileSystem::NameUnnamed(const File& file, const std::string& path) {
+LinkResult FaultyFileSystem::NameUnnamed(const File& file, const Folder& folder,
+                                         const std::string& name) {
   Hit("NameUnnamed");
-  return real_.NameUnnamed(file, path);
+  return real_.NameUnnamed(file, folder, name);
 }
-File FaultyFileSystem::CreateLocked(const std::string& path) {
+File FaultyFileSystem::CreateLocked(const Folder& folder, const std::string& name) {
   Hit("CreateLocked");
-  return real_.CreateLocked(path);
+  return real_.CreateLocked(folder, name);
 }
 std::int64_t FaultyFileSystem::SizeOf(const File& file) {
   Hit("SizeOf");
-  const auto pretend = pretendOpen_.find(file.Descriptor());
+  const auto pretend = pretendOpen_.find(file.Native());
   return pretend != pretendOpen_.end() ? pretend->second : real_.SizeOf(file);
 }
 std::size_t FaultyFileSystem::ReadAt(const File& file, std::int64_t offset, char* buffer,
@@ -74,7 +86,7 @@ void FaultyFileSystem::WriteAt(const File& file, std::int64_t offset, const char
 void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                                  std::int64_t toOffset, std::int64_t length) {
   Hit("CopyRange");
-  if (pretendOpen_.count(from.Descriptor()) != 0) {
+  if (pretendOpen_.count(from.Native()) != 0) {
     if (length > 0) real_.WriteAt(to, toOffset + length - 1, "", 1);
     return;
   }
@@ -84,26 +96,29 @@ void FaultyFileSystem::Flush(const File& file) {
   Hit("Flush");
   real_.Flush(file);
 }
-void FaultyFileSystem::FlushFolder(const std::string& folder) {
+void FaultyFileSystem::FlushFolder(const Folder& folder) {
   Hit("FlushFolder");
   real_.FlushFolder(folder);
 }
-LinkResult FaultyFileSystem::Link(const std::string& existing, const std::string& newName) {
+LinkResult FaultyFileSystem::Link(const Folder& folder, const std::string& existing,
+                                  const std::string& newName) {
   Hit("Link");
   if (withoutLinks_) return LinkResult::Unsupported;
-  return real_.Link(existing, newName);
+  return real_.Link(folder, existing, newName);
 }
-LinkResult FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+LinkResult FaultyFileSystem::RenameNoReplace(const Folder& folder, const std::string& from,
+                                             const std::string& to) {
   Hit("RenameNoReplace");
-  return real_.RenameNoReplace(from, to);
+  return real_.RenameNoReplace(folder, from, to);
 }
-void FaultyFileSystem::RenameReplace(const std::string& from, const std::string& to) {
+void FaultyFileSystem::RenameReplace(const Folder& folder, const std::string& from,
+                                     const std::string& to) {
   Hit("RenameReplace");
-  real_.RenameReplace(from, to);
+  real_.RenameReplace(folder, from, to);
 }
-void FaultyFileSystem::Remove(const std::string& path) {
+void FaultyFileSystem::Remove(const Folder& folder, const std::string& name) {
   Hit("Remove");
-  real_.Remove(path);
+  real_.Remove(folder, name);
 }
 
 }  // namespace quarnel::testing

@@ -13,8 +13,9 @@ namespace quarnel::testing {
 class FaultyFileSystem final : public FileSystem {
  public:
   // failAt 0 fails nothing; calls are counted from 1.
-  explicit FaultyFileSystem(int failAt = 0, bool sticky = false)
-      : failAt_(failAt), sticky_(sticky) {}
+  explicit FaultyFileSystem(int failAt = 0, bool sticky = false,
+                            FileSystem& real = NativeFileSystem())
+      : failAt_(failAt), sticky_(sticky), real_(real) {}
 
   // Fail only calls of this name ("Link", "RenameReplace", ...), counted among themselves.
   void OnlyCalls(std::string name) { only_ = std::move(name); }
@@ -29,15 +30,17 @@ class FaultyFileSystem final : public FileSystem {
   bool Failed() const { return failed_; }
   const std::vector<std::string>& CallNames() const { return names_; }
 
-  PathKind Probe(const std::string& path, bool followLink) override;
-  bool MakeFolder(const std::string& path) override;
-  std::vector<ListedEntry> List(const std::string& folder) override;
+  Folder OpenFolder(const std::string& path) override;
+  Folder OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) override;
+  bool MakeFolder(const Folder& parent, const std::string& name) override;
+  PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override;
+  void List(const Folder& folder, const std::function<void(const ListedEntry&)>& visit) override;
   File OpenRead(const std::string& path) override;
-  File CreateOrReplace(const std::string& path) override;
-  File CreateExclusive(const std::string& path) override;
-  File CreateUnnamed(const std::string& folder) override;
-  LinkResult NameUnnamed(const File& file, const std::string& path) override;
-  File CreateLocked(const std::string& path) override;
+  File OpenRead(const Folder& folder, const std::string& name) override;
+  File CreateExclusive(const Folder& folder, const std::string& name) override;
+  File CreateUnnamed(const Folder& folder) override;
+  LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override;
+  File CreateLocked(const Folder& folder, const std::string& name) override;
   std::int64_t SizeOf(const File& file) override;
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
                      std::size_t length) override;
@@ -46,11 +49,13 @@ class FaultyFileSystem final : public FileSystem {
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                  std::int64_t toOffset, std::int64_t length) override;
   void Flush(const File& file) override;
-  void FlushFolder(const std::string& folder) override;
-  LinkResult Link(const std::string& existing, const std::string& newName) override;
-  LinkResult RenameNoReplace(const std::string& from, const std::string& to) override;
-  void RenameReplace(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& path) override;
+  void FlushFolder(const Folder& folder) override;
+  LinkResult Link(const Folder& folder, const std::string& existing,
+                  const std::string& newName) override;
+  LinkResult RenameNoReplace(const Folder& folder, const std::string& from,
+                             const std::string& to) override;
+  void RenameReplace(const Folder& folder, const std::string& from, const std::string& to) override;
+  void Remove(const Folder& folder, const std::string& name) override;
 
  private:
   void Hit(const char* name);
@@ -62,9 +67,9 @@ class FaultyFileSystem final : public FileSystem {
   bool failed_ = false;
   bool withoutLinks_ = false;
   std::map<std::string, std::int64_t> pretend_;
-  std::map<int, std::int64_t> pretendOpen_;  // by descriptor
+  std::map<NativeHandle, std::int64_t> pretendOpen_;
   std::vector<std::string> names_;
-  FileSystem& real_ = NativeFileSystem();
+  FileSystem& real_;
 };
 
 }  // namespace quarnel::testing

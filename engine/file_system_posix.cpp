@@ -1,0 +1,411 @@
+// The disk layer on Linux and other POSIX systems: every name is resolved from a held folder's
+// descriptor with the *at calls, and never through a link.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "file_system.h"
+
+namespace quarnel {
+
+std::string SystemErrorText(int code) { return std::strerror(code); }
+
+void CloseNativeHandle(NativeHandle handle) noexcept { ::close(static_cast<int>(handle)); }
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+constexpr std::int64_t kKernelCopyChunk = std::int64_t{1} << 30;
+
+// errno is read first: building the message may run code that changes it.
+[[noreturn]] void Fail(const char* operation, const std::string& path) {
+  const int code = errno;
+  throw FileError(operation, path, code);
+}
+
+int Fd(const Handle& handle) { return static_cast<int>(handle.Native()); }
+
+std::string Inside(const Folder& folder, const std::string& name) {
+  const std::string& base = folder.Path();
+  if (!base.empty() && base.back() == '/') return base + name;
+  return base + "/" + name;
+}
+
+PathKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::File;
+  if (S_ISDIR(mode)) return PathKind::Folder;
+  if (S_ISLNK(mode)) return PathKind::Link;
+  return PathKind::Other;
+}
+
+PathKind KindOfEntry(int folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG: return PathKind::File;
+    case DT_DIR: return PathKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return PathKind::Other;
+  }
+  struct stat info;
+  if (::fstatat(folder, entry.d_name, &info, 0) != 0) return PathKind::Other;
+  const PathKind kind = KindOf(info.st_mode);
+  return kind == PathKind::Link ? PathKind::Other : kind;
+}
+
+// Opening a FIFO or device for reading or writing could block or never end; only regular
+// files are taken, checked on the open descriptor.
+File RequireRegular(int descriptor, const std::string& path) {
+  if (descriptor < 0) Fail("cannot open", path);
+  File file(descriptor, path);
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) Fail("cannot inspect", path);
+  if (!S_ISREG(info.st_mode)) throw FileError("cannot take", path, EINVAL);
+  return file;
+}
+
+// A single name inside a folder: never empty, ".", ".." or with a separator in it.
+void RequirePlainName(const std::string& name, const std::string& where) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    throw FileError("cannot use the name", where, EINVAL);
+  }
+}
+
+char* CopyBuffer() {
+  thread_local std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+  return buffer.get();
+}
+
+bool KernelCopyUnavailable(int code) {
+  return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP ||
+         code == EPERM || code == ETXTBSY || code == EBADF;
+}
+
+std::int64_t PageSize() {
+  static const std::int64_t size = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  return size;
+}
+
+bool ProcFdAvailable() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(const NativeFeatures& features) : features_(features) {
+    beneath_ = features.beneathLookup;
+  }
+
+  Folder OpenFolder(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot open the folder", path);
+    return Folder(fd, path);
+  }
+
+  Folder OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) override {
+    std::string joined;
+    for (const std::string& part : parts) {
+      RequirePlainName(part, Inside(parent, part));
+      if (!joined.empty()) joined += '/';
+      joined += part;
+    }
+    const std::string path = joined.empty() ? parent.Path() : Inside(parent, joined);
+    if (joined.empty()) {
+      const int fd = ::fcntl(Fd(parent), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) Fail("cannot open the folder", path);
+      return Folder(fd, path);
+    }
+    if (beneath_.load(std::memory_order_relaxed)) {
+      open_how how{};
+      how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+      how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+      const long fd = ::syscall(SYS_openat2, Fd(parent), joined.c_str(), &how, sizeof how);
+      if (fd >= 0) return Folder(static_cast<int>(fd), path);
+      // Kernels before 5.6, or a sandbox that filters the call: walk the parts instead.
+      if (errno != ENOSYS && errno != EPERM && errno != E2BIG) Fail("cannot open the folder", path);
+      beneath_.store(false, std::memory_order_relaxed);
+    }
+    Folder current(::fcntl(Fd(parent), F_DUPFD_CLOEXEC, 0), parent.Path());
+    if (!current.IsOpen()) Fail("cannot open the folder", parent.Path());
+    for (const std::string& part : parts) {
+      const int fd = ::openat(Fd(current), part.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) Fail("cannot open the folder", Inside(current, part));
+      current = Folder(fd, Inside(current, part));
+    }
+    return current;
+  }
+
+  bool MakeFolder(const Folder& parent, const std::string& name) override {
+    RequirePlainName(name, Inside(parent, name));
+    return ::mkdirat(Fd(parent), name.c_str(), 0777) == 0;
+  }
+
+  PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override {
+    struct stat info;
+    if (::fstatat(Fd(folder), name.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return PathKind::None;
+      // A dangling or looping link followed: nothing to read or write there.
+      if (followLink && errno == ELOOP) return PathKind::Other;
+      Fail("cannot inspect", Inside(folder, name));
+    }
+    return KindOf(info.st_mode);
+  }
+
+  void List(const Folder& folder, const std::function<void(const ListedEntry&)>& visit) override {
+    const int fd = ::openat(Fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot list", folder.Path());
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int code = errno;
+      ::close(fd);
+      throw FileError("cannot list", folder.Path(), code);
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    ListedEntry listed;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") {
+        listed.name.assign(name);
+        listed.kind = KindOfEntry(::dirfd(dir), *entry);
+        visit(listed);
+      }
+      errno = 0;
+    }
+    if (errno != 0) Fail("cannot list", folder.Path());
+  }
+
+  File OpenRead(const std::string& path) override {
+    return RequireRegular(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path);
+  }
+
+  File OpenRead(const Folder& folder, const std::string& name) override {
+    return RequireRegular(::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK),
+                          Inside(folder, name));
+  }
+
+  File CreateExclusive(const Folder& folder, const std::string& name) override {
+    RequirePlainName(name, Inside(folder, name));
+    const int fd = ::openat(Fd(folder), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) return File();
+      Fail("cannot create", Inside(folder, name));
+    }
+    return File(fd, Inside(folder, name));
+  }
+
+  File CreateUnnamed(const Folder& folder) override {
+    if (!features_.unnamedFiles || !ProcFdAvailable()) return File();
+    const int fd = ::openat(Fd(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return File();
+      Fail("cannot create a file in", folder.Path());
+    }
+    return File(fd, folder.Path());
+  }
+
+  LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override {
+    RequirePlainName(name, Inside(folder, name));
+    const std::string proc = "/proc/self/fd/" + std::to_string(Fd(file));
+    if (::linkat(AT_FDCWD, proc.c_str(), Fd(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return LinkResult::Done;
+    }
+    if (errno == EEXIST) return LinkResult::Exists;
+    Fail("cannot name", Inside(folder, name));
+  }
+
+  File CreateLocked(const Folder& folder, const std::string& name) override {
+    RequirePlainName(name, Inside(folder, name));
+    const std::string path = Inside(folder, name);
+    // Lock, then make sure the name still leads to the locked file and to nothing else:
+    // another writer may have renamed it into place between our open and our lock.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const int fd = ::openat(Fd(folder), name.c_str(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+      if (fd < 0 && errno == ELOOP) {
+        RemoveStale(folder, name);
+        continue;
+      }
+      File file = RequireRegular(fd, path);
+      if (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return File();
+        Fail("cannot lock", path);
+      }
+      struct stat opened, named;
+      if (::fstat(Fd(file), &opened) != 0) Fail("cannot inspect", path);
+      if (opened.st_nlink > 1) {
+        // A second name of some other file: emptying it would destroy that file.
+        RemoveStale(folder, name);
+        continue;
+      }
+      if (::fstatat(Fd(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        Fail("cannot inspect", path);
+      }
+      if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) continue;
+      if (::ftruncate(Fd(file), 0) != 0) Fail("cannot empty", path);
+      return file;
+    }
+    throw FileError("cannot hold", path, EBUSY);
+  }
+
+  std::int64_t SizeOf(const File& file) override {
+    struct stat info;
+    if (::fstat(Fd(file), &info) != 0) Fail("cannot inspect", file.Path());
+    return info.st_size;
+  }
+
+  std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
+                     std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(Fd(file), buffer + done, length - done,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail("cannot read", file.Path());
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void WriteAt(const File& file, std::int64_t offset, const char* data,
+               std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pwrite(Fd(file), data + done, length - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail("cannot write", file.Path());
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
+                 std::int64_t toOffset, std::int64_t length) override {
+    // The kernel's copy moves or shares whole pages only where both ends line up on a page;
+    // otherwise it shifts every byte, and costs more than a copy through one buffer.
+    if ((fromOffset - toOffset) % PageSize() != 0) {
+      CopyThroughBuffer(from, fromOffset, to, toOffset, length);
+      return;
+    }
+    loff_t in = fromOffset;
+    loff_t out = toOffset;
+    std::int64_t left = length;
+    while (left > 0) {
+      const ssize_t n = ::copy_file_range(Fd(from), &in, Fd(to), &out,
+                                          static_cast<std::size_t>(std::min(left, kKernelCopyChunk)), 0);
+      if (n > 0) {
+        left -= n;
+        continue;
+      }
+      if (n == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
+      if (errno == EINTR) continue;
+      if (!KernelCopyUnavailable(errno)) Fail("cannot copy into", to.Path());
+      CopyThroughBuffer(from, in, to, out, left);
+      return;
+    }
+  }
+
+  void Flush(const File& file) override {
+    if (::fsync(Fd(file)) != 0) Fail("cannot flush", file.Path());
+  }
+
+  void FlushFolder(const Folder& folder) override {
+    if (::fsync(Fd(folder)) != 0) Fail("cannot flush", folder.Path());
+  }
+
+  LinkResult Link(const Folder& folder, const std::string& existing,
+                  const std::string& newName) override {
+    RequirePlainName(newName, Inside(folder, newName));
+    if (!features_.links) return LinkResult::Unsupported;
+    if (::linkat(Fd(folder), existing.c_str(), Fd(folder), newName.c_str(), 0) == 0) {
+      return LinkResult::Done;
+    }
+    if (errno == EEXIST) return LinkResult::Exists;
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) return LinkResult::Unsupported;
+    Fail("cannot link", Inside(folder, newName));
+  }
+
+  LinkResult RenameNoReplace(const Folder& folder, const std::string& from,
+                             const std::string& to) override {
+    RequirePlainName(to, Inside(folder, to));
+    if (features_.renameNoReplace) {
+      if (::renameat2(Fd(folder), from.c_str(), Fd(folder), to.c_str(), RENAME_NOREPLACE) == 0) {
+        return LinkResult::Done;
+      }
+      if (errno == EEXIST) return LinkResult::Exists;
+      if (errno != EINVAL && errno != ENOSYS) Fail("cannot rename", Inside(folder, from));
+    }
+    // No such flag on this file system: the best left is to look first.
+    struct stat info;
+    if (::fstatat(Fd(folder), to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return LinkResult::Exists;
+    if (::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0) {
+      Fail("cannot rename", Inside(folder, from));
+    }
+    return LinkResult::Done;
+  }
+
+  void RenameReplace(const Folder& folder, const std::string& from, const std::string& to) override {
+    RequirePlainName(to, Inside(folder, to));
+    if (::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0) {
+      Fail("cannot rename", Inside(folder, from));
+    }
+  }
+
+  void Remove(const Folder& folder, const std::string& name) override {
+    if (::unlinkat(Fd(folder), name.c_str(), 0) != 0) Fail("cannot remove", Inside(folder, name));
+  }
+
+ private:
+  void RemoveStale(const Folder& folder, const std::string& name) {
+    if (::unlinkat(Fd(folder), name.c_str(), 0) != 0 && errno != ENOENT) {
+      Fail("cannot remove", Inside(folder, name));
+    }
+  }
+
+  void CopyThroughBuffer(const File& from, std::int64_t fromOffset, const File& to,
+                         std::int64_t toOffset, std::int64_t length) {
+    char* buffer = CopyBuffer();
+    while (length > 0) {
+      const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBuffer));
+      const std::size_t got = ReadAt(from, fromOffset, buffer, chunk);
+      if (got == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
+      WriteAt(to, toOffset, buffer, got);
+      fromOffset += static_cast<std::int64_t>(got);
+      toOffset += static_cast<std::int64_t>(got);
+      length -= static_cast<std::int64_t>(got);
+    }
+  }
+
+  NativeFeatures features_;
+  std::atomic<bool> beneath_{true};
+};
+
+}  // namespace
+
+FileSystem& NativeFileSystem() {
+  static PosixFileSystem instance{NativeFeatures{}};
+  return instance;
+}
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features) {
+  return std::make_unique<PosixFileSystem>(features);
+}
+
+}  // namespace quarnel

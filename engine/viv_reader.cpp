@@ -1,0 +1,89 @@
+#include "viv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarnel {
+namespace {
+
+constexpr std::size_t kWindow = DirectoryWalk::kLongestName + kEntryFixedSize + 1 + (1 << 16);
+
+}  // namespace
+
+HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive) {
+  archive.file = fs.OpenRead(path);
+  archive.length = fs.SizeOf(archive.file);
+  char bytes[kHeaderSize] = {};
+  const std::size_t got = fs.ReadAt(archive.file, 0, bytes, kHeaderSize);
+  if (!HasArchiveTag(bytes, got)) return HeadStatus::NotAnArchive;
+  if (got < kHeaderSize) throw FormatError("the header is cut short");
+  archive.header = VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
+                             LoadField(bytes + 12)};
+  const std::int64_t directorySize = archive.header.DirectorySize;
+  if (directorySize < static_cast<std::int64_t>(kHeaderSize) || directorySize > archive.length) {
+    throw FormatError("the directory size does not fit the archive");
+  }
+  return HeadStatus::Read;
+}
+
+void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry) {
+  if (entry.Offset < 0 || entry.Size < 0 ||
+      std::int64_t{entry.Offset} + entry.Size > archive.length) {
+    throw FormatError("the data of " + entry.Name + " lies outside the archive");
+  }
+}
+
+DirectoryWalk::DirectoryWalk(ReadBytes read, const VivHeader& header)
+    : read_(std::move(read)),
+      end_(std::max<std::int64_t>(header.DirectorySize, kHeaderSize)),
+      count_(std::max<std::int32_t>(header.EntryCount, 0)),
+      position_(kHeaderSize) {}
+
+DirectoryWalk::DirectoryWalk(FileSystem& fs, const OpenedArchive& archive)
+    : DirectoryWalk(
+          [&fs, &file = archive.file](std::int64_t offset, char* buffer, std::size_t length) {
+            return fs.ReadAt(file, offset, buffer, length);
+          },
+          archive.header) {}
+
+void DirectoryWalk::Fill(std::int64_t from) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(kWindow, end_ - from));
+  window_.resize(wanted);
+  const std::size_t got = read_(from, window_.data(), wanted);
+  window_.resize(got);
+  windowStart_ = from;
+  if (got < wanted) end_ = from + static_cast<std::int64_t>(got);  // the file ended early
+}
+
+bool DirectoryWalk::TryParse(VivEntry& entry) {
+  const std::int64_t inWindow = position_ - windowStart_;
+  if (inWindow < 0 || inWindow > static_cast<std::int64_t>(window_.size())) return false;
+  const char* start = window_.data() + inWindow;
+  const std::size_t left = window_.size() - static_cast<std::size_t>(inWindow);
+  if (left <= kEntryFixedSize) return false;
+  const auto* end =
+      static_cast<const char*>(std::memchr(start + kEntryFixedSize, 0, left - kEntryFixedSize));
+  if (end == nullptr) return false;
+  entry.Offset = LoadField(start);
+  entry.Size = LoadField(start + 4);
+  entry.Name.assign(start + kEntryFixedSize, end);
+  position_ += (end - start) + 1;
+  ++done_;
+  return true;
+}
+
+bool DirectoryWalk::Next(VivEntry& entry) {
+  if (done_ >= count_) return false;
+  if (TryParse(entry)) return true;
+  const std::string which = "entry " + std::to_string(done_ + 1);
+  if (position_ >= end_) throw FormatError(which + " does not fit the directory");
+  // The window restarts at this entry, so only a name longer than any window fails to fit.
+  Fill(position_);
+  if (TryParse(entry)) return true;
+  if (windowStart_ + static_cast<std::int64_t>(window_.size()) >= end_) {
+    throw FormatError(which + " does not fit the directory");
+  }
+  throw FormatError("the name of " + which + " is too long");
+}
+
+}  // namespace quarnel

@@ -1,0 +1,67 @@
+// Reading an archive: the tag first, then the header's sizes against the bytes that are really
+// there, then the directory through a window of bounded size, whatever the header claims.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "viv_format.h"
+
+namespace quarnel {
+
+// A damaged archive: a size or an entry that does not agree with the bytes there.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct OpenedArchive {
+  File file;
+  std::int64_t length = 0;
+  VivHeader header;
+};
+
+enum class HeadStatus { Read, NotAnArchive };
+
+// Reads and checks the header: an archive's tag, a DirectorySize from 16 to the file's
+// length. Throws FormatError or FileError.
+HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive);
+
+// Throws FormatError when the member's data does not lie inside the archive.
+void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry);
+
+// Reads up to `length` bytes at `offset` of the directory's source; fewer only at its end.
+using ReadBytes = std::function<std::size_t(std::int64_t offset, char* buffer, std::size_t length)>;
+
+// The directory walk: EntryCount entries from offset 16 (none when the count is negative),
+// each checked to fit before DirectorySize. Memory stays within one window.
+class DirectoryWalk {
+ public:
+  static constexpr std::size_t kLongestName = std::size_t{1} << 16;
+
+  DirectoryWalk(ReadBytes read, const VivHeader& header);
+  DirectoryWalk(FileSystem& fs, const OpenedArchive& archive);
+
+  // The next entry; false once EntryCount entries are read. Throws FormatError when the
+  // entry does not fit the directory, or its name is longer than any file name can be.
+  bool Next(VivEntry& entry);
+  std::int32_t Count() const { return count_; }
+
+ private:
+  void Fill(std::int64_t from);
+  bool TryParse(VivEntry& entry);
+
+  ReadBytes read_;
+  std::int64_t end_;       // DirectorySize
+  std::int32_t count_;
+  std::int32_t done_ = 0;
+  std::int64_t position_;  // in the file: where the next entry starts
+  std::int64_t windowStart_ = 0;
+  std::vector<char> window_;
+};
+
+}  // namespace quarnel
