@@ -6,7 +6,8 @@
 namespace quarnel {
 namespace {
 
-constexpr std::size_t kWindow = DirectoryWalk::kLongestName + kEntryFixedSize + 1 + (1 << 16);
+// Room for the longest entry, and many short ones.
+constexpr std::size_t kWindow = 2 * (DirectoryWalk::kLongestName + kEntryFixedSize + 1);
 
 }  // namespace
 
@@ -61,8 +62,8 @@ bool DirectoryWalk::TryParse(VivEntry& entry) {
   const char* start = window_.data() + inWindow;
   const std::size_t left = window_.size() - static_cast<std::size_t>(inWindow);
   if (left <= kEntryFixedSize) return false;
-  const auto* end =
-      static_cast<const char*>(std::memchr(start + kEntryFixedSize, 0, left - kEntryFixedSize));
+  const std::size_t span = std::min(left - kEntryFixedSize, kLongestName + 1);
+  const auto* end = static_cast<const char*>(std::memchr(start + kEntryFixedSize, 0, span));
   if (end == nullptr) return false;
   entry.Offset = LoadField(start);
   entry.Size = LoadField(start + 4);
@@ -80,10 +81,10 @@ bool DirectoryWalk::Next(VivEntry& entry) {
   // The window restarts at this entry, so only a name longer than any window fails to fit.
   Fill(position_);
   if (TryParse(entry)) return true;
-  if (windowStart_ + static_cast<std::int64_t>(window_.size()) >= end_) {
-    throw FormatError(which + " does not fit the directory");
+  if (window_.size() > kEntryFixedSize + kLongestName) {
+    throw FormatError("the name of " + which + " is too long");
   }
-  throw FormatError("the name of " + which + " is too long");
+  throw FormatError(which + " does not fit the directory");
 }
 
 }  // namespace quarnel

@@ -40,7 +40,7 @@ DirectoryImage ImageOf(const std::string& bytes) {
   return image;
 }
 
-TEST(DirectoryWalk, ReadsEntriesInOrderAndTheHeaderInHostOrder) {
+TEST(DirectoryImage, ReadsEntriesInOrderAndTheHeaderInHostOrder) {
   const std::string dir = EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
   DirectoryImage image = ImageOf(HeaderBytes("BIGF", 66, 2, 37) + dir);
   EXPECT_EQ(image.Header().Magic, kArchiveMagic);
@@ -58,7 +58,7 @@ TEST(DirectoryWalk, ReadsEntriesInOrderAndTheHeaderInHostOrder) {
   EXPECT_FALSE(image.ReadEntry(entry));
 }
 
-TEST(DirectoryWalk, StopsWhereAnEntryDoesNotFit) {
+TEST(DirectoryImage, StopsWhereAnEntryDoesNotFit) {
   const std::string header = HeaderBytes("BIGF", 0, 1, 0);
   const std::string cases[] = {
       header + std::string(7, 'x'),             // not even Offset and Size

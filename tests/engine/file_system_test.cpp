@@ -1,0 +1,232 @@
+// The disk layer's contract, run over every implementation: what the operations rely on when
+// names are taken, links stand in the way, or the file system lacks a feature.
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "archive_builder.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+struct Implementation {
+  const char* name;
+  NativeFeatures features;
+  bool native;  // the machine's own disk layer, with everything it offers
+};
+
+const Implementation kImplementations[] = {
+    {"native", {}, true},
+    {"without_openat2", {false, true, true, true}, false},
+    {"like_fat", {true, false, false, false}, false},
+    {"nothing_extra", {false, false, false, false}, false},
+};
+
+class FileSystemContract : public ::testing::TestWithParam<Implementation> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().native) owned_ = MakeNativeFileSystem(GetParam().features);
+    root = disk().OpenFolder(dir.Path());
+  }
+  FileSystem& disk() { return owned_ ? *owned_ : NativeFileSystem(); }
+  std::string Write(const File& file, const std::string& bytes) {
+    disk().WriteAt(file, 0, bytes.data(), bytes.size());
+    return bytes;
+  }
+
+  testing::TempDir dir;
+  Folder root;
+
+ private:
+  std::unique_ptr<FileSystem> owned_;
+};
+
+TEST_P(FileSystemContract, ExclusiveCreateTakesNoNameThatIsThere) {
+  WriteWholeFile(dir / "taken", "mine");
+  fs::create_symlink(dir / "target", dir / "dangling");
+  EXPECT_FALSE(disk().CreateExclusive(root, "taken").IsOpen());
+  EXPECT_FALSE(disk().CreateExclusive(root, "dangling").IsOpen());
+  EXPECT_FALSE(fs::exists(dir / "target"));
+  EXPECT_EQ(ReadWholeFile(dir / "taken"), "mine");
+  const File fresh = disk().CreateExclusive(root, "fresh");
+  ASSERT_TRUE(fresh.IsOpen());
+  Write(fresh, "new");
+  EXPECT_EQ(ReadWholeFile(dir / "fresh"), "new");
+  EXPECT_THROW(disk().CreateExclusive(root, "../escape"), FileError);
+}
+
+TEST_P(FileSystemContract, RenamesAndLinksNeverReplaceUnlessAskedTo) {
+  WriteWholeFile(dir / "a", "A");
+  WriteWholeFile(dir / "b", "B");
+  fs::create_symlink(dir / "b", dir / "link");
+  EXPECT_EQ(disk().RenameNoReplace(root, "a", "b"), LinkResult::Exists);
+  EXPECT_EQ(disk().RenameNoReplace(root, "a", "link"), LinkResult::Exists);
+  const LinkResult linked = disk().Link(root, "a", "b");
+  EXPECT_TRUE(linked == LinkResult::Exists || linked == LinkResult::Unsupported);
+  EXPECT_EQ(ReadWholeFile(dir / "a"), "A");
+  EXPECT_EQ(ReadWholeFile(dir / "b"), "B");
+
+  EXPECT_EQ(disk().RenameNoReplace(root, "a", "c"), LinkResult::Done);
+  EXPECT_EQ(ReadWholeFile(dir / "c"), "A");
+  // Replacing a link replaces the link, never the file it leads to.
+  disk().RenameReplace(root, "c", "link");
+  EXPECT_FALSE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(ReadWholeFile(dir / "link"), "A");
+  EXPECT_EQ(ReadWholeFile(dir / "b"), "B");
+}
+
+TEST_P(FileSystemContract, UnnamedFilesAppearOnlyWhenNamedAndNeverOverAName) {
+  File file = disk().CreateUnnamed(root);
+  if (!GetParam().features.unnamedFiles) {
+    EXPECT_FALSE(file.IsOpen());
+    return;
+  }
+  ASSERT_TRUE(file.IsOpen());
+  Write(file, "whole");
+  EXPECT_TRUE(testing::NamesIn(dir.Path()).empty());
+  fs::create_symlink(dir / "target", dir / "dangling");
+  EXPECT_EQ(disk().NameUnnamed(file, root, "dangling"), LinkResult::Exists);
+  EXPECT_FALSE(fs::exists(dir / "target"));
+  EXPECT_EQ(disk().NameUnnamed(file, root, "named"), LinkResult::Done);
+  EXPECT_EQ(ReadWholeFile(dir / "named"), "whole");
+}
+
+TEST_P(FileSystemContract, OneWriterHoldsATemporaryFileAndNoLinkIsWrittenThrough) {
+  File first = disk().CreateLocked(root, "temp");
+  ASSERT_TRUE(first.IsOpen());
+  EXPECT_FALSE(disk().CreateLocked(root, "temp").IsOpen());
+  first.Close();
+  EXPECT_TRUE(disk().CreateLocked(root, "temp").IsOpen());
+
+  struct Case { const char* what; void (*make)(const std::string& at, const std::string& victim); };
+  const Case cases[] = {
+      {"symbolic link", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
+      {"hard link", [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "temp");
+    WriteWholeFile(dir / "victim", "precious");
+    c.make(dir / "temp", dir / "victim");
+    const File held = disk().CreateLocked(root, "temp");
+    ASSERT_TRUE(held.IsOpen());
+    Write(held, "temporary");
+    EXPECT_EQ(ReadWholeFile(dir / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir / "temp"));
+    EXPECT_EQ(ReadWholeFile(dir / "temp"), "temporary");
+  }
+}
+
+TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
+  std::string source(3 * 4096 + 77, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);
+  WriteWholeFile(dir / "source", source);
+  const File from = disk().OpenRead(root, "source");
+  struct Case { std::int64_t from, to, length; };
+  const Case cases[] = {{0, 0, 3 * 4096 + 77}, {4096, 8192, 4096}, {80, 0, 9000}, {1, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    fs::remove(dir / "copy");
+    const File to = disk().CreateExclusive(root, "copy");
+    disk().CopyRange(from, c.from, to, c.to, c.length);
+    const std::string copy = ReadWholeFile(dir / "copy");
+    ASSERT_EQ(copy.size(), static_cast<std::size_t>(c.length == 0 ? 0 : c.to + c.length));
+    EXPECT_EQ(copy.substr(static_cast<std::size_t>(c.to)),
+              source.substr(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.length)));
+  }
+  fs::remove(dir / "copy");
+  const File to = disk().CreateExclusive(root, "copy");
+  for (const std::int64_t at : {std::int64_t{0}, std::int64_t{81}}) {
+    try {
+      disk().CopyRange(from, at, to, 0, static_cast<std::int64_t>(source.size()));
+      ADD_FAILURE() << "a copy past the source's end succeeded from " << at;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.Path(), dir / "source");
+    }
+  }
+}
+
+TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
+  fs::create_directories(dir / "out/sub/deep");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", dir / "out/link");
+  fs::create_directory_symlink(dir / "outside", dir / "out/sub/deeplink");
+  const Folder out = disk().OpenSubfolder(root, {"out"});
+  EXPECT_EQ(out.Path(), dir / "out");
+  const Folder deep = disk().OpenSubfolder(out, {"sub", "deep"});
+  EXPECT_TRUE(disk().CreateExclusive(deep, "x").IsOpen());
+  EXPECT_TRUE(fs::exists(dir / "out/sub/deep/x"));
+  const std::vector<std::vector<std::string>> refused = {
+      {"link"}, {"sub", "deeplink"}, {"sub", ".."}, {".."}, {"sub/deep"}, {"missing"}, {""}};
+  for (const auto& parts : refused) {
+    SCOPED_TRACE(parts.back());
+    EXPECT_THROW(disk().OpenSubfolder(out, parts), FileError);
+  }
+  EXPECT_FALSE(disk().MakeFolder(out, "sub"));
+  EXPECT_FALSE(disk().MakeFolder(out, "link"));
+  EXPECT_TRUE(disk().MakeFolder(out, "made"));
+  EXPECT_EQ(disk().Probe(out, "made", false), PathKind::Folder);
+  EXPECT_EQ(disk().Probe(out, "link", false), PathKind::Link);
+  EXPECT_EQ(disk().Probe(out, "link", true), PathKind::Folder);
+  EXPECT_EQ(disk().Probe(out, "none", false), PathKind::None);
+
+  // Once held, the folder is what is written to, whatever comes to stand at its name.
+  fs::rename(dir / "out", dir / "moved");
+  fs::create_directory_symlink(dir / "outside", dir / "out");
+  EXPECT_TRUE(disk().CreateExclusive(out, "late").IsOpen());
+  EXPECT_TRUE(fs::exists(dir / "moved/late"));
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+}
+
+TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
+  fs::create_directory(dir / "folder");
+  WriteWholeFile(dir / "file", "f");
+  fs::create_symlink(dir / "file", dir / "filelink");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::map<std::string, PathKind> kinds;
+  disk().List(root, [&](const ListedEntry& e) { kinds[e.name] = e.kind; });
+  const std::map<std::string, PathKind> expected = {
+      {"folder", PathKind::Folder}, {"file", PathKind::File}, {"filelink", PathKind::File},
+      {"dangling", PathKind::Other}, {"fifo", PathKind::Other}};
+  EXPECT_EQ(kinds, expected);
+}
+
+TEST_P(FileSystemContract, ErrorsNameTheirPathAndTheSystemsCode) {
+  struct Case { const char* what; std::function<void()> call; std::string path; int code; };
+  const Case cases[] = {
+      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", ENOENT},
+      {"open a missing member", [&] { disk().OpenRead(root, "missing"); }, dir / "missing", ENOENT},
+      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", ENOENT},
+      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", ENOENT},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.what << " succeeded";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.Path(), c.path) << c.what;
+      EXPECT_EQ(error.Code(), c.code) << c.what;
+      EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, FileSystemContract,
+                         ::testing::ValuesIn(kImplementations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarnel
