@@ -270,5 +270,127 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
   }
 }
 
+// A link standing where the output folder goes is refused, dangling or not, and nothing is
+// written anywhere.
+TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
+  const std::string archive = Archive(BuildArchive(kMembers));
+  fs::create_directories(dir / "outside");
+  struct Case { const char* what; void (*make)(const std::string& at, const std::string& outside); };
+  const Case cases[] = {
+      {"link to a folder", [](const std::string& at, const std::string& outside) { fs::create_directory_symlink(outside, at); }},
+      {"dangling link", [](const std::string& at, const std::string& outside) { fs::create_symlink(outside + "/nowhere", at); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.lines.clear();
+    fs::remove(dir / "car");
+    c.make(dir / "car", dir / "outside");
+    EXPECT_EQ(Unpack(archive), Outcome::Failed);
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_TRUE(fs::is_symlink(dir / "car"));
+  }
+}
+
+// Swapping the output folder or a member's subfolder for a link at any disk call of a run
+// never puts a byte outside: the run goes on in the folder it holds, or ends with the fatal
+// line.
+TEST_F(ExtractVivTest, FoldersSwappedForLinksDuringARunKeepEveryByteInside) {
+  std::vector<Member> members;
+  for (int i = 0; i < 6; ++i) {
+    members.push_back({"m" + std::to_string(i), "top"});
+    members.push_back({"sub/s" + std::to_string(i), "deep"});
+  }
+  const std::string archive = Archive(BuildArchive(members));
+  int total = 0;
+  {
+    testing::FaultyFileSystem counter;
+    fs::create_directories(dir / "car/sub");
+    ASSERT_EQ(Unpack(archive, counter), Outcome::Completed);
+    total = counter.Calls();
+  }
+  for (const char* swapped : {"car", "car/sub"}) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(swapped) + " swapped before call " + std::to_string(k));
+      fs::remove_all(dir / "car");
+      fs::remove_all(dir / "moved");
+      fs::remove_all(dir / "outside");
+      fs::create_directories(dir / "car/sub");
+      fs::create_directories(dir / "outside/sub");
+      testing::FaultyFileSystem disk;
+      disk.onCall = [&](const char*) {
+        if (disk.Calls() != k) return;
+        fs::rename(dir / swapped, dir / "moved");
+        fs::create_directory_symlink(dir / "outside", dir / swapped);
+      };
+      log.lines.clear();
+      const Outcome outcome = Unpack(archive, disk);
+      EXPECT_TRUE(fs::is_empty(dir / "outside/sub"));
+      EXPECT_EQ(testing::NamesIn(dir / "outside"), std::vector<std::string>{"sub"});
+      if (outcome != Outcome::Completed) {
+        EXPECT_EQ(log.lines.back().text, kFatal);
+      }
+    }
+  }
+}
+
+TEST_F(ExtractVivTest, TheIndexReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  const std::string bytes = BuildArchive(kMembers);
+  const std::string archive = Archive(bytes);
+  fs::create_directories(dir / "car");
+  WriteWholeFile(dir / "precious", "keep me");
+  fs::create_hard_link(dir / "precious", dir / "car/car.idx");
+  ASSERT_EQ(Unpack(archive), Outcome::Completed);
+  fs::remove_all(dir / "car");
+  fs::create_directories(dir / "car");
+  fs::create_symlink(dir / "precious", dir / "car/car.idx");
+  ASSERT_EQ(Unpack(archive), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dir / "car/car.idx"));
+  const std::int32_t directorySize = LoadField(bytes.data() + 12);
+  EXPECT_EQ(ReadWholeFile(dir / "car/car.idx"), "INDX" + bytes.substr(4, directorySize - 4));
+}
+
+// Paths are taken as given once "." parts and repeated separators are gone; a relative path
+// is refused with a line of its own.
+TEST_F(ExtractVivTest, PathsAreNormalisedAtTheDoorAndRelativeOnesRefused) {
+  const std::string archive = Archive(BuildArchive(kMembers));
+  for (const std::string& given : {dir.Path() + "/./car.viv", dir.Path() + "//car.viv"}) {
+    SCOPED_TRACE(given);
+    log.lines.clear();
+    fs::remove_all(dir / "car");
+    ASSERT_EQ(Unpack(given), Outcome::Completed);
+    EXPECT_EQ(log.lines[0].text, "File: (" + dir.Path() + "/) car.viv");
+    EXPECT_EQ(log.lines[1].text, "Creating output directory: " + (dir / "car/"));
+    EXPECT_EQ(ReadWholeFile(dir / "car/Dash.tga"), "dash-bytes");
+  }
+  for (const char* given : {"car.viv", "./car.viv", "../car.viv", ""}) {
+    log.lines.clear();
+    EXPECT_EQ(Unpack(given), Outcome::Failed) << given;
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].text, std::string("*** ERROR: Not a full path, nothing done: ") + given);
+  }
+}
+
+// A name's control bytes are shown as escapes; the file keeps its real name. A refused name
+// is logged, without a link, before the fatal line that ends the run, and the reason is given.
+TEST_F(ExtractVivTest, NamesAreShownPrintableAndARefusedOneIsLoggedBeforeTheFatalLine) {
+  const std::string forged = "x\nAll files processed.\x1b[2J";
+  const std::string archive = Archive(BuildArchive({{forged, "1"}, {"../evil", "2"}}));
+  testing::RecordingLog explaining;
+  EXPECT_EQ(ExtractVIV(archive, explaining, files), Outcome::Failed);
+  const auto texts = explaining.Texts();
+  ASSERT_EQ(texts.size(), 7u);
+  EXPECT_EQ(texts[4], " 1 Exporting x\\nAll files processed.\\x1b[2J         1 bytes");
+  EXPECT_EQ(explaining.lines[4].link, 1);
+  EXPECT_EQ(texts[5], " 2 Exporting ../evil                  1 bytes");
+  EXPECT_EQ(explaining.lines[5].link, 0);
+  EXPECT_EQ(texts[6], kFatal);
+  ASSERT_EQ(explaining.reasons.size(), 1u);
+  EXPECT_NE(explaining.reasons[0].find("../evil"), std::string::npos) << explaining.reasons[0];
+  EXPECT_EQ(ReadWholeFile(dir / ("car/" + forged)), "1");
+  EXPECT_FALSE(fs::exists(dir / "evil"));
+}
+
 }  // namespace
 }  // namespace quarnel

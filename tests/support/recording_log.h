@@ -23,6 +23,7 @@ class RecordingLog final : public OperationLog {
   void SelectLastLine() override {
     if (!lines.empty()) lines.back().selected = true;
   }
+  void ExplainLastLine(std::string_view reason) override { reasons.emplace_back(reason); }
   void ProcessPendingEvents() override {
     ++events;
     if (onEvents) onEvents(events);
@@ -55,6 +56,7 @@ class RecordingLog final : public OperationLog {
   }
 
   std::vector<LoggedLine> lines;
+  std::vector<std::string> reasons;  // as explained, in order
   int events = 0;
   std::function<void(int)> onEvents;  // called with the running count
 };
