@@ -143,6 +143,7 @@ TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
     disk().CopyRange(from, c.from, to, c.to, c.length);
     const std::string copy = ReadWholeFile(dir / "copy");
     ASSERT_EQ(copy.size(), static_cast<std::size_t>(c.length == 0 ? 0 : c.to + c.length));
+    if (c.length == 0) continue;
     EXPECT_EQ(copy.substr(static_cast<std::size_t>(c.to)),
               source.substr(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.length)));
   }
@@ -150,7 +151,7 @@ TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
   const File to = disk().CreateExclusive(root, "copy");
   for (const std::int64_t at : {std::int64_t{0}, std::int64_t{81}}) {
     try {
-      disk().CopyRange(from, at, to, 0, static_cast<std::int64_t>(source.size()));
+      disk().CopyRange(from, at, to, 0, static_cast<std::int64_t>(source.size()) - at + 1);
       ADD_FAILURE() << "a copy past the source's end succeeded from " << at;
     } catch (const FileError& error) {
       EXPECT_EQ(error.Path(), dir / "source");
