@@ -279,6 +279,68 @@ TEST_F(PackVivTest, AStaleTemporaryFileIsReplacedButALinkThereIsNotFollowed) {
   ASSERT_EQ(Pack(index), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
   EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
+
+  // A second name of another file is taken away, never emptied.
+  fs::create_hard_link(dir / "precious", dir / "_TEMPVIV.$$$");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
+}
+
+// "." parts and doubled separators are gone before the folders are derived, so the archive
+// lands beside the folder, never inside the folder it packs.
+TEST_F(PackVivTest, PathsAreNormalisedBeforeTheFoldersAreDerived) {
+  const std::string index = Folder("car", kTwo, "car.idx");
+  for (const std::string& given : {dir / "car/./car.idx", dir / "car//car.idx", dir / ".//car///car.idx"}) {
+    SCOPED_TRACE(given);
+    fs::remove(dir / "car.viv");
+    log.lines.clear();
+    ASSERT_EQ(Pack(given), Outcome::Completed);
+    EXPECT_EQ(log.lines[1].text, "Output Directory: " + dir.Path() + "/");
+    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv"}));
+    EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"a", "b", "car.idx"}));
+  }
+  log.lines.clear();
+  EXPECT_EQ(Pack("car/car.idx"), Outcome::Failed);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{"*** ERROR: Not a full path, nothing done: car/car.idx"});
+}
+
+// As on Windows and in the games, an archive of the same name in another case is the earlier
+// archive: it gets the backup name and the new one takes its place.
+TEST_F(PackVivTest, TheEarlierArchiveIsFoundInAnyCase) {
+  const std::string index = Folder("CARDATA", kTwo, "CARDATA.idx");
+  WriteWholeFile(dir / "CARDATA.VIV", "the earlier archive");
+  WriteWholeFile(dir / "cardata_0001.VIV", "an old backup");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  EXPECT_TRUE(Logged("Renaming original file (CARDATA.viv) to CARDATA_0002.viv"));
+  EXPECT_TRUE(Logged("Writing new CARDATA.viv to disk."));
+  EXPECT_EQ(testing::NamesIn(dir.Path()),
+            (std::vector<std::string>{"CARDATA", "CARDATA.VIV", "CARDATA_0002.viv", "cardata_0001.VIV"}));
+  EXPECT_EQ(ReadWholeFile(dir / "CARDATA_0002.viv"), "the earlier archive");
+  EXPECT_EQ(ReadWholeFile(dir / "cardata_0001.VIV"), "an old backup");
+  EXPECT_EQ(ReadWholeFile(dir / "CARDATA.VIV").substr(0, 4), "BIGF");
+}
+
+// Names the unpacker would read otherwise, or a backup name no file system can hold, end the
+// run with lines of their own before anything is written.
+TEST_F(PackVivTest, NamesThatCannotRoundTripAreRefusedBeforeAnythingIsWritten) {
+  const std::string index = Folder("car", {{"a\\b", "1"}}, "car.idx");
+  WriteWholeFile(dir / "car.viv", "the earlier archive");
+  EXPECT_EQ(Pack(index), Outcome::Failed);
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[log.lines.size() - 2].text, "*** FILE: " + (dir / "car/a\\b"));
+  EXPECT_EQ(log.lines.back().text,
+            "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!");
+  EXPECT_TRUE(log.lines.back().selected);
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv"}));
+
+  log.lines.clear();
+  const std::string base(250, 'n');
+  const std::string longIndex = Folder("long", kTwo, base + ".idx");
+  EXPECT_EQ(Pack(longIndex), Outcome::Failed);
+  EXPECT_EQ(log.lines.back().text,
+            "*** ERROR: The name " + base + " is too long for its backup name, process aborted!");
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "long"}));
 }
 
 TEST_F(PackVivTest, SizesBeyondTheSignedFieldsAreRefusedBeforeTheEarlierArchiveIsTouched) {
