@@ -26,6 +26,18 @@ using testing::WriteWholeFile;
 
 constexpr int kMostCalls = 2000;
 
+// Call N failing alone or with every later call, on a disk with links and unnamed files and
+// on one without them (as on FAT).
+struct Variant {
+  std::string what;
+  bool sticky;
+  bool withoutLinks;
+};
+const Variant kVariants[] = {{"call ", false, false},
+                             {"from call ", true, false},
+                             {"without links, call ", false, true},
+                             {"without links, from call ", true, true}};
+
 const std::vector<Member> kArchiveMembers = {
     {"car.fce", std::string(3000, 'c')}, {"user.txt", "from the archive"},
     {"sub/part.bin", "in a subfolder"}, {"empty", ""}, {"dash.tga", std::string(70000, 'd')}};
@@ -55,14 +67,16 @@ struct UnpackScene {
 };
 
 TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
-  for (const bool sticky : {false, true}) {
+  for (const Variant& variant : kVariants) {
+    const bool sticky = variant.sticky;
     for (int n = 1;; ++n) {
-      SCOPED_TRACE((sticky ? "from call " : "call ") + std::to_string(n));
+      SCOPED_TRACE(variant.what + std::to_string(n));
       ASSERT_LT(n, kMostCalls);
       UnpackScene scene;
       testing::RecordingLog log;
       LoggedFiles files;
       testing::FaultyFileSystem disk(n, sticky);
+      if (variant.withoutLinks) disk.WithoutLinks();
       const Outcome outcome = ExtractVIV(scene.archive, log, files, disk);
       scene.CheckAftermath();
       if (!disk.Failed()) {
@@ -122,14 +136,16 @@ struct PackScene {
 };
 
 TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
-  for (const bool sticky : {false, true}) {
+  for (const Variant& variant : kVariants) {
+    const bool sticky = variant.sticky;
     for (int n = 1;; ++n) {
-      SCOPED_TRACE((sticky ? "from call " : "call ") + std::to_string(n));
+      SCOPED_TRACE(variant.what + std::to_string(n));
       ASSERT_LT(n, kMostCalls);
       PackScene scene;
       testing::RecordingLog log;
       LoggedFiles files;
       testing::FaultyFileSystem disk(n, sticky);
+      if (variant.withoutLinks) disk.WithoutLinks();
       const Outcome outcome = PackVIV(scene.index, log, files, disk);
       if (!disk.Failed()) {
         EXPECT_EQ(outcome, Outcome::Completed);
@@ -182,6 +198,58 @@ TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     scene.CheckAftermath(true);
+  }
+}
+
+// Killed at any disk call, with unnamed files and without them (as on FAT), an unpack leaves
+// no member and no index cut short under its own name: at most a hidden staging file. The next
+// unpack then completes every member.
+TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
+  for (const bool unnamed : {true, false}) {
+    int total = 0;
+    {
+      UnpackScene scene;
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem counter;
+      if (!unnamed) counter.WithoutLinks();
+      ASSERT_EQ(ExtractVIV(scene.archive, log, files, counter), Outcome::Completed);
+      total = counter.Calls();
+    }
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
+                   std::to_string(k));
+      UnpackScene scene;
+      const std::string index = scene.dir / "car/car.idx";
+      WriteWholeFile(index, "the old index");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        testing::RecordingLog log;
+        LoggedFiles files;
+        testing::FaultyFileSystem disk;
+        if (!unnamed) disk.WithoutLinks();
+        disk.onCall = [&](const char*) {
+          if (disk.Calls() == k) ::raise(SIGKILL);
+        };
+        ExtractVIV(scene.archive, log, files, disk);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      scene.CheckAftermath();
+      const std::string indexBytes = ReadWholeFile(index);
+      EXPECT_TRUE(indexBytes == "the old index" || indexBytes.rfind("INDX", 0) == 0) << indexBytes;
+      for (const std::string& name : NamesIn(scene.dir / "car")) {
+        if (name.rfind(".quarnel-", 0) == 0) fs::remove(scene.dir / ("car/" + name));
+      }
+      testing::RecordingLog log;
+      LoggedFiles files;
+      ASSERT_EQ(ExtractVIV(scene.archive, log, files), Outcome::Completed);
+      scene.CheckAftermath();
+      for (const Member& m : kArchiveMembers) EXPECT_TRUE(fs::exists(scene.dir / ("car/" + m.name))) << m.name;
+    }
   }
 }
 
