@@ -1,6 +1,10 @@
-// The driver end to end: the real binary, its output streams and its exit status.
-#include <sys/wait.h>
+// The driver: its table of cases in-process through RunCli, and the real binary once.
+#include "cli.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,7 +14,9 @@
 namespace quarnel {
 namespace {
 
+using testing::BuildArchive;
 using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 struct CliRun {
   int status;
@@ -18,27 +24,46 @@ struct CliRun {
   std::string err;
 };
 
+// RunCli with its streams caught in memory.
+CliRun Cli(std::vector<std::string> args, std::FILE* out = nullptr) {
+  args.insert(args.begin(), "quarnel-cli");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  char* outBytes = nullptr;
+  char* errBytes = nullptr;
+  std::size_t outSize = 0;
+  std::size_t errSize = 0;
+  std::FILE* memOut = ::open_memstream(&outBytes, &outSize);
+  std::FILE* memErr = ::open_memstream(&errBytes, &errSize);
+  const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : memOut, memErr);
+  std::fclose(memOut);
+  std::fclose(memErr);
+  CliRun run{status, std::string(outBytes, outSize), std::string(errBytes, errSize)};
+  std::free(outBytes);
+  std::free(errBytes);
+  return run;
+}
+
 class CliTest : public ::testing::Test {
  protected:
-  CliRun Cli(const std::string& arguments) {
-    const std::string command = std::string(QUARNEL_CLI_PATH) + " " + arguments + " >" +
-                                (dir / "stdout") + " 2>" + (dir / "stderr") + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "stdout"),
-            ReadWholeFile(dir / "stderr")};
-  }
   testing::TempDir dir;
 };
 
-TEST_F(CliTest, UnpackPrintsTheLogAndListPrintsTheDirectory) {
-  testing::WriteWholeFile(dir / "car.viv",
-                          testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
-  const CliRun list = Cli("list " + (dir / "car.viv"));
+TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
+  WriteWholeFile(dir / "car.viv", BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
+  auto cli = [&](const std::string& arguments) {
+    const std::string command = std::string(QUARNEL_CLI_PATH) + " " + arguments + " >" +
+                                (dir / "stdout") + " 2>" + (dir / "stderr") + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "stdout"),
+                  ReadWholeFile(dir / "stderr")};
+  };
+  const CliRun list = cli("list " + (dir / "car.viv"));
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out, "    1        128          5  a.fce\n    2        256          0  b\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "car"));
 
-  const CliRun unpack = Cli("unpack " + (dir / "car.viv"));
+  const CliRun unpack = cli("unpack " + (dir / "car.viv"));
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(unpack.err, "");
   const std::string out = dir / "car/";
@@ -53,10 +78,10 @@ TEST_F(CliTest, UnpackPrintsTheLogAndListPrintsTheDirectory) {
 }
 
 TEST_F(CliTest, PackAfterUnpackRebuildsTheArchiveAndKeepsTheEarlierOne) {
-  const std::string original = testing::BuildArchive({{"a.fce", "12345"}}, PackKind::Car);
-  testing::WriteWholeFile(dir / "car.viv", original);
-  ASSERT_EQ(Cli("unpack " + (dir / "car.viv")).status, 0);
-  const CliRun pack = Cli("pack " + (dir / "car/car.idx"));
+  const std::string original = BuildArchive({{"a.fce", "12345"}}, PackKind::Car);
+  WriteWholeFile(dir / "car.viv", original);
+  ASSERT_EQ(Cli({"unpack", dir / "car.viv"}).status, 0);
+  const CliRun pack = Cli({"pack", dir / "car/car.idx"});
   EXPECT_EQ(pack.status, 0);
   EXPECT_NE(pack.out.find("Renaming original file (car.viv) to car_0001.viv\n"
                           "Writing new car.viv to disk.\n"
@@ -65,31 +90,70 @@ TEST_F(CliTest, PackAfterUnpackRebuildsTheArchiveAndKeepsTheEarlierOne) {
       << pack.out;
   EXPECT_EQ(ReadWholeFile(dir / "car.viv"), original);
   EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), original);
-  EXPECT_EQ(Cli("pack " + (dir / "car.viv")).status, 1);  // not an index file
+  EXPECT_EQ(Cli({"pack", dir / "car.viv"}).status, 1);  // not an index file
 }
 
-TEST_F(CliTest, ExitStatusTellsWhetherEveryRunCompleted) {
-  testing::WriteWholeFile(dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
-  testing::WriteWholeFile(dir / "bad.viv", "not an archive");
-  struct Case { std::string arguments; int status; const char* inOut; const char* inErr; };
+// Relative paths, with "." and "..", pack beside the folder as the full path would.
+TEST_F(CliTest, RelativePathsAreMadeFullBeforeTheEngineSeesThem) {
+  std::filesystem::create_directories(dir / "car");
+  std::filesystem::create_directories(dir / "other");
+  WriteWholeFile(dir / "car/a", "1");
+  WriteWholeFile(dir / "car/car.idx", "index");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "car");
+  const CliRun dot = Cli({"pack", "./car.idx"});
+  const CliRun up = Cli({"pack", "../other/../car//car.idx"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(dot.status, 0) << dot.out << dot.err;
+  EXPECT_EQ(up.status, 0) << up.out << up.err;
+  EXPECT_EQ(testing::NamesIn(dir.Path()),
+            (std::vector<std::string>{"car", "car.viv", "car_0001.viv", "other"}));
+  EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"a", "car.idx"}));
+}
+
+TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
+  WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
+  WriteWholeFile(dir / "bad.viv", "not an archive");
+  WriteWholeFile(dir / "deep.viv", BuildArchive({{"nosuch/x", "1"}}));
+  std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
+  StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
+  WriteWholeFile(dir / "beyond.viv", beyond);
+  struct Case { std::vector<std::string> args; int status; std::string inOut; std::string inErr; };
   const Case cases[] = {
-      {"unpack " + (dir / "good.viv"), 0, "All files processed.", ""},
-      {"unpack " + (dir / "bad.viv") + " " + (dir / "good.viv"), 1, "Not a VIV file", ""},
-      {"unpack " + (dir / "missing.viv"), 1, "", "missing.viv: no such file"},
-      {"unpack " + dir.Path(), 1, "", "is a folder"},
-      {"list " + (dir / "bad.viv"), 1, "", "not a VIV file"},
-      {"", 2, "", "Usage: quarnel-cli"},
-      {"unpack", 2, "", "Usage: quarnel-cli"},
-      {"frobnicate x", 2, "", "Usage: quarnel-cli"},
-      {"--help", 0, "unpack ARCHIVE...", ""},
+      {{"unpack", dir / "good.viv"}, 0, "All files processed.", ""},
+      {{"unpack", dir / "bad.viv", dir / "good.viv"}, 1, "Not a VIV file", ""},
+      {{"unpack", dir / "missing.viv"}, 1, "", "quarnel-cli: " + (dir / "missing.viv") + ": no such file\n"},
+      {{"unpack", dir.Path()}, 1, "", "quarnel-cli: " + dir.Path() + ": is a folder\n"},
+      // The fatal line keeps its words; the reason goes to standard error.
+      {{"unpack", dir / "deep.viv"}, 1, "unknown error occured in extracting process ...\n",
+       "quarnel-cli: " + (dir / "deep.viv") + ": cannot open the folder " + (dir / "deep/nosuch") +
+           ": No such file or directory\n"},
+      {{"list", dir / "bad.viv"}, 1, "", "not a VIV file"},
+      {{"list", dir / "beyond.viv"}, 1, "    1         48          1  a\n", "damaged archive: the data of b\\x1b[2J lies outside"},
+      {{}, 2, "", "Usage: quarnel-cli"},
+      {{"unpack"}, 2, "", "Usage: quarnel-cli"},
+      {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
+      {{"--help"}, 0, "unpack ARCHIVE...", ""},
   };
   for (const Case& c : cases) {
-    const CliRun run = Cli(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments;
-    EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.arguments << "\n" << run.out;
-    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.arguments << "\n" << run.err;
+    const std::string args = c.args.empty() ? "" : c.args[0] + " " + c.args.back();
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << args;
+    EXPECT_NE(run.out.find(c.inOut), std::string::npos) << args << "\n" << run.out;
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << args << "\n" << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(CliTest, AFailedWriteOfTheOutputIsAFailure) {
+  WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const CliRun run = Cli({"list", dir / "good.viv"}, full);
+  std::fclose(full);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos) << run.err;
 }
 
 }  // namespace
