@@ -73,8 +73,8 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
     log.SelectLastLine();
     log.ProcessPendingEvents();
     if (!member) {
-      throw FormatError("the member name " + Printable(entry.Name) +
-                        " would leave the output folder");
+      throw FormatError("the member name \"" + Printable(entry.Name) +
+                        "\" would leave the output folder");
     }
     const Folder& folder = folders.For(member->folders);
     if (fs.Probe(folder, member->file, false) == PathKind::None) {

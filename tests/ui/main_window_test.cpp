@@ -153,6 +153,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(LoadField(packed.data() + 8), 2);
   }
 
+  // The fatal line keeps its words; why the run ended shows on its tooltip and in the status
+  // bar.
+  void aFailedRunSaysWhyBesideItsLastLine() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    testing::WriteWholeFile(*dir / "deep.viv", testing::BuildArchive({{"nosuch/x", "1"}}));
+    seams.choices = {Dir("deep.viv")};
+    window.FileOpen1Execute();
+    const QStringList lines = Lines(window);
+    QCOMPARE(lines.last(), QString("FATAL ERROR:  unknown error occured in extracting process ..."));
+    LogModel& model = window.Log().Model();
+    const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
+    QCOMPARE(tip, "cannot open the folder " + Dir("deep/nosuch") + ": No such file or directory");
+    QCOMPARE(window.StatusBar->currentMessage(), tip);
+    QVERIFY(model.data(model.index(0), Qt::ToolTipRole).isNull());
+  }
+
   void linesShowEightBitNamesWithoutReplacementMarks() {
     QCOMPARE(DecodeBytes("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
     QCOMPARE(DecodeBytes("caf\xe9"), QString::fromLatin1("caf\xe9"));
