@@ -93,7 +93,7 @@ OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& 
 class Packer {
  public:
   Packer(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs)
-      : path_(path), log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)) {}
+      : log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)) {}
 
   Outcome Run();
 
@@ -107,7 +107,6 @@ class Packer {
                               bool& linksWork);
   void FailedToPlace(TemporaryArchive& temp, const std::string& what);
 
-  const std::string& path_;
   OperationLog& log_;
   LoggedFiles& files_;
   FileSystem& fs_;

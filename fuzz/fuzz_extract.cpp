@@ -21,7 +21,8 @@ class NullLog final : public quarnel::OperationLog {
   void ProcessPendingEvents() override {}
 };
 
-// The scratch folder, made once and removed with everything in it when the process ends.
+// A scratch folder for one input, removed with everything in it when the input is done:
+// libFuzzer ends its process without running destructors of statics.
 class Scratch {
  public:
   Scratch() {
@@ -43,11 +44,6 @@ class Scratch {
   std::filesystem::path root_;
 };
 
-const std::filesystem::path& Root() {
-  static const Scratch scratch;
-  return scratch.Root();
-}
-
 // The root holds the archive, its output folder, the sentinel and an empty folder, and
 // nothing else; the sentinel and the folder keep what they had.
 void CheckNothingEscaped(const std::filesystem::path& root) {
@@ -65,8 +61,8 @@ void CheckNothingEscaped(const std::filesystem::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
-  const std::filesystem::path& root = Root();
-  std::filesystem::remove_all(root / "a");
+  const Scratch scratch;
+  const std::filesystem::path& root = scratch.Root();
   {
     std::ofstream out(root / "a.viv", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
