@@ -168,6 +168,25 @@ TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
   }
 }
 
+// Runs the operation in a child process that is killed at disk call k; true once it was.
+bool KilledAtCall(int k, bool withoutLinks, Operation operation, const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    testing::RecordingLog log;
+    LoggedFiles files;
+    testing::FaultyFileSystem disk;
+    if (withoutLinks) disk.WithoutLinks();
+    disk.onCall = [&](const char*) {
+      if (disk.Calls() == k) ::raise(SIGKILL);
+    };
+    operation(path, log, files, disk);
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
   int total = 0;
   {
@@ -182,21 +201,7 @@ TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE("killed at call " + std::to_string(k));
     PackScene scene;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      testing::RecordingLog log;
-      LoggedFiles files;
-      testing::FaultyFileSystem disk;
-      disk.onCall = [&](const char*) {
-        if (disk.Calls() == k) ::raise(SIGKILL);
-      };
-      PackVIV(scene.index, log, files, disk);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(KilledAtCall(k, false, PackVIV, scene.index));
     scene.CheckAftermath(true);
   }
 }
@@ -222,22 +227,7 @@ TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
       UnpackScene scene;
       const std::string index = scene.dir / "car/car.idx";
       WriteWholeFile(index, "the old index");
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        testing::RecordingLog log;
-        LoggedFiles files;
-        testing::FaultyFileSystem disk;
-        if (!unnamed) disk.WithoutLinks();
-        disk.onCall = [&](const char*) {
-          if (disk.Calls() == k) ::raise(SIGKILL);
-        };
-        ExtractVIV(scene.archive, log, files, disk);
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ASSERT_TRUE(KilledAtCall(k, !unnamed, ExtractVIV, scene.archive));
       scene.CheckAftermath();
       const std::string indexBytes = ReadWholeFile(index);
       EXPECT_TRUE(indexBytes == "the old index" || indexBytes.rfind("INDX", 0) == 0) << indexBytes;
