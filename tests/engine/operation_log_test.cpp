@@ -1,5 +1,12 @@
 #include "operation_log.h"
 
+#include <filesystem>
+#include <stdexcept>
+
+#include "archive_builder.h"
+#include "extract_viv.h"
+#include "pack_viv.h"
+
 #include <gtest/gtest.h>
 
 namespace quarnel {
@@ -40,6 +47,27 @@ TEST(MemberLines, FollowThePrintfColumns) {
   EXPECT_EQ(FormatMemberLine(123, " Exporting ", "a_name_of_twenty_chars", -5),
             "123 Exporting a_name_of_twenty_chars        -5 bytes");
   EXPECT_EQ(FormatMemberLine(1, " Exporting ", "x\ny", 1), " 1 Exporting x\\ny                     1 bytes");
+}
+
+// A driver whose log fails (a window torn down, a full disk behind standard output) still
+// gets an outcome back, never an exception through the operation.
+TEST(Operations, NeverThrowWhateverTheLogDoes) {
+  struct ThrowingLog final : OperationLog {
+    void AppendLine(std::string_view, std::int32_t) override { throw std::runtime_error("log"); }
+    void SelectLastLine() override {}
+    void ProcessPendingEvents() override {}
+  } log;
+  testing::TempDir dir;
+  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
+  std::filesystem::create_directory(dir / "car");
+  testing::WriteWholeFile(dir / "car/car.idx", "index");
+  LoggedFiles files;
+  for (const std::string& path : {dir / "car.viv", std::string("relative.viv"), std::string()}) {
+    EXPECT_EQ(ExtractVIV(path, log, files), Outcome::Failed) << path;
+  }
+  for (const std::string& path : {dir / "car/car.idx", std::string("relative.idx"), std::string()}) {
+    EXPECT_EQ(PackVIV(path, log, files), Outcome::Failed) << path;
+  }
 }
 
 }  // namespace
