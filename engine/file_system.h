@@ -138,6 +138,13 @@ class FileSystem {
 // The real disk.
 FileSystem& NativeFileSystem();
 
+// For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
+// leading dot, unlikely to meet another process's choice.
+std::string FreshStagingName();
+// Exactly `length` bytes through one buffer; fails when the source ends early.
+void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
+                       std::int64_t toOffset, std::int64_t length);
+
 // What the real disk may lack: a kernel without openat2, a file system without unnamed
 // files, links or no-replace renames. Turned off here, the fallbacks can be tested anywhere.
 struct NativeFeatures {

@@ -23,7 +23,6 @@ void CloseNativeHandle(NativeHandle handle) noexcept { ::close(static_cast<int>(
 
 namespace {
 
-constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 constexpr std::int64_t kKernelCopyChunk = std::int64_t{1} << 30;
 
 // errno is read first: building the message may run code that changes it.
@@ -77,11 +76,6 @@ void RequirePlainName(const std::string& name, const std::string& where) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     throw FileError("cannot use the name", where, EINVAL);
   }
-}
-
-char* CopyBuffer() {
-  thread_local std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
-  return buffer.get();
 }
 
 bool KernelCopyUnavailable(int code) {
@@ -301,7 +295,7 @@ class PosixFileSystem final : public FileSystem {
     // The kernel's copy moves or shares whole pages only where both ends line up on a page;
     // otherwise it shifts every byte, and costs more than a copy through one buffer.
     if ((fromOffset - toOffset) % PageSize() != 0) {
-      CopyThroughBuffer(from, fromOffset, to, toOffset, length);
+      CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
       return;
     }
     loff_t in = fromOffset;
@@ -317,7 +311,7 @@ class PosixFileSystem final : public FileSystem {
       if (n == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
       if (errno == EINTR) continue;
       if (!KernelCopyUnavailable(errno)) Fail("cannot copy into", to.Path());
-      CopyThroughBuffer(from, in, to, out, left);
+      CopyThroughBuffer(*this, from, in, to, out, left);
       return;
     }
   }
@@ -376,20 +370,6 @@ class PosixFileSystem final : public FileSystem {
   void RemoveStale(const Folder& folder, const std::string& name) {
     if (::unlinkat(Fd(folder), name.c_str(), 0) != 0 && errno != ENOENT) {
       Fail("cannot remove", Inside(folder, name));
-    }
-  }
-
-  void CopyThroughBuffer(const File& from, std::int64_t fromOffset, const File& to,
-                         std::int64_t toOffset, std::int64_t length) {
-    char* buffer = CopyBuffer();
-    while (length > 0) {
-      const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBuffer));
-      const std::size_t got = ReadAt(from, fromOffset, buffer, chunk);
-      if (got == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
-      WriteAt(to, toOffset, buffer, got);
-      fromOffset += static_cast<std::int64_t>(got);
-      toOffset += static_cast<std::int64_t>(got);
-      length -= static_cast<std::int64_t>(got);
     }
   }
 

@@ -16,7 +16,11 @@ struct PathRules {
 };
 inline constexpr PathRules kWindowsRules{'\\', true};
 inline constexpr PathRules kPosixRules{'/', false};
+#ifdef _WIN32
+inline constexpr PathRules kNativeRules = kWindowsRules;
+#else
 inline constexpr PathRules kNativeRules = kPosixRules;
+#endif
 
 // The longest file name the file systems we write to take.
 inline constexpr std::size_t kLongestFileName = 255;

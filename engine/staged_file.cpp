@@ -1,28 +1,11 @@
 #include "staged_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <random>
 
 namespace quarnel {
 namespace {
 
 constexpr int kNameAttempts = 64;
-
-// Hidden on POSIX by its leading dot; fresh for every call, and unlikely to meet another
-// process's choice.
-std::string FreshHiddenName() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned long long seed =
-      std::random_device{}() ^
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const unsigned long long value = seed * 0x9E3779B97F4A7C15ull + counter.fetch_add(1);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = ".quarnel-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(value >> shift) & 0xF];
-  return name + ".part";
-}
 
 }  // namespace
 
@@ -30,7 +13,7 @@ StagedFile::StagedFile(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(
   file_ = fs_.CreateUnnamed(folder_);
   if (file_.IsOpen()) return;
   for (int attempt = 0; attempt < kNameAttempts && !file_.IsOpen(); ++attempt) {
-    hidden_ = FreshHiddenName();
+    hidden_ = FreshStagingName();
     file_ = fs_.CreateExclusive(folder_, hidden_);
   }
   if (!file_.IsOpen()) throw FileError("cannot find a free name in", folder_.Path(), EEXIST);
@@ -46,7 +29,7 @@ StagedFile::~StagedFile() {
 
 void StagedFile::NameHidden() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    hidden_ = FreshHiddenName();
+    hidden_ = FreshStagingName();
     if (fs_.NameUnnamed(file_, folder_, hidden_) == LinkResult::Done) return;
   }
   hidden_.clear();

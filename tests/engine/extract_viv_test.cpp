@@ -1,8 +1,5 @@
 #include "extract_viv.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -214,6 +211,7 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
 }
 
 TEST_F(ExtractVivTest, SubfoldersAreUsedOnlyWhenTheyAreRealFolders) {
+  QUARNEL_NEEDS_LINKS();
   const std::string archive = Archive(BuildArchive({{"sub\\a", "1"}, {"link/b", "2"}}));
   fs::create_directories(dir / "car/sub");
   fs::create_directories(dir / "outside");
@@ -226,6 +224,7 @@ TEST_F(ExtractVivTest, SubfoldersAreUsedOnlyWhenTheyAreRealFolders) {
 }
 
 TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
+  QUARNEL_NEEDS_LINKS();
   const std::string archive =
       Archive(BuildArchive({{"dangling", "1"}, {"pointing", "2"}, {"folder", "3"}}));
   fs::create_directories(dir / "car");
@@ -273,6 +272,7 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
 // A link standing where the output folder goes is refused, dangling or not, and nothing is
 // written anywhere.
 TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
+  QUARNEL_NEEDS_LINKS();
   const std::string archive = Archive(BuildArchive(kMembers));
   fs::create_directories(dir / "outside");
   struct Case { const char* what; void (*make)(const std::string& at, const std::string& outside); };
@@ -296,6 +296,7 @@ TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
 // never puts a byte outside: the run goes on in the folder it holds, or ends with the fatal
 // line.
 TEST_F(ExtractVivTest, FoldersSwappedForLinksDuringARunKeepEveryByteInside) {
+  QUARNEL_NEEDS_LINKS();
   std::vector<Member> members;
   for (int i = 0; i < 6; ++i) {
     members.push_back({"m" + std::to_string(i), "top"});
@@ -343,6 +344,7 @@ TEST_F(ExtractVivTest, TheIndexReplacesALinkAtItsNameAndNeverWritesThroughIt) {
   ASSERT_EQ(Unpack(archive), Outcome::Completed);
   fs::remove_all(dir / "car");
   fs::create_directories(dir / "car");
+  QUARNEL_NEEDS_LINKS();
   fs::create_symlink(dir / "precious", dir / "car/car.idx");
   ASSERT_EQ(Unpack(archive), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");

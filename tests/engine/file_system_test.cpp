@@ -2,9 +2,6 @@
 // names are taken, links stand in the way, or the file system lacks a feature.
 #include "file_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -55,11 +52,13 @@ class FileSystemContract : public ::testing::TestWithParam<Implementation> {
 
 TEST_P(FileSystemContract, ExclusiveCreateTakesNoNameThatIsThere) {
   WriteWholeFile(dir / "taken", "mine");
-  fs::create_symlink(dir / "target", dir / "dangling");
   EXPECT_FALSE(disk().CreateExclusive(root, "taken").IsOpen());
-  EXPECT_FALSE(disk().CreateExclusive(root, "dangling").IsOpen());
-  EXPECT_FALSE(fs::exists(dir / "target"));
   EXPECT_EQ(ReadWholeFile(dir / "taken"), "mine");
+  if (testing::CanMakeLinks()) {
+    fs::create_symlink(dir / "target", dir / "dangling");
+    EXPECT_FALSE(disk().CreateExclusive(root, "dangling").IsOpen());
+    EXPECT_FALSE(fs::exists(dir / "target"));
+  }
   const File fresh = disk().CreateExclusive(root, "fresh");
   ASSERT_TRUE(fresh.IsOpen());
   Write(fresh, "new");
@@ -70,9 +69,7 @@ TEST_P(FileSystemContract, ExclusiveCreateTakesNoNameThatIsThere) {
 TEST_P(FileSystemContract, RenamesAndLinksNeverReplaceUnlessAskedTo) {
   WriteWholeFile(dir / "a", "A");
   WriteWholeFile(dir / "b", "B");
-  fs::create_symlink(dir / "b", dir / "link");
   EXPECT_EQ(disk().RenameNoReplace(root, "a", "b"), LinkResult::Exists);
-  EXPECT_EQ(disk().RenameNoReplace(root, "a", "link"), LinkResult::Exists);
   const LinkResult linked = disk().Link(root, "a", "b");
   EXPECT_TRUE(linked == LinkResult::Exists || linked == LinkResult::Unsupported);
   EXPECT_EQ(ReadWholeFile(dir / "a"), "A");
@@ -80,10 +77,17 @@ TEST_P(FileSystemContract, RenamesAndLinksNeverReplaceUnlessAskedTo) {
 
   EXPECT_EQ(disk().RenameNoReplace(root, "a", "c"), LinkResult::Done);
   EXPECT_EQ(ReadWholeFile(dir / "c"), "A");
+  WriteWholeFile(dir / "d", "D");
+  disk().RenameReplace(root, "d", "c");
+  EXPECT_EQ(ReadWholeFile(dir / "c"), "D");
+  EXPECT_FALSE(fs::exists(dir / "d"));
+  QUARNEL_NEEDS_LINKS();
+  fs::create_symlink(dir / "b", dir / "link");
+  EXPECT_EQ(disk().RenameNoReplace(root, "c", "link"), LinkResult::Exists);
   // Replacing a link replaces the link, never the file it leads to.
   disk().RenameReplace(root, "c", "link");
   EXPECT_FALSE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(ReadWholeFile(dir / "link"), "A");
+  EXPECT_EQ(ReadWholeFile(dir / "link"), "D");
   EXPECT_EQ(ReadWholeFile(dir / "b"), "B");
 }
 
@@ -95,12 +99,30 @@ TEST_P(FileSystemContract, UnnamedFilesAppearOnlyWhenNamedAndNeverOverAName) {
   }
   ASSERT_TRUE(file.IsOpen());
   Write(file, "whole");
-  EXPECT_TRUE(testing::NamesIn(dir.Path()).empty());
-  fs::create_symlink(dir / "target", dir / "dangling");
-  EXPECT_EQ(disk().NameUnnamed(file, root, "dangling"), LinkResult::Exists);
-  EXPECT_FALSE(fs::exists(dir / "target"));
+  WriteWholeFile(dir / "taken", "mine");
+  EXPECT_EQ(disk().NameUnnamed(file, root, "taken"), LinkResult::Exists);
+  EXPECT_EQ(ReadWholeFile(dir / "taken"), "mine");
+  if (testing::CanMakeLinks()) {
+    fs::create_symlink(dir / "target", dir / "dangling");
+    EXPECT_EQ(disk().NameUnnamed(file, root, "dangling"), LinkResult::Exists);
+    EXPECT_FALSE(fs::exists(dir / "target"));
+  }
   EXPECT_EQ(disk().NameUnnamed(file, root, "named"), LinkResult::Done);
   EXPECT_EQ(ReadWholeFile(dir / "named"), "whole");
+  file.Close();
+  // Once named, nothing else of it is left, hidden or not.
+  for (const std::string& name : testing::NamesIn(dir.Path())) {
+    EXPECT_TRUE(name == "named" || name == "taken" || name == "dangling") << name;
+  }
+}
+
+// An unnamed file never given a name leaves nothing behind.
+TEST_P(FileSystemContract, AnUnnamedFileThatIsNeverNamedLeavesNothing) {
+  {
+    const File file = disk().CreateUnnamed(root);
+    if (file.IsOpen()) Write(file, "lost");
+  }
+  EXPECT_TRUE(testing::NamesIn(dir.Path()).empty());
 }
 
 TEST_P(FileSystemContract, OneWriterHoldsATemporaryFileAndNoLinkIsWrittenThrough) {
@@ -112,10 +134,11 @@ TEST_P(FileSystemContract, OneWriterHoldsATemporaryFileAndNoLinkIsWrittenThrough
 
   struct Case { const char* what; void (*make)(const std::string& at, const std::string& victim); };
   const Case cases[] = {
-      {"symbolic link", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
       {"hard link", [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
+      {"symbolic link", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
   };
   for (const Case& c : cases) {
+    if (c.make == cases[1].make) QUARNEL_NEEDS_LINKS();
     SCOPED_TRACE(c.what);
     fs::remove(dir / "temp");
     WriteWholeFile(dir / "victim", "precious");
@@ -160,6 +183,7 @@ TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
 }
 
 TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
+  QUARNEL_NEEDS_LINKS();
   fs::create_directories(dir / "out/sub/deep");
   fs::create_directories(dir / "outside");
   fs::create_directory_symlink(dir / "outside", dir / "out/link");
@@ -194,24 +218,29 @@ TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
 TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
   fs::create_directory(dir / "folder");
   WriteWholeFile(dir / "file", "f");
-  fs::create_symlink(dir / "file", dir / "filelink");
-  fs::create_symlink(dir / "nowhere", dir / "dangling");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::map<std::string, PathKind> expected = {{"folder", PathKind::Folder}, {"file", PathKind::File}};
+  if (testing::CanMakeLinks()) {
+    fs::create_symlink(dir / "file", dir / "filelink");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    expected["filelink"] = PathKind::File;
+    expected["dangling"] = PathKind::Other;
+  }
+  if (testing::MakeFifo(dir / "fifo")) expected["fifo"] = PathKind::Other;
   std::map<std::string, PathKind> kinds;
   disk().List(root, [&](const ListedEntry& e) { kinds[e.name] = e.kind; });
-  const std::map<std::string, PathKind> expected = {
-      {"folder", PathKind::Folder}, {"file", PathKind::File}, {"filelink", PathKind::File},
-      {"dangling", PathKind::Other}, {"fifo", PathKind::Other}};
   EXPECT_EQ(kinds, expected);
 }
+
+// POSIX's ENOENT and Windows' ERROR_FILE_NOT_FOUND are both 2.
+constexpr int kNoSuchFile = 2;
 
 TEST_P(FileSystemContract, ErrorsNameTheirPathAndTheSystemsCode) {
   struct Case { const char* what; std::function<void()> call; std::string path; int code; };
   const Case cases[] = {
-      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", ENOENT},
-      {"open a missing member", [&] { disk().OpenRead(root, "missing"); }, dir / "missing", ENOENT},
-      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", ENOENT},
-      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", ENOENT},
+      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", kNoSuchFile},
+      {"open a missing member", [&] { disk().OpenRead(root, "missing"); }, dir / "missing", kNoSuchFile},
+      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", kNoSuchFile},
+      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", kNoSuchFile},
   };
   for (const Case& c : cases) {
     try {

@@ -1,7 +1,5 @@
 #include "pack_viv.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -112,10 +110,11 @@ TEST_F(PackVivTest, AlignedMemberSizesGetNoFill) {
 }
 
 TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
+  QUARNEL_NEEDS_LINKS();
   const std::string index = Folder("car", {{".hidden", "h"}, {"other.idx", "o"}, {"CAR.IDX", "i"}}, "car.idx");
   fs::create_directory(dir / "car/sub");
   WriteWholeFile(dir / "car/sub/deep", "d");
-  ASSERT_EQ(::mkfifo((dir / "car/fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(testing::MakeFifo(dir / "car/fifo"));
   WriteWholeFile(dir / "elsewhere", "linked");
   fs::create_symlink(dir / "elsewhere", dir / "car/link");
   fs::create_symlink(dir / "nowhere", dir / "car/dangling");
@@ -274,14 +273,15 @@ TEST_F(PackVivTest, AStaleTemporaryFileIsReplacedButALinkThereIsNotFollowed) {
   ASSERT_EQ(Pack(index), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
 
+  // A second name of another file is taken away, never emptied.
   WriteWholeFile(dir / "precious", "keep me");
-  fs::create_symlink(dir / "precious", dir / "_TEMPVIV.$$$");
+  fs::create_hard_link(dir / "precious", dir / "_TEMPVIV.$$$");
   ASSERT_EQ(Pack(index), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
   EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
 
-  // A second name of another file is taken away, never emptied.
-  fs::create_hard_link(dir / "precious", dir / "_TEMPVIV.$$$");
+  QUARNEL_NEEDS_LINKS();
+  fs::create_symlink(dir / "precious", dir / "_TEMPVIV.$$$");
   ASSERT_EQ(Pack(index), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
   EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));

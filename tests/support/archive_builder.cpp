@@ -1,5 +1,6 @@
 #include "archive_builder.h"
 
+#include "paths.h"
 #include "viv_reader.h"
 
 #include <stdlib.h>
@@ -177,10 +178,34 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+bool CanMakeLinks() {
+  static const bool can = [] {
+    const TempDir probe;
+    std::error_code error;
+    std::filesystem::create_symlink(probe / "target", probe / "link", error);
+    return !error && std::filesystem::is_symlink(probe / "link");
+  }();
+  return can;
+}
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("quarnel-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+std::string TempDir::operator/(std::string_view name) const {
+  std::string path = path_ + kNativeRules.separator;
+  for (const char c : name) path += c == '/' ? kNativeRules.separator : c;
+  return path;
 }
 
 TempDir::~TempDir() {

@@ -45,7 +45,15 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
 
-// A fresh folder, removed with everything in it when the object goes.
+// Whether this system can make symbolic links (Wine cannot) and FIFOs (Windows has none);
+// tests that need one skip, saying so, where they cannot be made.
+bool CanMakeLinks();
+bool MakeFifo(const std::string& path);
+#define QUARNEL_NEEDS_LINKS() \
+  if (!::quarnel::testing::CanMakeLinks()) GTEST_SKIP() << "this system cannot make symbolic links"
+
+// A fresh folder, removed with everything in it when the object goes. Its paths use the
+// native separator, as the log does.
 class TempDir {
  public:
   TempDir();
@@ -53,7 +61,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // `name` may use "/" between its parts.
+  std::string operator/(std::string_view name) const;
 
  private:
   std::string path_;

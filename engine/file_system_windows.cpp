@@ -1,0 +1,511 @@
+// The disk layer on Windows. Names inside a held folder are opened relative to the folder's
+// handle (NtCreateFile with a root directory), so no path is resolved a second time; a
+// reparse point (symbolic link, junction) is opened as itself and refused wherever the POSIX
+// layer refuses a link. Paths are UTF-8 in the engine and UTF-16 only here.
+#include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "file_system.h"
+
+namespace quarnel {
+namespace {
+
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
+constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kRenameInformation = 10;
+constexpr int kLinkInformation = 11;
+constexpr int kDispositionInformation = 13;
+
+// Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the ANSI code page,
+// as the games' own tools read them.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  UINT page = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  if (length == 0) {
+    page = CP_ACP;
+    flags = 0;
+    length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(page, flags, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length) {
+  if (length == 0) return {};
+  const int size = static_cast<int>(length);
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
+  return narrow;
+}
+
+// Win32 calls take at most MAX_PATH characters unless the path says it is already final.
+std::wstring Win32Path(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (wide.size() < 240 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return wide;
+}
+
+HANDLE H(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.Native()); }
+NativeHandle N(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
+
+// The error code is read first: building the message may run code that changes it.
+[[noreturn]] void FailWin32(const char* operation, const std::string& path) {
+  const DWORD code = ::GetLastError();
+  throw FileError(operation, path, static_cast<int>(code));
+}
+
+[[noreturn]] void FailNt(NTSTATUS status, const char* operation, const std::string& path) {
+  throw FileError(operation, path, static_cast<int>(::RtlNtStatusToDosError(status)));
+}
+
+std::string Inside(const Handle& folder, const std::string& name) {
+  const std::string& base = folder.Path();
+  if (!base.empty() && (base.back() == '\\' || base.back() == '/')) return base + name;
+  return base + "\\" + name;
+}
+
+// A single name inside a folder: never empty, ".", "..", a separator or a stream.
+void RequirePlainName(const std::string& name, const std::string& where) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("\\/:") != std::string::npos) {
+    throw FileError("cannot use the name", where, ERROR_INVALID_NAME);
+  }
+}
+
+NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access,
+                      ULONG disposition, ULONG options, ULONG attributes, HANDLE* out) {
+  std::wstring wide = Wide(name);
+  UNICODE_STRING text;
+  text.Buffer = wide.data();
+  text.Length = text.MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+  IO_STATUS_BLOCK io{};
+  *out = INVALID_HANDLE_VALUE;
+  const NTSTATUS status = ::NtCreateFile(out, access | SYNCHRONIZE, &object, &io, nullptr,
+                                         attributes, kShareAll, disposition,
+                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (!NT_SUCCESS(status)) *out = INVALID_HANDLE_VALUE;
+  return status;
+}
+
+bool IsMissing(NTSTATUS status) { return status == kNameNotFound || status == kPathNotFound; }
+
+BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) FailWin32("cannot inspect", path);
+  return info;
+}
+
+bool IsReparsePoint(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Renames or links the file behind `file` to `name` in `folder`, through the handle.
+NTSTATUS SetName(HANDLE file, HANDLE folder, const std::string& name, bool replace, int kind) {
+  const std::wstring wide = Wide(name);
+  struct Header {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;
+  };
+  std::vector<char> buffer(sizeof(Header) + (wide.size() + 1) * sizeof(wchar_t), 0);
+  auto* header = reinterpret_cast<Header*>(buffer.data());
+  header->ReplaceIfExists = replace ? TRUE : FALSE;
+  header->RootDirectory = folder;
+  header->FileNameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
+  std::copy(wide.begin(), wide.end(),
+            reinterpret_cast<wchar_t*>(buffer.data() + offsetof(Header, FileNameLength) + sizeof(ULONG)));
+  IO_STATUS_BLOCK io{};
+  return ::NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                static_cast<FILE_INFORMATION_CLASS>(kind));
+}
+
+NTSTATUS SetDeleteOnClose(HANDLE file, bool remove) {
+  BOOLEAN disposition = remove ? TRUE : FALSE;
+  IO_STATUS_BLOCK io{};
+  return ::NtSetInformationFile(file, &io, &disposition, sizeof disposition,
+                                static_cast<FILE_INFORMATION_CLASS>(kDispositionInformation));
+}
+
+// Only files on a disk: "NUL", "CON" or a pipe would block a run or stream without end.
+File RequireDiskFile(HANDLE handle, const std::string& path) {
+  File file(N(handle), path);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("cannot take", path, ERROR_INVALID_FUNCTION);
+  if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw FileError("cannot take", path, ERROR_DIRECTORY);
+  }
+  return file;
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  explicit WindowsFileSystem(const NativeFeatures& features) : features_(features) {}
+
+  Folder OpenFolder(const std::string& path) override {
+    const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(),
+                                        FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                        kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) FailWin32("cannot open the folder", path);
+    Folder folder(N(handle), path);
+    if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      throw FileError("cannot open the folder", path, ERROR_DIRECTORY);
+    }
+    return folder;
+  }
+
+  Folder OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) override {
+    Folder current;
+    std::string path = parent.Path();
+    for (const std::string& part : parts) {
+      const std::string next = Inside(current.IsOpen() ? current : parent, part);
+      RequirePlainName(part, next);
+      HANDLE handle;
+      const NTSTATUS status = OpenRelative(
+          current.IsOpen() ? H(current) : H(parent), part,
+          FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_OPEN,
+          FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT, 0, &handle);
+      if (!NT_SUCCESS(status)) FailNt(status, "cannot open the folder", next);
+      current = Folder(N(handle), next);
+      if (IsReparsePoint(InfoOf(handle, next))) {
+        throw FileError("cannot open the folder", next, ERROR_STOPPED_ON_SYMLINK);
+      }
+    }
+    if (current.IsOpen()) return current;
+    HANDLE copy;
+    if (!::DuplicateHandle(::GetCurrentProcess(), H(parent), ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      FailWin32("cannot open the folder", path);
+    }
+    return Folder(N(copy), path);
+  }
+
+  bool MakeFolder(const Folder& parent, const std::string& name) override {
+    RequirePlainName(name, Inside(parent, name));
+    HANDLE handle;
+    if (!NT_SUCCESS(OpenRelative(H(parent), name, FILE_LIST_DIRECTORY, FILE_CREATE,
+                                 FILE_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &handle))) {
+      return false;
+    }
+    ::CloseHandle(handle);
+    return true;
+  }
+
+  PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override {
+    HANDLE handle;
+    const NTSTATUS status =
+        OpenRelative(H(folder), name, FILE_READ_ATTRIBUTES, FILE_OPEN,
+                     FILE_OPEN_FOR_BACKUP_INTENT | (followLink ? 0 : FILE_OPEN_REPARSE_POINT), 0, &handle);
+    if (IsMissing(status)) return PathKind::None;
+    if (!NT_SUCCESS(status)) {
+      if (followLink) return PathKind::Other;
+      FailNt(status, "cannot inspect", Inside(folder, name));
+    }
+    const File held(N(handle), Inside(folder, name));
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, held.Path());
+    if (IsReparsePoint(info) && !followLink) return PathKind::Link;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+    return ::GetFileType(handle) == FILE_TYPE_DISK ? PathKind::File : PathKind::Other;
+  }
+
+  void List(const Folder& folder, const std::function<void(const ListedEntry&)>& visit) override {
+    std::vector<char> buffer(std::size_t{64} << 10);
+    ListedEntry listed;
+    for (bool first = true;; first = false) {
+      if (!::GetFileInformationByHandleEx(H(folder), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
+                                          buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        if (::GetLastError() == ERROR_NO_MORE_FILES) return;
+        FailWin32("cannot list", folder.Path());
+      }
+      for (std::size_t at = 0;;) {
+        const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+        listed.name = Narrow(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+        if (listed.name != "." && listed.name != "..") {
+          const DWORD attributes = entry->FileAttributes;
+          if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            const PathKind kind = Probe(folder, listed.name, true);
+            listed.kind = kind == PathKind::None ? PathKind::Other : kind;
+          } else {
+            listed.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
+          }
+          visit(listed);
+        }
+        if (entry->NextEntryOffset == 0) break;
+        at += entry->NextEntryOffset;
+      }
+    }
+  }
+
+  File OpenRead(const std::string& path) override {
+    const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) FailWin32("cannot open", path);
+    return RequireDiskFile(handle, path);
+  }
+
+  File OpenRead(const Folder& folder, const std::string& name) override {
+    const std::string path = Inside(folder, name);
+    HANDLE handle;
+    const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ, FILE_OPEN,
+                                         FILE_NON_DIRECTORY_FILE, 0, &handle);
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
+    return RequireDiskFile(handle, path);
+  }
+
+  File CreateExclusive(const Folder& folder, const std::string& name) override {
+    const std::string path = Inside(folder, name);
+    RequirePlainName(name, path);
+    HANDLE handle;
+    const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                         FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL,
+                                         &handle);
+    if (status == kNameCollision) return File();
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot create", path);
+    return File(N(handle), path);
+  }
+
+  // A hidden file marked to go when closed: a crash or a failure leaves nothing. Naming it
+  // clears the mark.
+  File CreateUnnamed(const Folder& folder) override {
+    if (!features_.unnamedFiles) return File();
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const std::string name = FreshStagingName();
+      HANDLE handle;
+      const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                           FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN,
+                                           &handle);
+      if (status == kNameCollision) continue;
+      if (!NT_SUCCESS(status)) FailNt(status, "cannot create a file in", folder.Path());
+      File file(N(handle), Inside(folder, name));
+      const NTSTATUS marked = SetDeleteOnClose(handle, true);
+      if (!NT_SUCCESS(marked)) FailNt(marked, "cannot mark", file.Path());
+      return file;
+    }
+    throw FileError("cannot find a free name in", folder.Path(), ERROR_FILE_EXISTS);
+  }
+
+  LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override {
+    const std::string path = Inside(folder, name);
+    RequirePlainName(name, path);
+    NTSTATUS status = SetDeleteOnClose(H(file), false);
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot keep", file.Path());
+    status = SetName(H(file), H(folder), name, false, kRenameInformation);
+    if (!NT_SUCCESS(status)) {
+      SetDeleteOnClose(H(file), true);
+      if (status == kNameCollision) return LinkResult::Exists;
+      FailNt(status, "cannot name", path);
+    }
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(H(file), FileBasicInfo, &basic, sizeof basic)) {
+      FailWin32("cannot show", path);
+    }
+    return LinkResult::Done;
+  }
+
+  File CreateLocked(const Folder& folder, const std::string& name) override {
+    const std::string path = Inside(folder, name);
+    RequirePlainName(name, path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      HANDLE handle;
+      const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                           FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT,
+                                           FILE_ATTRIBUTE_NORMAL, &handle);
+      if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
+      File file(N(handle), path);
+      const BY_HANDLE_FILE_INFORMATION opened = InfoOf(handle, path);
+      if (IsReparsePoint(opened) || opened.nNumberOfLinks > 1) {
+        // A link, or a second name of some other file: the name goes, the file it leads to
+        // stays untouched, and a new file is made.
+        const NTSTATUS removed = SetDeleteOnClose(handle, true);
+        if (!NT_SUCCESS(removed)) FailNt(removed, "cannot remove", path);
+        continue;
+      }
+      OVERLAPPED whole{};
+      if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                        MAXDWORD, &whole)) {
+        return File();  // another writer holds it
+      }
+      // Another writer may have renamed its file into place between our open and our lock.
+      HANDLE again;
+      const NTSTATUS reopened = OpenRelative(H(folder), name, FILE_READ_ATTRIBUTES, FILE_OPEN,
+                                             FILE_OPEN_REPARSE_POINT, 0, &again);
+      if (IsMissing(reopened)) continue;
+      if (!NT_SUCCESS(reopened)) FailNt(reopened, "cannot inspect", path);
+      const File named(N(again), path);
+      const BY_HANDLE_FILE_INFORMATION now = InfoOf(again, path);
+      if (now.dwVolumeSerialNumber != opened.dwVolumeSerialNumber ||
+          now.nFileIndexHigh != opened.nFileIndexHigh || now.nFileIndexLow != opened.nFileIndexLow) {
+        continue;
+      }
+      FILE_END_OF_FILE_INFO end{};
+      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) {
+        FailWin32("cannot empty", path);
+      }
+      return file;
+    }
+    throw FileError("cannot hold", path, ERROR_BUSY);
+  }
+
+  std::int64_t SizeOf(const File& file) override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(H(file), &size)) FailWin32("cannot inspect", file.Path());
+    return size.QuadPart;
+  }
+
+  std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
+                     std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at{};
+      const auto position = static_cast<std::uint64_t>(offset) + done;
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+      DWORD got = 0;
+      if (!::ReadFile(H(file), buffer + done, chunk, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) break;
+        FailWin32("cannot read", file.Path());
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+  void WriteAt(const File& file, std::int64_t offset, const char* data,
+               std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at{};
+      const auto position = static_cast<std::uint64_t>(offset) + done;
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(H(file), data + done, chunk, &written, &at)) FailWin32("cannot write", file.Path());
+      done += written;
+    }
+  }
+
+  void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
+                 std::int64_t toOffset, std::int64_t length) override {
+    CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
+  }
+
+  void Flush(const File& file) override {
+    if (!::FlushFileBuffers(H(file))) FailWin32("cannot flush", file.Path());
+  }
+
+  void FlushFolder(const Folder& folder) override {
+    // A folder is flushed through a handle opened for writing. Where that is refused (a
+    // share, a file system that does not allow it), nothing is done: the renames are in the
+    // file system's own journal on NTFS.
+    const HANDLE handle = ::CreateFileW(Win32Path(folder.Path()).c_str(), GENERIC_WRITE, kShareAll,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    const File held(N(handle), folder.Path());
+    if (!::FlushFileBuffers(handle)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return;
+      throw FileError("cannot flush", folder.Path(), static_cast<int>(code));
+    }
+  }
+
+  LinkResult Link(const Folder& folder, const std::string& existing,
+                  const std::string& newName) override {
+    const std::string path = Inside(folder, newName);
+    RequirePlainName(newName, path);
+    if (!features_.links) return LinkResult::Unsupported;
+    const File source = OpenForNaming(folder, existing, FILE_READ_ATTRIBUTES);
+    const NTSTATUS status = SetName(H(source), H(folder), newName, false, kLinkInformation);
+    if (NT_SUCCESS(status)) return LinkResult::Done;
+    if (status == kNameCollision) return LinkResult::Exists;
+    if (status == kNotSupported || status == kInvalidDeviceRequest) return LinkResult::Unsupported;
+    FailNt(status, "cannot link", path);
+  }
+
+  LinkResult RenameNoReplace(const Folder& folder, const std::string& from,
+                             const std::string& to) override {
+    RequirePlainName(to, Inside(folder, to));
+    // Without a rename that refuses to replace, the best left is to look first.
+    if (!features_.renameNoReplace && Probe(folder, to, false) != PathKind::None) {
+      return LinkResult::Exists;
+    }
+    const File source = OpenForNaming(folder, from, DELETE);
+    const NTSTATUS status = SetName(H(source), H(folder), to, false, kRenameInformation);
+    if (NT_SUCCESS(status)) return LinkResult::Done;
+    if (status == kNameCollision) return LinkResult::Exists;
+    FailNt(status, "cannot rename", Inside(folder, from));
+  }
+
+  void RenameReplace(const Folder& folder, const std::string& from, const std::string& to) override {
+    RequirePlainName(to, Inside(folder, to));
+    const File source = OpenForNaming(folder, from, DELETE);
+    const NTSTATUS status = SetName(H(source), H(folder), to, true, kRenameInformation);
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot rename", Inside(folder, from));
+  }
+
+  void Remove(const Folder& folder, const std::string& name) override {
+    const File held = OpenForNaming(folder, name, DELETE);
+    const NTSTATUS status = SetDeleteOnClose(H(held), true);
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot remove", held.Path());
+  }
+
+ private:
+  // The file or link at `name` itself, never what a link leads to.
+  File OpenForNaming(const Folder& folder, const std::string& name, ACCESS_MASK access) {
+    const std::string path = Inside(folder, name);
+    HANDLE handle;
+    const NTSTATUS status = OpenRelative(H(folder), name, access, FILE_OPEN,
+                                         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
+    return File(N(handle), path);
+  }
+
+  NativeFeatures features_;
+};
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Narrow(text, length) : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+void CloseNativeHandle(NativeHandle handle) noexcept { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+FileSystem& NativeFileSystem() {
+  static WindowsFileSystem instance{NativeFeatures{}};
+  return instance;
+}
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features) {
+  return std::make_unique<WindowsFileSystem>(features);
+}
+
+}  // namespace quarnel

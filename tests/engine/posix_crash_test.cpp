@@ -1,0 +1,103 @@
+// Operations killed at every disk call (POSIX: a forked child and SIGKILL): nothing the user
+// had is lost, and no file stands cut short under its own name.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "extract_viv.h"
+#include "faulty_file_system.h"
+#include "pack_viv.h"
+#include "recording_log.h"
+#include "scenes.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kArchiveMembers;
+using testing::Member;
+using testing::NamesIn;
+using testing::PackScene;
+using testing::ReadWholeFile;
+using testing::UnpackScene;
+using testing::WriteWholeFile;
+
+// Runs the operation in a child process that is killed at disk call k; true once it was.
+bool KilledAtCall(int k, bool withoutLinks, Operation operation, const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    testing::RecordingLog log;
+    LoggedFiles files;
+    testing::FaultyFileSystem disk;
+    if (withoutLinks) disk.WithoutLinks();
+    disk.onCall = [&](const char*) {
+      if (disk.Calls() == k) ::raise(SIGKILL);
+    };
+    operation(path, log, files, disk);
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
+  int total = 0;
+  {
+    PackScene scene;
+    testing::RecordingLog log;
+    LoggedFiles files;
+    testing::FaultyFileSystem counter;
+    ASSERT_EQ(PackVIV(scene.index, log, files, counter), Outcome::Completed);
+    total = counter.Calls();
+  }
+  ASSERT_GT(total, 10);
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    PackScene scene;
+    ASSERT_TRUE(KilledAtCall(k, false, PackVIV, scene.index));
+    scene.CheckAftermath(true);
+  }
+}
+
+// Killed at any disk call, with unnamed files and without them (as on FAT), an unpack leaves
+// no member and no index cut short under its own name: at most a hidden staging file. The next
+// unpack then completes every member.
+TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
+  for (const bool unnamed : {true, false}) {
+    int total = 0;
+    {
+      UnpackScene scene;
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem counter;
+      if (!unnamed) counter.WithoutLinks();
+      ASSERT_EQ(ExtractVIV(scene.archive, log, files, counter), Outcome::Completed);
+      total = counter.Calls();
+    }
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
+                   std::to_string(k));
+      UnpackScene scene;
+      const std::string index = scene.dir / "car/car.idx";
+      WriteWholeFile(index, "the old index");
+      ASSERT_TRUE(KilledAtCall(k, !unnamed, ExtractVIV, scene.archive));
+      scene.CheckAftermath();
+      const std::string indexBytes = ReadWholeFile(index);
+      EXPECT_TRUE(indexBytes == "the old index" || indexBytes.rfind("INDX", 0) == 0) << indexBytes;
+      for (const std::string& name : NamesIn(scene.dir / "car")) {
+        if (name.rfind(".quarnel-", 0) == 0) fs::remove(scene.dir / ("car/" + name));
+      }
+      testing::RecordingLog log;
+      LoggedFiles files;
+      ASSERT_EQ(ExtractVIV(scene.archive, log, files), Outcome::Completed);
+      scene.CheckAftermath();
+      for (const Member& m : kArchiveMembers) EXPECT_TRUE(fs::exists(scene.dir / ("car/" + m.name))) << m.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
