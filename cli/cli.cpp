@@ -9,6 +9,7 @@
 
 #include "extract_viv.h"
 #include "pack_viv.h"
+#include "paths.h"
 #include "viv_reader.h"
 
 namespace quarnel {
@@ -20,6 +21,7 @@ void Complain(std::FILE* err, const std::string& path, const std::string& what) 
 
 constexpr char kUsage[] =
     "Usage: quarnel-cli COMMAND FILE...\n"
+    "       quarnel-cli FILE...  (each .viv unpacked, each .idx packed, in order)\n"
     "\n"
     "Unpacks .viv archives (tag BIGF) and packs unpacked folders back into them.\n"
     "\n"
@@ -66,10 +68,21 @@ class StreamLog final : public OperationLog {
   std::string path_;
 };
 
+// Paths are UTF-8 in the engine; std::filesystem reads a plain string in the ANSI code page
+// on Windows.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // Says so on `err` when the path is not an existing file.
 bool IsExistingFile(const std::string& path, std::FILE* err) {
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const auto status = std::filesystem::status(PathOf(path), error);
   if (std::filesystem::is_regular_file(status)) return true;
   Complain(err, path, std::filesystem::is_directory(status) ? "is a folder" : "no such file");
   return false;
@@ -79,7 +92,7 @@ bool IsExistingFile(const std::string& path, std::FILE* err) {
 // decides where it leads.
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), error);
   if (error) return path;
   for (const auto& part : absolute) {
     if (part == "..") {
@@ -88,7 +101,7 @@ std::string Absolute(const std::string& path) {
       break;
     }
   }
-  return absolute.string();
+  return Utf8Of(absolute);
 }
 
 int RunEach(Operation operation, const std::vector<std::string>& paths, std::FILE* out,
@@ -134,6 +147,27 @@ int List(const std::string& path, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+bool EndsWith(const std::string& path, const char* extension) {
+  const std::string upper = UpperCase(ExtensionOf(path));
+  return upper == extension;
+}
+
+// Files and no command, as when they are dropped onto the program: each archive is unpacked and
+// each index file packed, in order.
+int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  for (const std::string& path : paths) {
+    const bool archive = EndsWith(path, ".VIV");
+    if (!archive && !EndsWith(path, ".IDX")) {
+      Complain(err, path, "neither an archive (.viv) nor an index file (.idx)");
+      status = 1;
+      continue;
+    }
+    status |= RunEach(archive ? ExtractVIV : PackVIV, {path}, out, err);
+  }
+  return status;
+}
+
 int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(kUsage, out);
@@ -145,6 +179,9 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (command == "unpack") return RunEach(ExtractVIV, paths, out, err);
     if (command == "pack") return RunEach(PackVIV, paths, out, err);
     if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
+  }
+  if (!args.empty() && (EndsWith(args[0], ".VIV") || EndsWith(args[0], ".IDX"))) {
+    return RunFiles(args, out, err);
   }
   std::fputs(kUsage, err);
   return 2;

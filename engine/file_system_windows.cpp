@@ -19,6 +19,7 @@ constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
 constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
+constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kRenameInformation = 10;
 constexpr int kLinkInformation = 11;
@@ -183,7 +184,7 @@ class WindowsFileSystem final : public FileSystem {
       if (!NT_SUCCESS(status)) FailNt(status, "cannot open the folder", next);
       current = Folder(N(handle), next);
       if (IsReparsePoint(InfoOf(handle, next))) {
-        throw FileError("cannot open the folder", next, ERROR_STOPPED_ON_SYMLINK);
+        throw FileError("cannot open the folder", next, kStoppedOnLink);
       }
     }
     if (current.IsOpen()) return current;
@@ -271,9 +272,8 @@ class WindowsFileSystem final : public FileSystem {
     const std::string path = Inside(folder, name);
     RequirePlainName(name, path);
     HANDLE handle;
-    const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                         FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL,
-                                         &handle);
+    const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE, FILE_CREATE,
+                                         FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &handle);
     if (status == kNameCollision) return File();
     if (!NT_SUCCESS(status)) FailNt(status, "cannot create", path);
     return File(N(handle), path);

@@ -27,6 +27,34 @@ bool IsAbsolute(std::string_view path, const PathRules& rules) {
   return unc || drive;
 }
 
+bool IsDeviceName(std::string_view part) {
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string upper = UpperCase(base);
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const std::string_view device : kDevices) {
+    if (upper == device) return true;
+  }
+  if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) {
+    return false;
+  }
+  const std::string_view digit = std::string_view(upper).substr(3);
+  // A digit, or a superscript one, two or three (UTF-8 or the ANSI code page's byte).
+  return (digit.size() == 1 && ((digit[0] >= '0' && digit[0] <= '9') || digit[0] == '\xB9' ||
+                                digit[0] == '\xB2' || digit[0] == '\xB3')) ||
+         digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// A part of a member name that Windows takes as it stands.
+bool IsWindowsSafePart(std::string_view part) {
+  if (part.back() == '.' || part.back() == ' ') return false;
+  for (const char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || std::string_view("<>\":|?*").find(c) != std::string_view::npos) return false;
+  }
+  return !IsDeviceName(part);
+}
+
 }  // namespace
 
 std::optional<std::string> NormalisedAbsolute(std::string_view path, const PathRules& rules) {
@@ -133,7 +161,7 @@ std::string BackupName(const PackPaths& paths, int number) {
   return paths.baseName + BackupSuffix(number);
 }
 
-std::optional<MemberName> SplitMemberName(std::string_view name) {
+std::optional<MemberName> SplitMemberName(std::string_view name, const PathRules& rules) {
   if (name.empty() || IsMemberSeparator(name.front())) return std::nullopt;
   if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return std::nullopt;
   MemberName member;
@@ -143,6 +171,9 @@ std::optional<MemberName> SplitMemberName(std::string_view name) {
     while (end < name.size() && !IsMemberSeparator(name[end])) ++end;
     const std::string_view part = name.substr(start, end - start);
     if (part == "..") return std::nullopt;
+    if (rules.driveColon && !part.empty() && part != "." && !IsWindowsSafePart(part)) {
+      return std::nullopt;
+    }
     if (end == name.size()) {
       if (part.empty() || part == ".") return std::nullopt;
       member.file = std::string(part);

@@ -1,15 +1,13 @@
 // The driver: its table of cases in-process through RunCli, and the real binary once.
 #include "cli.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
+#include "file_system.h"
 
 namespace quarnel {
 namespace {
@@ -24,24 +22,26 @@ struct CliRun {
   std::string err;
 };
 
-// RunCli with its streams caught in memory.
+std::string Drain(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}
+
+// RunCli with its streams caught in temporary files.
 CliRun Cli(std::vector<std::string> args, std::FILE* out = nullptr) {
   args.insert(args.begin(), "quarnel-cli");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  char* outBytes = nullptr;
-  char* errBytes = nullptr;
-  std::size_t outSize = 0;
-  std::size_t errSize = 0;
-  std::FILE* memOut = ::open_memstream(&outBytes, &outSize);
-  std::FILE* memErr = ::open_memstream(&errBytes, &errSize);
-  const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : memOut, memErr);
-  std::fclose(memOut);
-  std::fclose(memErr);
-  CliRun run{status, std::string(outBytes, outSize), std::string(errBytes, errSize)};
-  std::free(outBytes);
-  std::free(errBytes);
-  return run;
+  std::FILE* caughtOut = std::tmpfile();
+  std::FILE* caughtErr = std::tmpfile();
+  const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : caughtOut, caughtErr);
+  return {status, Drain(caughtOut), Drain(caughtErr)};
 }
 
 class CliTest : public ::testing::Test {
@@ -52,11 +52,10 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
   WriteWholeFile(dir / "car.viv", BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
   auto cli = [&](const std::string& arguments) {
-    const std::string command = std::string(QUARNEL_CLI_PATH) + " " + arguments + " >" +
-                                (dir / "stdout") + " 2>" + (dir / "stderr") + " </dev/null";
+    const std::string command = testing::HostPath(QUARNEL_CLI_PATH) + " " + arguments + " >" +
+                                (dir / "stdout") + " 2>" + (dir / "stderr");
     const int raw = std::system(command.c_str());
-    return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "stdout"),
-                  ReadWholeFile(dir / "stderr")};
+    return CliRun{testing::ExitCodeOf(raw), ReadWholeFile(dir / "stdout"), ReadWholeFile(dir / "stderr")};
   };
   const CliRun list = cli("list " + (dir / "car.viv"));
   EXPECT_EQ(list.status, 0);
@@ -67,7 +66,7 @@ TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(unpack.err, "");
   const std::string out = dir / "car/";
-  EXPECT_EQ(unpack.out, "File: (" + dir.Path() + "/) car.viv\n"
+  EXPECT_EQ(unpack.out, "File: (" + (dir / "") + ") car.viv\n"
                         "Creating output directory: " + out + "\n"
                         "Generating index file (car.idx) ...\n"
                         "Generating files, extracting ...\n"
@@ -127,7 +126,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       // The fatal line keeps its words; the reason goes to standard error.
       {{"unpack", dir / "deep.viv"}, 1, "unknown error occured in extracting process ...\n",
        "quarnel-cli: " + (dir / "deep.viv") + ": cannot open the folder " + (dir / "deep/nosuch") +
-           ": No such file or directory\n"},
+           ": " + SystemErrorText(2) + "\n"},  // ENOENT, ERROR_FILE_NOT_FOUND
       {{"list", dir / "bad.viv"}, 1, "", "not a VIV file"},
       {{"list", dir / "beyond.viv"}, 1, "    1         48          1  a\n", "damaged archive: the data of b\\x1b[2J lies outside"},
       {{}, 2, "", "Usage: quarnel-cli"},
@@ -149,7 +148,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
 TEST_F(CliTest, AFailedWriteOfTheOutputIsAFailure) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
   std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
+  if (full == nullptr) GTEST_SKIP() << "this system has no /dev/full";
   const CliRun run = Cli({"list", dir / "good.viv"}, full);
   std::fclose(full);
   EXPECT_EQ(run.status, 1);

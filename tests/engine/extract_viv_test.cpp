@@ -6,6 +6,7 @@
 #include "allocation_meter.h"
 #include "archive_builder.h"
 #include "faulty_file_system.h"
+#include "paths.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -48,7 +49,7 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
 
   const std::string out = dir / "car/";
   const std::vector<testing::LoggedLine> expected = {
-      {"File: (" + dir.Path() + "/) car.viv", 0, true},
+      {"File: (" + (dir / "") + ") car.viv", 0, true},
       {"Creating output directory: " + out, 0, true},
       {"Generating index file (car.idx) ...", 0, true},
       {"Generating files, extracting ...", 0, true},
@@ -123,7 +124,7 @@ TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
     log.lines.clear();
     const std::string path = Archive(bytes);
     EXPECT_EQ(Unpack(path), Outcome::NotRecognised);
-    ASSERT_EQ(log.Texts(), (std::vector<std::string>{"File: (" + dir.Path() + "/) car.viv",
+    ASSERT_EQ(log.Texts(), (std::vector<std::string>{"File: (" + (dir / "") + ") car.viv",
                                                      "Not a VIV file"}));
     EXPECT_TRUE(log.lines[1].selected);
     EXPECT_FALSE(fs::exists(dir / "car"));
@@ -299,8 +300,9 @@ TEST_F(ExtractVivTest, FoldersSwappedForLinksDuringARunKeepEveryByteInside) {
   QUARNEL_NEEDS_LINKS();
   std::vector<Member> members;
   for (int i = 0; i < 6; ++i) {
-    members.push_back({"m" + std::to_string(i), "top"});
-    members.push_back({"sub/s" + std::to_string(i), "deep"});
+    const std::string number = std::to_string(i);
+    members.push_back({std::string("m").append(number), "top"});
+    members.push_back({std::string("sub/s").append(number), "deep"});
   }
   const std::string archive = Archive(BuildArchive(members));
   int total = 0;
@@ -312,7 +314,7 @@ TEST_F(ExtractVivTest, FoldersSwappedForLinksDuringARunKeepEveryByteInside) {
   }
   for (const char* swapped : {"car", "car/sub"}) {
     for (int k = 1; k <= total; ++k) {
-      SCOPED_TRACE(std::string(swapped) + " swapped before call " + std::to_string(k));
+      SCOPED_TRACE(::testing::Message() << swapped << " swapped before call " << k);
       fs::remove_all(dir / "car");
       fs::remove_all(dir / "moved");
       fs::remove_all(dir / "outside");
@@ -362,7 +364,7 @@ TEST_F(ExtractVivTest, PathsAreNormalisedAtTheDoorAndRelativeOnesRefused) {
     log.lines.clear();
     fs::remove_all(dir / "car");
     ASSERT_EQ(Unpack(given), Outcome::Completed);
-    EXPECT_EQ(log.lines[0].text, "File: (" + dir.Path() + "/) car.viv");
+    EXPECT_EQ(log.lines[0].text, "File: (" + (dir / "") + ") car.viv");
     EXPECT_EQ(log.lines[1].text, "Creating output directory: " + (dir / "car/"));
     EXPECT_EQ(ReadWholeFile(dir / "car/Dash.tga"), "dash-bytes");
   }
@@ -374,24 +376,61 @@ TEST_F(ExtractVivTest, PathsAreNormalisedAtTheDoorAndRelativeOnesRefused) {
   }
 }
 
-// A name's control bytes are shown as escapes; the file keeps its real name. A refused name
-// is logged, without a link, before the fatal line that ends the run, and the reason is given.
-TEST_F(ExtractVivTest, NamesAreShownPrintableAndARefusedOneIsLoggedBeforeTheFatalLine) {
-  const std::string forged = "x\nAll files processed.\x1b[2J";
-  const std::string archive = Archive(BuildArchive({{forged, "1"}, {"../evil", "2"}}));
-  testing::RecordingLog explaining;
-  EXPECT_EQ(ExtractVIV(archive, explaining, files), Outcome::Failed);
-  const auto texts = explaining.Texts();
+// A refused name is logged, without a link, before the fatal line that ends the run, and the
+// reason is given.
+TEST_F(ExtractVivTest, ARefusedNameIsLoggedBeforeTheFatalLineThatNamesIt) {
+  const std::string archive = Archive(BuildArchive({{"good", "1"}, {"../evil", "2"}}));
+  EXPECT_EQ(Unpack(archive), Outcome::Failed);
+  const auto texts = log.Texts();
   ASSERT_EQ(texts.size(), 7u);
-  EXPECT_EQ(texts[4], " 1 Exporting x\\nAll files processed.\\x1b[2J         1 bytes");
-  EXPECT_EQ(explaining.lines[4].link, 1);
   EXPECT_EQ(texts[5], " 2 Exporting ../evil                  1 bytes");
-  EXPECT_EQ(explaining.lines[5].link, 0);
+  EXPECT_EQ(log.lines[5].link, 0);
   EXPECT_EQ(texts[6], kFatal);
-  ASSERT_EQ(explaining.reasons.size(), 1u);
-  EXPECT_NE(explaining.reasons[0].find("../evil"), std::string::npos) << explaining.reasons[0];
-  EXPECT_EQ(ReadWholeFile(dir / ("car/" + forged)), "1");
+  ASSERT_EQ(log.reasons.size(), 1u);
+  EXPECT_NE(log.reasons[0].find("../evil"), std::string::npos) << log.reasons[0];
   EXPECT_FALSE(fs::exists(dir / "evil"));
+}
+
+// A name's control bytes are shown as escapes. Where such a name can stand (POSIX) the file
+// keeps its real name; under the Windows rules it is refused.
+TEST_F(ExtractVivTest, NamesAreShownPrintable) {
+  const std::string forged = "x\nAll files processed.\x1b[2J";
+  const std::string archive = Archive(BuildArchive({{forged, "1"}}));
+  const Outcome outcome = Unpack(archive);
+  const auto texts = log.Texts();
+  ASSERT_GE(texts.size(), 6u);
+  EXPECT_EQ(texts[4], " 1 Exporting x\\nAll files processed.\\x1b[2J         1 bytes");
+  if (kNativeRules.driveColon) {
+    EXPECT_EQ(outcome, Outcome::Failed);
+    EXPECT_EQ(texts[5], kFatal);
+    EXPECT_EQ(testing::NamesIn(dir / "car"), std::vector<std::string>{"car.idx"});
+  } else {
+    EXPECT_EQ(outcome, Outcome::Completed);
+    EXPECT_EQ(ReadWholeFile(dir / ("car/" + forged)), "1");
+  }
+}
+
+// Names Windows would alias or treat as a device: refused there, with nothing written and
+// nothing outside touched; ordinary files elsewhere.
+TEST_F(ExtractVivTest, WindowsDeviceAndAliasNamesFollowTheNativeRules) {
+  const std::string sentinel = dir / "sentinel";
+  for (const char* name : {"NUL", "con.txt", "COM1.dat", "sub./x", "ab:c", "dot."}) {
+    SCOPED_TRACE(name);
+    log.lines.clear();
+    fs::remove_all(dir / "car");
+    fs::create_directories(dir / "car/sub.");
+    WriteWholeFile(sentinel, "sentinel");
+    const Outcome outcome = Unpack(Archive(BuildArchive({{name, "data"}})));
+    EXPECT_EQ(ReadWholeFile(sentinel), "sentinel");
+    if (kNativeRules.driveColon) {
+      EXPECT_EQ(outcome, Outcome::Failed);
+      EXPECT_EQ(log.lines.back().text, kFatal);
+      EXPECT_EQ(log.lines.back().link, 0);
+    } else {
+      EXPECT_EQ(outcome, Outcome::Completed);
+      EXPECT_EQ(ReadWholeFile(dir / ("car/" + std::string(name))), "data");
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "archive_builder.h"
 #include "extract_viv.h"
 #include "faulty_file_system.h"
+#include "paths.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -69,7 +70,7 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
 
   const std::vector<testing::LoggedLine> expected = {
       {"File: (" + import + ") CAR.idx", 0, true},
-      {"Output Directory: " + dir.Path() + "/", 0, false},
+      {"Output Directory: " + (dir / ""), 0, false},
       {"Import Directory: " + import, 0, false},
       {"Generating Viv-file, importing files ...", 0, true},
       {"Type: Car", 0, false},
@@ -296,7 +297,7 @@ TEST_F(PackVivTest, PathsAreNormalisedBeforeTheFoldersAreDerived) {
     fs::remove(dir / "car.viv");
     log.lines.clear();
     ASSERT_EQ(Pack(given), Outcome::Completed);
-    EXPECT_EQ(log.lines[1].text, "Output Directory: " + dir.Path() + "/");
+    EXPECT_EQ(log.lines[1].text, "Output Directory: " + (dir / ""));
     EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv"}));
     EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"a", "b", "car.idx"}));
   }
@@ -324,6 +325,15 @@ TEST_F(PackVivTest, TheEarlierArchiveIsFoundInAnyCase) {
 // Names the unpacker would read otherwise, or a backup name no file system can hold, end the
 // run with lines of their own before anything is written.
 TEST_F(PackVivTest, NamesThatCannotRoundTripAreRefusedBeforeAnythingIsWritten) {
+  const std::string base(250, 'n');
+  const std::string longIndex = Folder("long", kTwo, base + ".idx");
+  EXPECT_EQ(Pack(longIndex), Outcome::Failed);
+  EXPECT_EQ(log.lines.back().text,
+            "*** ERROR: The name " + base + " is too long for its backup name, process aborted!");
+  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{"long"});
+
+  if (kNativeRules.separator == '\\') GTEST_SKIP() << "a \"\\\" cannot stand in a file name here";
+  log.lines.clear();
   const std::string index = Folder("car", {{"a\\b", "1"}}, "car.idx");
   WriteWholeFile(dir / "car.viv", "the earlier archive");
   EXPECT_EQ(Pack(index), Outcome::Failed);
@@ -332,14 +342,6 @@ TEST_F(PackVivTest, NamesThatCannotRoundTripAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(log.lines.back().text,
             "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!");
   EXPECT_TRUE(log.lines.back().selected);
-  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv"}));
-
-  log.lines.clear();
-  const std::string base(250, 'n');
-  const std::string longIndex = Folder("long", kTwo, base + ".idx");
-  EXPECT_EQ(Pack(longIndex), Outcome::Failed);
-  EXPECT_EQ(log.lines.back().text,
-            "*** ERROR: The name " + base + " is too long for its backup name, process aborted!");
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "long"}));
 }
 

@@ -111,13 +111,31 @@ TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
       {".", false, {}, ""},
   };
   for (const Case& c : cases) {
-    const auto member = SplitMemberName(c.name);
+    const auto member = SplitMemberName(c.name, kPosixRules);
     ASSERT_EQ(member.has_value(), c.safe) << c.name;
     if (!member) continue;
     EXPECT_EQ(member->folders, c.folders) << c.name;
     EXPECT_EQ(member->file, c.file) << c.name;
   }
-  EXPECT_EQ(MemberPath("/out/", *SplitMemberName("sub\\x")), "/out/sub/x");
+  EXPECT_EQ(MemberPath("/out/", *SplitMemberName("sub\\x", kPosixRules), kPosixRules), "/out/sub/x");
+  EXPECT_EQ(MemberPath("C:\\out\\", *SplitMemberName("sub/x", kWindowsRules), kWindowsRules),
+            "C:\\out\\sub\\x");
+}
+
+// Names Windows would alias or take for a device are refused under its rules, in any part;
+// elsewhere they are ordinary names.
+TEST(MemberNames, WindowsRulesRefuseDevicesStreamsAndAliases) {
+  const char* refused[] = {"CON", "con.txt", "sub/NUL", "Aux.fce", "prn", "COM1", "lpt9.dat",
+                           "COM0", "COM\xC2\xB9", "LPT\xB3.x", "CONIN$", "conout$.log", "NUL .txt",
+                           "name.", "name ", "dir./x", "ab:stream", "a<b", "a>b", "a\"b", "a|b",
+                           "a?b", "a*b", "tab\there", "\x01x"};
+  for (const char* name : refused) {
+    EXPECT_FALSE(SplitMemberName(name, kWindowsRules)) << name;
+    EXPECT_TRUE(SplitMemberName(name, kPosixRules)) << name;
+  }
+  for (const char* name : {"CONSOLE", "COM10", "LPT", "nul_x", "com1x.txt", "car.fce", "a.b.c", ".hidden"}) {
+    EXPECT_TRUE(SplitMemberName(name, kWindowsRules)) << name;
+  }
 }
 
 }  // namespace

@@ -155,12 +155,13 @@ void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int coun
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// Through the engine's own disk layer, which shares a file the way the engine holds it open.
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  FileSystem& disk = NativeFileSystem();
+  const File file = disk.OpenRead(path);
+  std::string bytes(static_cast<std::size_t>(disk.SizeOf(file)), '\0');
+  bytes.resize(disk.ReadAt(file, 0, bytes.data(), bytes.size()));
+  return bytes;
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
