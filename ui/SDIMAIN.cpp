@@ -23,8 +23,22 @@ namespace {
 constexpr int kWidth = 682;
 constexpr int kHeight = 481;
 
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+// The engine's paths: the system's own bytes on POSIX; UTF-8 with "\\" on Windows, where
+// QFile::encodeName would give the ANSI code page.
+std::string Bytes(const QString& path) {
+#ifdef Q_OS_WIN
+  return QDir::toNativeSeparators(path).toUtf8().toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
+}
+QString FromBytes(const std::string& path) {
+#ifdef Q_OS_WIN
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);

@@ -100,3 +100,15 @@ write_png("pack.png", 16, 16, glyph(True, (30, 140, 40)), alpha=True)
 write_png("unpack.png", 16, 16, glyph(False, (30, 80, 200)), alpha=True)
 write_png("splash.png", 461, 311, splash)
 write_png("quarnel.png", 64, 64, lambda x, y: splash(x * 7, 60 + y * 4 if y < 16 else 150 + y * 2))
+
+
+def write_ico(path, png_path, size):
+    """A Windows icon holding the PNG as it is (Windows Vista on reads PNG icons)."""
+    with open(png_path, "rb") as source:
+        png = source.read()
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(png), 6 + 16)
+    with open(path, "wb") as out:
+        out.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+
+
+write_ico("quarnel.ico", "quarnel.png", 64)
