@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,6 +24,8 @@ struct Implementation {
   NativeFeatures features;
   bool native;  // the machine's own disk layer, with everything it offers
 };
+
+void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
 
 const Implementation kImplementations[] = {
     {"native", {}, true},

@@ -1,11 +1,8 @@
-// Operations killed at every disk call (POSIX: a forked child and SIGKILL): nothing the user
-// had is lost, and no file stands cut short under its own name.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Operations killed at every disk call, in a child process: nothing the user had is lost, and
+// no file stands cut short under its own name.
 #include <gtest/gtest.h>
 
+#include "crash.h"
 #include "extract_viv.h"
 #include "faulty_file_system.h"
 #include "pack_viv.h"
@@ -24,25 +21,6 @@ using testing::ReadWholeFile;
 using testing::UnpackScene;
 using testing::WriteWholeFile;
 
-// Runs the operation in a child process that is killed at disk call k; true once it was.
-bool KilledAtCall(int k, bool withoutLinks, Operation operation, const std::string& path) {
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    testing::RecordingLog log;
-    LoggedFiles files;
-    testing::FaultyFileSystem disk;
-    if (withoutLinks) disk.WithoutLinks();
-    disk.onCall = [&](const char*) {
-      if (disk.Calls() == k) ::raise(SIGKILL);
-    };
-    operation(path, log, files, disk);
-    ::_exit(0);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
   int total = 0;
   {
@@ -57,7 +35,7 @@ TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE("killed at call " + std::to_string(k));
     PackScene scene;
-    ASSERT_TRUE(KilledAtCall(k, false, PackVIV, scene.index));
+    ASSERT_TRUE(testing::KilledAtCall(k, false, "pack", scene.index));
     scene.CheckAftermath(true);
   }
 }
@@ -83,7 +61,7 @@ TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
       UnpackScene scene;
       const std::string index = scene.dir / "car/car.idx";
       WriteWholeFile(index, "the old index");
-      ASSERT_TRUE(KilledAtCall(k, !unnamed, ExtractVIV, scene.archive));
+      ASSERT_TRUE(testing::KilledAtCall(k, !unnamed, "unpack", scene.archive));
       scene.CheckAftermath();
       const std::string indexBytes = ReadWholeFile(index);
       EXPECT_TRUE(indexBytes == "the old index" || indexBytes.rfind("INDX", 0) == 0) << indexBytes;

@@ -1,0 +1,22 @@
+#include "crash.h"
+
+#include "extract_viv.h"
+#include "faulty_file_system.h"
+#include "pack_viv.h"
+#include "recording_log.h"
+
+namespace quarnel::testing {
+
+void RunUntilKilled(int k, bool withoutLinks, const std::string& operation,
+                    const std::string& path, void (*kill)()) {
+  RecordingLog log;
+  LoggedFiles files;
+  FaultyFileSystem disk;
+  if (withoutLinks) disk.WithoutLinks();
+  disk.onCall = [&](const char*) {
+    if (disk.Calls() == k) kill();
+  };
+  (operation == "pack" ? PackVIV : ExtractVIV)(path, log, files, disk);
+}
+
+}  // namespace quarnel::testing

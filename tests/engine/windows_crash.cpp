@@ -1,0 +1,63 @@
+// The child is this test program started again with the run to do in its environment, and
+// it ends itself with TerminateProcess at the chosen call: no destructor, no flush, handles
+// closed by the system as after a crash.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "crash.h"
+
+namespace quarnel::testing {
+namespace {
+
+constexpr UINT kKilled = 137;
+
+std::wstring Wide(const std::string& text) {
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : value;
+}
+
+// Runs before the tests when this process is such a child, and never returns then.
+const bool kIsChild = [] {
+  const std::string at = Variable("QUARNEL_CRASH_AT");
+  if (at.empty()) return false;
+  RunUntilKilled(std::atoi(at.c_str()), Variable("QUARNEL_CRASH_NO_LINKS") == "1",
+                 Variable("QUARNEL_CRASH_OPERATION"), Variable("QUARNEL_CRASH_PATH"),
+                 [] { ::TerminateProcess(::GetCurrentProcess(), kKilled); });
+  std::_Exit(0);
+}();
+
+}  // namespace
+
+bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const std::string& path) {
+  wchar_t self[MAX_PATH];
+  if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return false;
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_AT", std::to_wstring(k).c_str());
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_NO_LINKS", withoutLinks ? L"1" : L"0");
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_OPERATION", Wide(operation).c_str());
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_PATH", Wide(path).c_str());
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = ::CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &child);
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_AT", nullptr);
+  if (!started) return false;
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(child.hProcess, &code);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  return code == kKilled;
+}
+
+}  // namespace quarnel::testing
