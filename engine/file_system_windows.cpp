@@ -154,6 +154,17 @@ File RequireDiskFile(HANDLE handle, const std::string& path) {
   return file;
 }
 
+// Where a positioned read or write starts, and how much one call takes.
+OVERLAPPED At(std::int64_t offset, std::size_t done) {
+  OVERLAPPED at{};
+  const auto position = static_cast<std::uint64_t>(offset) + done;
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+
+DWORD Chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30)); }
+
 class WindowsFileSystem final : public FileSystem {
  public:
   explicit WindowsFileSystem(const NativeFeatures& features) : features_(features) {}
@@ -372,13 +383,9 @@ class WindowsFileSystem final : public FileSystem {
                      std::size_t length) override {
     std::size_t done = 0;
     while (done < length) {
-      OVERLAPPED at{};
-      const auto position = static_cast<std::uint64_t>(offset) + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+      OVERLAPPED at = At(offset, done);
       DWORD got = 0;
-      if (!::ReadFile(H(file), buffer + done, chunk, &got, &at)) {
+      if (!::ReadFile(H(file), buffer + done, Chunk(length - done), &got, &at)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) break;
         FailWin32("cannot read", file.Path());
       }
@@ -392,13 +399,11 @@ class WindowsFileSystem final : public FileSystem {
                std::size_t length) override {
     std::size_t done = 0;
     while (done < length) {
-      OVERLAPPED at{};
-      const auto position = static_cast<std::uint64_t>(offset) + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+      OVERLAPPED at = At(offset, done);
       DWORD written = 0;
-      if (!::WriteFile(H(file), data + done, chunk, &written, &at)) FailWin32("cannot write", file.Path());
+      if (!::WriteFile(H(file), data + done, Chunk(length - done), &written, &at)) {
+        FailWin32("cannot write", file.Path());
+      }
       done += written;
     }
   }
