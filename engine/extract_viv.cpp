@@ -74,7 +74,7 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
     log.ProcessPendingEvents();
     if (!member) {
       throw FormatError("the member name \"" + Printable(entry.Name) +
-                        "\" would leave the output folder");
+                        "\" is not a plain file name inside the output folder");
     }
     const Folder& folder = folders.For(member->folders);
     if (fs.Probe(folder, member->file, false) == PathKind::None) {
