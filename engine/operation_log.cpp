@@ -6,8 +6,27 @@
 namespace quarnel {
 namespace {
 
+// What a fixed-pitch list shows of the text: one column a character where it is UTF-8, one a
+// byte otherwise (shown as Latin-1).
+std::size_t ShownWidth(std::string_view text) {
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return text.size();
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return text.size();
+    }
+    i += length;
+    ++characters;
+  }
+  return characters;
+}
+
 void AppendPadded(std::string& line, std::string_view text, std::size_t width, bool left) {
-  const std::size_t fill = text.size() < width ? width - text.size() : 0;
+  const std::size_t shown = ShownWidth(text);
+  const std::size_t fill = shown < width ? width - shown : 0;
   if (!left) line.append(fill, ' ');
   line.append(text);
   if (left) line.append(fill, ' ');

@@ -1,11 +1,19 @@
 #include "SDIMAIN.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileSystemModel>
+#include <QMimeData>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -40,6 +48,14 @@ QString FromBytes(const std::string& path) {
 #endif
 }
 
+std::filesystem::path PathOf(const std::string& path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
   font.setPixelSize(pixels);
@@ -65,6 +81,13 @@ QString ExistingOrHome(const QString& folder) {
   return QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
+// After a file dialog closes, its name completer's list must not stay over the log.
+void HideCompleter(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+}
+
 void SetUpDialog(QFileDialog& dialog, const QString& name, const QString& title,
                  const QString& filter) {
   dialog.setObjectName(name);
@@ -75,6 +98,11 @@ void SetUpDialog(QFileDialog& dialog, const QString& name, const QString& title,
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(1));
   dialog.setSizeGripEnabled(true);
+  // The dialogs live as long as the window, so their file list must not keep watching the
+  // folder last shown: during a run into it, every new member would be an event to handle.
+  if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+    files->setOption(QFileSystemModel::DontWatchForChanges);
+  }
 }
 
 }  // namespace
@@ -118,20 +146,18 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
 
   BuildMenus();
   BuildToolBar();
-  ListBox1 = new QListView(this);
+  ListBox1 = new LogView(this);
   ListBox1->setObjectName("ListBox1");
   ListBox1->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
-  ListBox1->setUniformItemSizes(true);
-  ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   setCentralWidget(ListBox1);
   log_ = std::make_unique<LogList>(*ListBox1);
-  connect(ListBox1, &QListView::doubleClicked, this, &TSDIAppForm::ListBox1DblClick);
+  connect(ListBox1, &LogView::activated, this, &TSDIAppForm::ListBox1DblClick);
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setFixedHeight(19);
   setStatusBar(StatusBar);
   log_->onExplain = [this](const QString& reason) { StatusBar->showMessage(reason); };
+  setAcceptDrops(true);
   BuildDialogs();
   FormCreate();
 }
@@ -195,6 +221,8 @@ void TSDIAppForm::BuildToolBar() {
     auto* tool = new QToolButton(ToolBar1);
     tool->setObjectName(name);
     tool->setText(caption);
+    // The caption is never shown, so its "&" must not add a shortcut the menus do not have.
+    tool->setShortcut(QKeySequence());
     tool->setIcon(ImageList1[static_cast<std::size_t>(glyph)]);
     tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tool->setAutoRaise(true);
@@ -214,6 +242,9 @@ void TSDIAppForm::BuildDialogs() {
   OpenDialog->setDirectory(ExistingOrHome(kOpenStartFolder));
   SaveDialog = new QFileDialog(this);
   SetUpDialog(*SaveDialog, "SaveDialog", kSaveTitle, kSaveFilter);
+  for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
+    connect(dialog, &QDialog::finished, this, [dialog] { HideCompleter(*dialog); });
+  }
 }
 
 void TSDIAppForm::FormCreate() { LoggedFiles_ = std::make_unique<LoggedFiles>(kWebAddress); }
@@ -226,20 +257,30 @@ void TSDIAppForm::Run(Operation operation, const QString& path) {
   operation(Bytes(path), *log_, *LoggedFiles_, fs_);
   log_->Publish();
   --running_;
-  // A close asked for during the run waited for it to end.
+  // A close asked for during the run waited for it to end; files dropped meanwhile go next.
   if (running_ == 0 && closePending_) {
     closePending_ = false;
     close();
+    return;
   }
+  if (running_ == 0 && !waitingFiles_.isEmpty()) {
+    const QStringList files = std::exchange(waitingFiles_, {});
+    RunFiles(files);
+  }
+}
+
+// The archive chosen last, in the dialog or from the desktop: the Pack dialog starts from it.
+void TSDIAppForm::RememberArchive(const QString& path) {
+  openFileName_ = path;
+  OpenDialog->setDirectory(QFileInfo(path).absolutePath());
+  OpenDialog->selectFile(path);
 }
 
 void TSDIAppForm::FileOpen1Execute() {
   log_->ProcessPendingEvents();
   const std::optional<QString> path = seams_.Choose(*OpenDialog);
   if (!path) return;
-  openFileName_ = *path;
-  OpenDialog->setDirectory(QFileInfo(*path).absolutePath());
-  OpenDialog->selectFile(*path);
+  RememberArchive(*path);
   log_->ProcessPendingEvents();
   if (QFileInfo(*path).isFile()) Run(ExtractVIV, *path);
 }
@@ -261,13 +302,74 @@ void TSDIAppForm::HelpAbout1Execute() {
   if (about_ != nullptr) about_->ShowAsAbout();
 }
 
+namespace {
+
+// The path's own bytes, percent-encoded: a name that is not UTF-8 names the same file.
+QUrl FileUrl(const std::string& path) {
+#ifdef Q_OS_WIN
+  return QUrl::fromLocalFile(FromBytes(path));
+#else
+  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+#endif
+}
+
+// An archive by its extension in any case, or by its tag.
+bool LooksLikeArchive(const std::string& path) {
+  if (UpperCase(ExtensionOf(path)) == ".VIV") return true;
+  std::ifstream in(PathOf(path), std::ios::binary);
+  char tag[4] = {};
+  return in.read(tag, 4) && HasArchiveTag(tag, 4);
+}
+
+}  // namespace
+
+void TSDIAppForm::RunFiles(const QStringList& paths) {
+  if (running_ > 0) {
+    // A drop during a run waits for it.
+    waitingFiles_ << paths;
+    return;
+  }
+  for (const QString& path : paths) {
+    const std::string bytes = Bytes(path);
+    if (!QFileInfo(path).isFile()) {
+      AppendSelected(*log_, "*** ERROR: No such file: " + Printable(bytes));
+    } else if (UpperCase(ExtensionOf(bytes)) == ".IDX") {
+      Run(PackVIV, path);
+    } else if (LooksLikeArchive(bytes)) {
+      RememberArchive(path);
+      Run(ExtractVIV, path);
+    } else {
+      AppendSelected(*log_, "*** ERROR: Neither a Viv-file nor an Idx-file: " + Printable(bytes));
+    }
+    if (!LoggedFiles_) return;  // the window closed meanwhile
+  }
+  log_->Publish();
+}
+
+void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TSDIAppForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  event->acceptProposedAction();
+  RunFiles(paths);
+}
+
 void TSDIAppForm::ListBox1DblClick() {
-  const int row = ListBox1->currentIndex().row();
+  const int row = ListBox1->CurrentRow();
   if (row < 0 || row >= log_->Model().rowCount() || !LoggedFiles_) return;
   const std::int32_t link = log_->Model().LinkAt(row);
   if (link < 1 || link >= LoggedFiles_->Count()) return;
   const std::string& path = LoggedFiles_->At(link);
-  if (seams_.Open(QUrl::fromLocalFile(FromBytes(path)))) return;
+  // The desktop's opener may fail after it started, where nobody sees it: what can be told
+  // beforehand gets the box at once.
+  std::error_code error;
+  const bool there = std::filesystem::is_regular_file(PathOf(path), error);
+  if (there && seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path))) return;
   seams_.Warn(this, "Error",
               "File type (" + DecodeBytes(ExtensionOf(path)) +
                   ") not registered in Windows or File not found!\n\n" + DecodeBytes(path));
@@ -276,6 +378,7 @@ void TSDIAppForm::ListBox1DblClick() {
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
   if (running_ > 0) {
     closePending_ = true;
+    StatusBar->showMessage(kClosingAfterTheRun);
     event->ignore();
     return;
   }

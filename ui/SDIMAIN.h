@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -14,7 +15,6 @@
 
 class QAction;
 class QFileDialog;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -27,6 +27,7 @@ class TForm1;
 
 inline constexpr char kCaption[] =
     "Quarnel - Version " QUARNEL_VERSION " - made by the Quarnel team, 2026";
+inline constexpr char kClosingAfterTheRun[] = "Quarnel closes when the run under way has ended ...";
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
 inline constexpr char kOpenStartFolder[] = "d:\\car";
@@ -66,7 +67,7 @@ class TSDIAppForm final : public QMainWindow {
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
   QToolButton* ToolButton2 = nullptr;
-  QListView* ListBox1 = nullptr;
+  LogView* ListBox1 = nullptr;
   QStatusBar* StatusBar = nullptr;
   QMenuBar* MainMenu1 = nullptr;
   QMenu* File1 = nullptr;
@@ -87,9 +88,14 @@ class TSDIAppForm final : public QMainWindow {
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ListBox1DblClick();
+  // Files from the desktop (the command line or a drop), each as if chosen in its dialog:
+  // an archive is unpacked, an index file packed; anything else gets a line and no more.
+  void RunFiles(const QStringList& paths);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -99,6 +105,7 @@ class TSDIAppForm final : public QMainWindow {
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (TSDIAppForm::*handler)());
   void Run(Operation operation, const QString& path);
+  void RememberArchive(const QString& path);
 
   UiSeams& seams_;
   FileSystem& fs_;
@@ -108,6 +115,7 @@ class TSDIAppForm final : public QMainWindow {
   QString openFileName_;  // the archive chosen last in OpenDialog
   int running_ = 0;       // operations under way, nested through pending events
   bool closePending_ = false;
+  QStringList waitingFiles_;  // dropped during a run
   bool shownOnce_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Sdiapp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "SDIMAIN.h"
@@ -18,6 +19,12 @@ int RunSdiapp(QApplication& application, UiSeams& seams) {
   splash.Timer1->start();
   splash.exec();
   mainForm.show();
+  // Files the desktop handed over (a double-click in the file manager), once the window is up.
+  QStringList files;
+  for (const QString& argument : application.arguments().mid(1)) {
+    files << QFileInfo(argument).absoluteFilePath();
+  }
+  if (!files.isEmpty()) QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.RunFiles(files); });
   return application.exec();
 }
 

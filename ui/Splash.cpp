@@ -38,7 +38,9 @@ TForm1::TForm1(UiSeams& seams, QWidget* parent)
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFrameShape(QFrame::NoFrame);
-  Panel1->setGeometry(16, 173, 92, 1);
+  // The underline is as wide as the text it underlines, within the label's place.
+  const int underline = std::min(92, Label4->fontMetrics().horizontalAdvance(Label4->text()) + 2);
+  Panel1->setGeometry(16, 173, underline, 1);
   Panel1->setAutoFillBackground(true);
   Panel1->installEventFilter(this);
   SetLinkColour(Qt::blue);
@@ -90,7 +92,9 @@ void TForm1::ShowAsAbout() {
 }
 
 void TForm1::Timer1Timer() {
-  if (tag_ <= 0) return;
+  // The countdown waits while the link's error box is open: closing under it would leave the
+  // box without its window.
+  if (tag_ <= 0 || boxOpen_) return;
   if (--tag_ == 0) {
     Timer1->stop();
     close();
@@ -118,7 +122,11 @@ void TForm1::Label4Click() {
   QCoreApplication::processEvents();
   const QString address = "http://" + Label4->text();
   const bool opened = seams_.Open(QUrl(address));
-  if (!opened) seams_.Warn(this, "Error", "Error opening: " + address);
+  if (!opened) {
+    boxOpen_ = true;
+    seams_.Warn(this, "Error", "Error opening: " + address);
+    boxOpen_ = false;
+  }
   unsetCursor();
 }
 

@@ -59,6 +59,7 @@ class TForm1 final : public QDialog {
 
   UiSeams& seams_;
   int tag_ = kStartTicks;
+  bool boxOpen_ = false;
 };
 
 }  // namespace quarnel

@@ -1,7 +1,6 @@
 #include "log_list.h"
 
 #include <QCoreApplication>
-#include <QSize>
 #include <QStringDecoder>
 
 namespace quarnel {
@@ -53,12 +52,11 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
       if (reason == reasons_.end()) return {};
       return DecodeBytes(reason->second);
     }
-    case Qt::SizeHintRole: return QSize(1, kItemHeight);
     default: return {};
   }
 }
 
-LogList::LogList(QListView& view) : view_(view) {
+LogList::LogList(LogView& view) : view_(view) {
   view_.setModel(&model_);
   sincePump_.start();
 }
@@ -76,10 +74,9 @@ void LogList::ExplainLastLine(std::string_view reason) {
 void LogList::Publish() {
   model_.Publish();
   if (selectRow_ < 0) return;
-  const QModelIndex line = model_.index(selectRow_);
+  const int row = selectRow_;
   selectRow_ = -1;
-  view_.setCurrentIndex(line);
-  view_.scrollTo(line);
+  view_.SetCurrentRow(row);
 }
 
 void LogList::ProcessPendingEvents() {

@@ -4,13 +4,13 @@
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
-#include <QListView>
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "log_view.h"
 #include "operation_log.h"
 
 namespace quarnel {
@@ -20,7 +20,6 @@ class LogModel final : public QAbstractListModel {
 
  public:
   static constexpr int kLinkRole = Qt::UserRole + 1;
-  static constexpr int kItemHeight = 16;
 
   using QAbstractListModel::QAbstractListModel;
 
@@ -49,7 +48,7 @@ QString DecodeBytes(std::string_view bytes);
 
 class LogList final : public OperationLog {
  public:
-  explicit LogList(QListView& view);
+  explicit LogList(LogView& view);
 
   void AppendLine(std::string_view text, std::int32_t link = 0) override;
   void SelectLastLine() override;
@@ -65,7 +64,7 @@ class LogList final : public OperationLog {
   std::function<void(const QString&)> onExplain;
 
  private:
-  QListView& view_;
+  LogView& view_;
   LogModel model_;
   QElapsedTimer sincePump_;
   int selectRow_ = -1;  // the line to select at the next Publish

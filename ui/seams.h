@@ -18,6 +18,8 @@ class UiSeams {
   virtual std::optional<QString> Choose(QFileDialog& dialog);
   // False when the desktop could not open it.
   virtual bool Open(const QUrl& url);
+  // False when the desktop can tell that no program is set to open a file of this type.
+  virtual bool HasApplicationFor(const QString& path);
   virtual void Warn(QWidget* owner, const QString& title, const QString& text);
 };
 

@@ -47,6 +47,11 @@ TEST(MemberLines, FollowThePrintfColumns) {
   EXPECT_EQ(FormatMemberLine(123, " Exporting ", "a_name_of_twenty_chars", -5),
             "123 Exporting a_name_of_twenty_chars        -5 bytes");
   EXPECT_EQ(FormatMemberLine(1, " Exporting ", "x\ny", 1), " 1 Exporting x\\ny                     1 bytes");
+  // Columns count the characters shown: UTF-8 as characters, other bytes one each.
+  EXPECT_EQ(FormatMemberLine(1, " Exporting ", "Z\xc3\xbcrich.fce", 1),
+            " 1 Exporting Z\xc3\xbcrich.fce" + std::string(15, ' ') + "1 bytes");
+  EXPECT_EQ(FormatMemberLine(1, " Exporting ", "caf\xe9.fce", 1),
+            " 1 Exporting caf\xe9.fce" + std::string(17, ' ') + "1 bytes");
 }
 
 // A driver whose log fails (a window torn down, a full disk behind standard output) still

@@ -36,10 +36,18 @@ class FakeSeams final : public UiSeams {
   }
   void Warn(QWidget*, const QString& title, const QString& text) override {
     warnings.push_back(title + "|" + text);
+    if (whileWarning) whileWarning();
+  }
+  bool HasApplicationFor(const QString& path) override {
+    asked.push_back(path);
+    return !noApplication;
   }
 
   std::deque<QString> choices;  // a null QString: the person cancels
   std::function<void()> beforeChoice;
+  std::function<void()> whileWarning;  // runs while the box would be open
+  bool noApplication = false;          // the desktop has no program for any file
+  QStringList asked;                   // the files HasApplicationFor was asked about
   std::vector<SeenDialog> seen;
   QStringList warnings;  // "title|text"
 };

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -31,7 +30,7 @@ class MainWindowTest : public QObject {
     for (int i = 0; i < model.rowCount(); ++i) lines << model.data(model.index(i), Qt::DisplayRole).toString();
     return lines;
   }
-  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->currentIndex().row(); }
+  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->CurrentRow(); }
 
  private slots:
   void init() { dir = std::make_unique<testing::TempDir>(); }
@@ -139,7 +138,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Log().Model().LinkAt(4), 1);
     QCOMPARE(lines[6], QString("All files processed."));
     QCOMPARE(CurrentRow(window), 6);  // the last selected line, not the blank ones after it
-    QCOMPARE(window.ListBox1->sizeHintForRow(4), 16);
+    QCOMPARE(LogView::kRowHeight, 16);
     QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
 
     window.FileSave1Execute();
@@ -186,14 +185,14 @@ class MainWindowTest : public QObject {
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
     LogModel& model = window.Log().Model();
     for (const int row : {0, 5, 7}) {  // a message line, the closing line, a blank line
-      window.ListBox1->setCurrentIndex(model.index(row));
+      window.ListBox1->SetCurrentRow(row);
       window.ListBox1DblClick();
     }
-    window.ListBox1->setCurrentIndex(QModelIndex());
+    window.ListBox1->SetCurrentRow(-1);
     window.ListBox1DblClick();
     QVERIFY(catcher.opened.isEmpty());
 
-    window.ListBox1->setCurrentIndex(model.index(4));
+    window.ListBox1->SetCurrentRow(4);
     window.ListBox1DblClick();
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(Dir("car/dash.tga"))});
     QVERIFY(seams.warnings.isEmpty());

@@ -37,10 +37,13 @@ class SplashTest : public QObject {
     const Place places[] = {
         {splash.Image1, {0, 0, 461, 311}},  {splash.Label1, {376, 184, 59, 13}},
         {splash.Label2, {16, 192, 285, 13}}, {splash.Label3, {16, 208, 371, 13}},
-        {splash.Label4, {16, 160, 90, 13}},  {splash.Panel1, {16, 173, 92, 1}},
+        {splash.Label4, {16, 160, 90, 13}},
         {splash.Button1, {400, 88, 41, 25}},
     };
     for (const Place& p : places) QCOMPARE(p.widget->geometry(), p.rect);
+    // The underline sits under the link, as wide as its text and at most its 92 pixels.
+    const int textWidth = splash.Label4->fontMetrics().horizontalAdvance(splash.Label4->text());
+    QCOMPARE(splash.Panel1->geometry(), QRect(16, 173, std::min(92, textWidth + 2), 1));
     QCOMPARE(splash.Image1->pixmap().size(), QSize(461, 311));
     QCOMPARE(splash.Label1->text(), QString("Version 1.10"));
     QCOMPARE(splash.Label4->text(), QString(kWebAddress));
@@ -141,10 +144,21 @@ class SplashTest : public QObject {
     QCOMPARE(splash.cursor().shape(), Qt::ArrowCursor);
 
     QDesktopServices::setUrlHandler("http", &catcher, "NoSuchSlot");
+    // The last tick of a countdown, arriving while the box is open, does not close the window.
+    splash.SetTag(1);
+    splash.Timer1->start();
+    bool openUnderTheBox = false;
+    seams.whileWarning = [&] {
+      splash.Timer1Timer();
+      openUnderTheBox = splash.isVisible() && splash.Tag() == 1;
+    };
     splash.Label4Click();
     QDesktopServices::unsetUrlHandler("http");
     QCOMPARE(seams.warnings, QStringList{"Error|Error opening: http://" + QString(kWebAddress)});
+    QVERIFY(openUnderTheBox);
     QCOMPARE(splash.cursor().shape(), Qt::ArrowCursor);
+    splash.Timer1Timer();
+    QVERIFY(!splash.isVisible());
   }
 
   void startUpShowsTheMainWindowOnlyAfterTheSplash() {

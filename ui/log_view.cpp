@@ -1,0 +1,158 @@
+#include "log_view.h"
+
+#include <QAbstractItemModel>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace quarnel {
+namespace {
+
+constexpr int kTextMargin = 3;
+
+}  // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setBackgroundRole(QPalette::Base);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void LogView::setModel(QAbstractItemModel* model) {
+  model_ = model;
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &LogView::RowsInserted);
+  connect(model_, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+  RowsInserted(QModelIndex(), 0, Rows() - 1);
+}
+
+int LogView::Rows() const { return model_ != nullptr ? model_->rowCount() : 0; }
+
+int LogView::VisibleRows() const { return std::max(1, viewport()->height() / kRowHeight); }
+
+QString LogView::TextAt(int row) const {
+  return model_->data(model_->index(row, 0), Qt::DisplayRole).toString();
+}
+
+// Only the new lines are measured: the cost follows what was appended, not what the log holds.
+void LogView::RowsInserted(const QModelIndex& parent, int first, int last) {
+  if (parent.isValid()) return;
+  const QFontMetrics metrics = fontMetrics();
+  for (int row = first; row <= last; ++row) {
+    widest_ = std::max(widest_, metrics.horizontalAdvance(TextAt(row)) + 2 * kTextMargin);
+  }
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void LogView::UpdateScrollBars() {
+  verticalScrollBar()->setRange(0, std::max(0, Rows() - VisibleRows()));
+  verticalScrollBar()->setPageStep(VisibleRows());
+  horizontalScrollBar()->setRange(0, std::max(0, widest_ - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void LogView::SetCurrentRow(int row) {
+  current_ = row >= 0 && row < Rows() ? row : -1;
+  if (current_ >= 0) {
+    const int top = verticalScrollBar()->value();
+    if (current_ < top) verticalScrollBar()->setValue(current_);
+    if (current_ >= top + VisibleRows()) verticalScrollBar()->setValue(current_ - VisibleRows() + 1);
+  }
+  viewport()->update();
+}
+
+int LogView::RowAt(int y) const {
+  const int row = verticalScrollBar()->value() + y / kRowHeight;
+  return y >= 0 && row < Rows() ? row : -1;
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.setFont(font());
+  const int top = verticalScrollBar()->value();
+  const int left = kTextMargin - horizontalScrollBar()->value();
+  const int last = std::min(Rows(), top + VisibleRows() + 1);
+  const QPalette colours = palette();
+  for (int row = top; row < last; ++row) {
+    const QRect line(0, (row - top) * kRowHeight, viewport()->width(), kRowHeight);
+    if (row == current_) {
+      painter.fillRect(line, colours.brush(QPalette::Highlight));
+      painter.setPen(colours.color(QPalette::HighlightedText));
+    } else {
+      painter.setPen(colours.color(QPalette::Text));
+    }
+    painter.drawText(line.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     TextAt(row));
+  }
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  SetCurrentRow(RowAt(event->position().toPoint().y()));
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int row = RowAt(event->position().toPoint().y());
+  SetCurrentRow(row);
+  if (row >= 0) emit activated(row);
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  const int rows = Rows();
+  int row = current_;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (current_ >= 0) emit activated(current_);
+      return;
+    case Qt::Key_Up: row = std::max(0, current_ - 1); break;
+    case Qt::Key_Down: row = std::min(rows - 1, current_ + 1); break;
+    case Qt::Key_PageUp: row = std::max(0, current_ - VisibleRows()); break;
+    case Qt::Key_PageDown: row = std::min(rows - 1, current_ + VisibleRows()); break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = rows - 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: QAbstractScrollArea::keyPressEvent(event); return;
+    default: event->ignore(); return;
+  }
+  if (rows > 0) SetCurrentRow(row);
+}
+
+// A line's tooltip: why a run ended there, where the log says so, or else the whole line when
+// it is wider than the list.
+bool LogView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip || model_ == nullptr) return QAbstractScrollArea::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const int row = RowAt(help->pos().y());
+  QString tip;
+  if (row >= 0) {
+    tip = model_->data(model_->index(row, 0), Qt::ToolTipRole).toString();
+    const QString text = TextAt(row);
+    if (tip.isEmpty() && fontMetrics().horizontalAdvance(text) + 2 * kTextMargin > viewport()->width()) {
+      tip = text;
+    }
+  }
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, viewport());
+  }
+  return true;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,52 @@
+// The log's list: draws only the rows in sight, so appending costs the same whether the log
+// holds ten lines or a million. Lines are never cut; the list scrolls sideways instead.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QModelIndex>
+
+class QAbstractItemModel;
+
+namespace quarnel {
+
+class LogView final : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 16;
+
+  explicit LogView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model);
+  QAbstractItemModel* model() const { return model_; }
+  // The selected line, or -1 when none is.
+  int CurrentRow() const { return current_; }
+  void SetCurrentRow(int row);  // -1 clears it; a line is also scrolled into view
+  int RowAt(int y) const;       // in the viewport; -1 below the last line
+  int WidestLine() const { return widest_; }
+
+ signals:
+  // A double-click on a line, or Enter or Return on the selected one.
+  void activated(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void RowsInserted(const QModelIndex& parent, int first, int last);
+  void UpdateScrollBars();
+  int Rows() const;
+  int VisibleRows() const;
+  QString TextAt(int row) const;
+
+  QAbstractItemModel* model_ = nullptr;
+  int current_ = -1;
+  int widest_ = 0;  // in pixels, over every line so far
+};
+
+}  // namespace quarnel
