@@ -1,7 +1,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -183,7 +188,6 @@ class MainWindowTest : public QObject {
     window.FileOpen1Execute();
     testing::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
-    LogModel& model = window.Log().Model();
     for (const int row : {0, 5, 7}) {  // a message line, the closing line, a blank line
       window.ListBox1->SetCurrentRow(row);
       window.ListBox1DblClick();
@@ -218,6 +222,7 @@ class MainWindowTest : public QObject {
           viaExit ? window.FileExit1Execute() : (void)window.close();
           QVERIFY(window.isVisible());
           QVERIFY(window.Files() != nullptr);
+          QCOMPARE(window.StatusBar->currentMessage(), QString(kClosingAfterTheRun));
         }
       };
       seams.choices = {Dir("big.viv")};
@@ -225,6 +230,125 @@ class MainWindowTest : public QObject {
       QVERIFY(!window.isVisible());
       QVERIFY(window.Files() == nullptr);
       QVERIFY(Lines(window).contains("All files processed."));
+    }
+  }
+
+  // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
+  void filesFromTheDesktopRunAsIfChosen() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    const std::string archive = testing::BuildArchive({{"a", "1"}});
+    testing::WriteWholeFile(*dir / "car.viv", archive);
+    testing::WriteWholeFile(*dir / "DASH.VIV", archive);
+    testing::WriteWholeFile(*dir / "tagged.bin", archive);
+    testing::WriteWholeFile(*dir / "notes.txt", "words");
+    window.RunFiles({Dir("car.viv"), Dir("DASH.VIV"), Dir("tagged.bin"), Dir("notes.txt"),
+                     Dir("missing.viv"), Dir("car/car.idx")});
+    const QStringList lines = Lines(window);
+    QCOMPARE(lines.count("All files processed."), 3);
+    QVERIFY(lines.contains("*** ERROR: Neither a Viv-file nor an Idx-file: " + Dir("notes.txt")));
+    QVERIFY(lines.contains("*** ERROR: No such file: " + Dir("missing.viv")));
+    QVERIFY(lines.contains("All files imported and Viv-file written to disk."));
+    QVERIFY(std::filesystem::exists(*dir / "car_0001.viv"));
+    QVERIFY(std::filesystem::exists(*dir / "tagged/tagged.idx"));
+    // The last archive counts as chosen: the Pack dialog starts from it.
+    window.FileSave1Execute();
+    QCOMPARE(seams.seen.back().directory, Dir("tagged"));
+  }
+
+  // A drop is taken like command-line files; one that arrives during a run waits for its end.
+  void dropsRunAfterTheRunUnderWay() {
+    FakeSeams seams;
+    testing::FaultyFileSystem disk;
+    TSDIAppForm window(seams, disk);
+    window.show();
+    testing::WriteWholeFile(*dir / "first.viv", testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
+    testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(Dir("second.viv"))});
+    bool droppedOnce = false;
+    disk.onCall = [&](const char* name) {
+      if (droppedOnce || std::string(name) != "CopyRange") return;
+      droppedOnce = true;
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &drop);
+    };
+    window.RunFiles({Dir("first.viv")});
+    const QStringList lines = Lines(window);
+    const int firstDone = lines.indexOf("All files processed.");
+    const int secondStart = lines.indexOf("File: (" + Dir("") + ") second.viv");
+    QVERIFY(droppedOnce);
+    QVERIFY(firstDone > 0);
+    QVERIFY2(secondStart > firstDone, qPrintable(lines.mid(firstDone).join('|')));
+    QVERIFY(std::filesystem::exists(*dir / "second/b"));
+  }
+
+  // Enter opens the selected line; a file that is gone, or a type no program opens, gets the
+  // box at once; a name that is not UTF-8 reaches the opener byte for byte.
+  void openingAMemberAlwaysAnswers() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    window.show();
+    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}, {"caf\xe9.tga", "y"}}));
+    seams.choices = {Dir("car.viv")};
+    window.FileOpen1Execute();
+    testing::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Catch");
+    window.ListBox1->SetCurrentRow(4);
+    QTest::keyClick(window.ListBox1, Qt::Key_Return);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(Dir("car/dash.tga"))});
+
+    window.ListBox1->SetCurrentRow(5);
+    window.ListBox1DblClick();
+    QCOMPARE(catcher.opened.size(), 2);
+    QVERIFY2(catcher.opened[1].toEncoded().endsWith("/car/caf%E9.tga"), catcher.opened[1].toEncoded().constData());
+    QVERIFY(seams.warnings.isEmpty());
+
+    const QString box = "Error|File type (.tga) not registered in Windows or File not found!\n\n" + Dir("car/dash.tga");
+    seams.noApplication = true;
+    window.ListBox1->SetCurrentRow(4);
+    window.ListBox1DblClick();
+    QCOMPARE(seams.warnings, QStringList{box});
+    seams.noApplication = false;
+    std::filesystem::remove(*dir / "car/dash.tga");
+    window.ListBox1DblClick();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(seams.warnings, (QStringList{box, box}));
+    QCOMPARE(catcher.opened.size(), 2);
+  }
+
+  // Lines are never cut: a long one widens the list's sideways scroll, and its tooltip shows it.
+  void longLinesScrollAndShowWholeInTheirTooltip() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::string name = std::string(200, 'n') + ".viv";
+    testing::WriteWholeFile(*dir / name, "not an archive");
+    seams.choices = {Dir(name.c_str())};
+    window.FileOpen1Execute();
+    QVERIFY(window.ListBox1->horizontalScrollBar()->maximum() > 0);
+    QWidget* viewport = window.ListBox1->viewport();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &help);
+    QCOMPARE(QToolTip::text(), Lines(window).value(0));
+    QVERIFY(Lines(window).value(0).endsWith(QString::fromStdString(name)));
+  }
+
+  void smallThingsAUserMet() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    // The buttons' captions add no shortcuts: the menus' own Alt+F and Alt+H are all there is.
+    QVERIFY(window.ToolButton1->shortcut().isEmpty());
+    QVERIFY(window.ToolButton2->shortcut().isEmpty());
+    // The dialogs' file lists watch no folder.
+    for (QFileDialog* dialog : {window.OpenDialog, window.SaveDialog}) {
+      auto* files = dialog->findChild<QFileSystemModel*>();
+      QVERIFY(files != nullptr);
+      QVERIFY(files->testOption(QFileSystemModel::DontWatchForChanges));
     }
   }
 };
