@@ -218,10 +218,27 @@ std::vector<Row> MainTable(const Options& o) {
   fs::remove_all(big);
 
   rows.push_back(Compare(
-      "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.5",
+      "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.2",
       o.repeat, [&] { fs::remove_all(out); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "cli", s.archive.string()}, o.dir); }));
+
+  const std::string logLines = o.quick ? "1000" : "1000000";
+  rows.push_back(Compare(
+      "unpack " + count + " members into a log of " + logLines + " lines vs an empty log", "<= 1.05",
+      o.repeat, [&] { fs::remove_all(out); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string(), "--log-lines", logLines}, o.dir); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); }));
+
+  const int many = o.quick ? 100 : 20000;
+  Scene d = MakeScene(o.dir / "dialog", many, 4 * 1024);
+  const fs::path dialogOut = d.root / "u/car";
+  rows.push_back(Compare(
+      "unpack " + std::to_string(many) + " members in the window after the Pack dialog was opened on their folder vs not",
+      "<= 1.05", o.repeat, [&] { fs::remove_all(dialogOut); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string(), "--dialog"}, o.dir); },
+      [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string()}, o.dir); }));
+  fs::remove_all(d.root);
   return rows;
 }
 

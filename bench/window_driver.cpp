@@ -1,10 +1,16 @@
 // Times one unpack inside a process, driven either through the main window (offscreen) or
 // through the command-line driver, and prints the seconds it took:
-//   quarnel-bench-window window|cli ARCHIVE
+//   quarnel-bench-window window|cli ARCHIVE [--dialog] [--log-lines N]
+// --dialog opens the Pack dialog on the output folder and cancels it before the unpack;
+// --log-lines fills the log with N lines first.
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "SDIMAIN.h"
@@ -16,6 +22,7 @@ class ChooseArchive final : public quarnel::UiSeams {
  public:
   explicit ChooseArchive(QString path) : path_(std::move(path)) {}
   std::optional<QString> Choose(QFileDialog&) override { return path_; }
+  const QString& Path() const { return path_; }
 
  private:
   QString path_;
@@ -27,9 +34,26 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
+// The output folder an unpack of the archive writes: its name up to the first ".".
+QString OutputFolder(const QString& archive) {
+  const QFileInfo info(archive);
+  return info.absolutePath() + "/" + info.fileName().section('.', 0, 0);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: quarnel-bench-window window|cli ARCHIVE\n", stderr);
+  bool dialog = false;
+  long logLines = 0;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dialog") == 0) {
+      dialog = true;
+    } else if (std::strcmp(argv[i], "--log-lines") == 0 && i + 1 < argc) {
+      logLines = std::atol(argv[++i]);
+    } else {
+      argc = 0;
+    }
+  }
+  if (argc < 3) {
+    std::fputs("usage: quarnel-bench-window window|cli ARCHIVE [--dialog] [--log-lines N]\n", stderr);
     return 2;
   }
   if (std::strcmp(argv[1], "cli") == 0) {
@@ -46,6 +70,20 @@ int main(int argc, char** argv) {
   ChooseArchive seams(QString::fromLocal8Bit(argv[2]));
   quarnel::TSDIAppForm window(seams);
   window.show();
+  QApplication::processEvents();
+  if (dialog) {
+    const QString folder = OutputFolder(seams.Path());
+    QDir().mkpath(folder);
+    window.SaveDialog->setDirectory(folder);
+    window.SaveDialog->show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300) QApplication::processEvents();
+    window.SaveDialog->reject();
+    QApplication::processEvents();
+  }
+  for (long i = 0; i < logLines; ++i) window.Log().AppendLine("an earlier line of the log");
+  window.Log().Publish();
   QApplication::processEvents();
   const auto start = std::chrono::steady_clock::now();
   window.FileOpen1Execute();
