@@ -47,8 +47,13 @@ QString LogView::TextAt(int row) const {
 void LogView::RowsInserted(const QModelIndex& parent, int first, int last) {
   if (parent.isValid()) return;
   const QFontMetrics metrics = fontMetrics();
+  const int widestCharacter = std::max(1, metrics.maxWidth());
   for (int row = first; row <= last; ++row) {
-    widest_ = std::max(widest_, metrics.horizontalAdvance(TextAt(row)) + 2 * kTextMargin);
+    const QString text = TextAt(row);
+    // Shaping a line costs more than anything else the window does for it; a line too short
+    // to be the widest is not measured.
+    if (static_cast<int>(text.size()) * widestCharacter + 2 * kTextMargin <= widest_) continue;
+    widest_ = std::max(widest_, metrics.horizontalAdvance(text) + 2 * kTextMargin);
   }
   UpdateScrollBars();
   viewport()->update();
