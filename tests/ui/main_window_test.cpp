@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QMenu>
@@ -350,6 +351,58 @@ class MainWindowTest : public QObject {
       QVERIFY(files != nullptr);
       QVERIFY(files->testOption(QFileSystemModel::DontWatchForChanges));
     }
+  }
+
+  // The Pack dialog opened on the folder of a running unpack, then cancelled, takes no more
+  // notice of that folder: the members written after it bring the window no more events than
+  // a run with no dialog at all.
+  void aClosedDialogWatchesNoFolder() {
+    struct EventCounter final : QObject {
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++calls;
+        return false;
+      }
+      int calls = 0;
+    };
+    int calls[2] = {0, 0};
+    for (const bool withDialog : {false, true}) {
+      FakeSeams seams;
+      testing::FaultyFileSystem disk;
+      TSDIAppForm window(seams, disk);
+      window.show();
+      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(3, 400, 0, 10)));
+      std::filesystem::remove_all(*dir / "big");
+      EventCounter counter;
+      int copies = 0;
+      disk.onCall = [&](const char* name) {
+        if (std::string(name) != "CopyRange") return;
+        ++copies;
+        if (copies == 20 && withDialog) {
+          window.SaveDialog->setDirectory(Dir("big"));
+          window.SaveDialog->show();
+          QElapsedTimer loading;
+          loading.start();
+          while (loading.elapsed() < 300) QApplication::processEvents();
+          window.SaveDialog->reject();
+        }
+        if (copies == 20) qApp->installEventFilter(&counter);
+        // Slow enough for a watcher to notice each member.
+        if (copies > 20 && copies % 20 == 0) {
+          QElapsedTimer pause;
+          pause.start();
+          while (pause.elapsed() < 20) QApplication::processEvents();
+        }
+      };
+      seams.choices = {Dir("big.viv")};
+      window.FileOpen1Execute();
+      QElapsedTimer settling;
+      settling.start();
+      while (settling.elapsed() < 300) QApplication::processEvents();
+      qApp->removeEventFilter(&counter);
+      QVERIFY(Lines(window).contains("All files processed."));
+      calls[withDialog] = counter.calls;
+    }
+    QVERIFY2(calls[1] <= calls[0] + 5, qPrintable(QString("%1 events with the dialog, %2 without").arg(calls[1]).arg(calls[0])));
   }
 };
 
