@@ -128,6 +128,7 @@ TEST_F(CliTest, RelativePathsAreMadeFullBeforeTheEngineSeesThem) {
 TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
   WriteWholeFile(dir / "bad.viv", "not an archive");
+  WriteWholeFile(dir / "notes.txt", "words");
   WriteWholeFile(dir / "deep.viv", BuildArchive({{"nosuch/x", "1"}}));
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
   StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
@@ -148,6 +149,10 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},
       {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
       {{"--help"}, 0, "unpack ARCHIVE...", ""},
+      // Files and no command, as when dropped onto the program: each by its extension.
+      {{dir / "good.viv"}, 0, "All files processed.", ""},
+      {{dir / "good.viv", dir / "notes.txt"}, 1, "All files processed.",
+       "notes.txt: neither an archive (.viv) nor an index file (.idx)"},
   };
   for (const Case& c : cases) {
     const std::string args = c.args.empty() ? "" : c.args[0] + " " + c.args.back();

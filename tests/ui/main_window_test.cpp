@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHelpEvent>
@@ -345,6 +347,13 @@ class MainWindowTest : public QObject {
     // The buttons' captions add no shortcuts: the menus' own Alt+F and Alt+H are all there is.
     QVERIFY(window.ToolButton1->shortcut().isEmpty());
     QVERIFY(window.ToolButton2->shortcut().isEmpty());
+    // A dialog that closes takes its name completer's list with it.
+    window.SaveDialog->show();
+    auto* completer = window.SaveDialog->findChild<QCompleter*>();
+    QVERIFY(completer != nullptr);
+    completer->popup()->show();
+    window.SaveDialog->reject();
+    QVERIFY(!completer->popup()->isVisible());
     // The dialogs' file lists watch no folder.
     for (QFileDialog* dialog : {window.OpenDialog, window.SaveDialog}) {
       auto* files = dialog->findChild<QFileSystemModel*>();
