@@ -7,8 +7,6 @@
 #include <QDropEvent>
 #include <QFileSystemModel>
 #include <QMimeData>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <QDir>
 #include <QFile>
@@ -45,14 +43,6 @@ QString FromBytes(const std::string& path) {
   return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 #else
   return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
-
-std::filesystem::path PathOf(const std::string& path) {
-#ifdef Q_OS_WIN
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-#else
-  return std::filesystem::path(path);
 #endif
 }
 
@@ -125,12 +115,9 @@ QStringList NameFilters(const QString& filter) {
   return filters;
 }
 
-SaveStart DeriveSaveStart(const QString& lastArchive) {
-  const std::string path = Bytes(lastArchive);
-  const std::string folder = WithTrailingSeparator(FolderOf(path));
-  const std::string name = FileNameOf(path);
-  const std::string base = name.substr(0, name.find('.'));
-  return {FromBytes(folder + base), FromBytes(base + ".idx")};
+DialogStart SaveDialogStart(const QString& lastArchive) {
+  const SaveStart start = DeriveSaveStart(Bytes(lastArchive));
+  return {FromBytes(start.folder), FromBytes(start.fileName)};
 }
 
 TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
@@ -253,20 +240,17 @@ void TSDIAppForm::FormClose() { LoggedFiles_.reset(); }
 
 void TSDIAppForm::Run(Operation operation, const QString& path) {
   if (!LoggedFiles_) return;
-  ++running_;
+  runs_.Begin();
   operation(Bytes(path), *log_, *LoggedFiles_, fs_);
   log_->Publish();
-  --running_;
   // A close asked for during the run waited for it to end; files dropped meanwhile go next.
-  if (running_ == 0 && closePending_) {
-    closePending_ = false;
+  if (runs_.End()) {
     close();
     return;
   }
-  if (running_ == 0 && !waitingFiles_.isEmpty()) {
-    const QStringList files = std::exchange(waitingFiles_, {});
-    RunFiles(files);
-  }
+  QStringList waiting;
+  for (const std::string& file : runs_.TakeWaiting()) waiting << FromBytes(file);
+  if (!waiting.isEmpty()) RunFiles(waiting);
 }
 
 // The archive chosen last, in the dialog or from the desktop: the Pack dialog starts from it.
@@ -287,7 +271,7 @@ void TSDIAppForm::FileOpen1Execute() {
 
 void TSDIAppForm::FileSave1Execute() {
   log_->ProcessPendingEvents();
-  const SaveStart start = DeriveSaveStart(openFileName_);
+  const DialogStart start = SaveDialogStart(openFileName_);
   SaveDialog->setDirectory(start.folder);
   SaveDialog->selectFile(start.fileName);
   const std::optional<QString> path = seams_.Choose(*SaveDialog);
@@ -313,33 +297,21 @@ QUrl FileUrl(const std::string& path) {
 #endif
 }
 
-// An archive by its extension in any case, or by its tag.
-bool LooksLikeArchive(const std::string& path) {
-  if (UpperCase(ExtensionOf(path)) == ".VIV") return true;
-  std::ifstream in(PathOf(path), std::ios::binary);
-  char tag[4] = {};
-  return in.read(tag, 4) && HasArchiveTag(tag, 4);
-}
-
 }  // namespace
 
 void TSDIAppForm::RunFiles(const QStringList& paths) {
-  if (running_ > 0) {
-    // A drop during a run waits for it.
-    waitingFiles_ << paths;
-    return;
-  }
-  for (const QString& path : paths) {
-    const std::string bytes = Bytes(path);
-    if (!QFileInfo(path).isFile()) {
-      AppendSelected(*log_, "*** ERROR: No such file: " + Printable(bytes));
-    } else if (UpperCase(ExtensionOf(bytes)) == ".IDX") {
-      Run(PackVIV, path);
-    } else if (LooksLikeArchive(bytes)) {
-      RememberArchive(path);
-      Run(ExtractVIV, path);
-    } else {
-      AppendSelected(*log_, "*** ERROR: Neither a Viv-file nor an Idx-file: " + Printable(bytes));
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(Bytes(path));
+  // A drop during a run waits for it.
+  for (const std::string& file : runs_.Arrived(std::move(files))) {
+    const QString path = FromBytes(file);
+    switch (const DesktopFile kind = ClassifyDesktopFile(fs_, file)) {
+      case DesktopFile::Index: Run(PackVIV, path); break;
+      case DesktopFile::Archive:
+        RememberArchive(path);
+        Run(ExtractVIV, path);
+        break;
+      default: AppendSelected(*log_, DesktopFileLine(kind, file));
     }
     if (!LoggedFiles_) return;  // the window closed meanwhile
   }
@@ -361,23 +333,18 @@ void TSDIAppForm::dropEvent(QDropEvent* event) {
 
 void TSDIAppForm::ListBox1DblClick() {
   const int row = ListBox1->CurrentRow();
-  if (row < 0 || row >= log_->Model().rowCount() || !LoggedFiles_) return;
-  const std::int32_t link = log_->Model().LinkAt(row);
-  if (link < 1 || link >= LoggedFiles_->Count()) return;
-  const std::string& path = LoggedFiles_->At(link);
+  if (row < 0 || row >= log_->Model().rowCount()) return;
+  const std::optional<std::string> path = LinkedPath(log_->Model().LinkAt(row), LoggedFiles_.get());
+  if (!path) return;
   // The desktop's opener may fail after it started, where nobody sees it: what can be told
   // beforehand gets the box at once.
-  std::error_code error;
-  const bool there = std::filesystem::is_regular_file(PathOf(path), error);
-  if (there && seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path))) return;
-  seams_.Warn(this, "Error",
-              "File type (" + DecodeBytes(ExtensionOf(path)) +
-                  ") not registered in Windows or File not found!\n\n" + DecodeBytes(path));
+  const bool there = ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing;
+  if (there && seams_.HasApplicationFor(FromBytes(*path)) && seams_.Open(FileUrl(*path))) return;
+  seams_.Warn(this, "Error", DecodeBytes(OpenErrorText(*path)));
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
-  if (running_ > 0) {
-    closePending_ = true;
+  if (!runs_.MayCloseNow()) {
     StatusBar->showMessage(kClosingAfterTheRun);
     event->ignore();
     return;

@@ -12,6 +12,7 @@
 #include "operation_log.h"
 #include "quarnel_version.h"
 #include "seams.h"
+#include "window_logic.h"
 
 class QAction;
 class QFileDialog;
@@ -42,12 +43,12 @@ struct Hint {
 Hint SplitHint(const QString& hint);
 // "Description|pattern|..." as the dialog's list of file types.
 QStringList NameFilters(const QString& filter);
-// Where the Pack dialog starts: the folder unpacking the last archive made, and its index.
-struct SaveStart {
+// Where the Pack dialog starts (see DeriveSaveStart), in the dialog's terms.
+struct DialogStart {
   QString folder;
   QString fileName;
 };
-SaveStart DeriveSaveStart(const QString& lastArchive);
+DialogStart SaveDialogStart(const QString& lastArchive);
 
 class TSDIAppForm final : public QMainWindow {
   Q_OBJECT
@@ -61,7 +62,7 @@ class TSDIAppForm final : public QMainWindow {
   void SetAboutWindow(TForm1* about) { about_ = about; }
   LoggedFiles* Files() const { return LoggedFiles_.get(); }
   LogList& Log() { return *log_; }
-  bool Running() const { return running_ > 0; }
+  bool Running() const { return runs_.Running(); }
 
   std::array<QIcon, 2> ImageList1;  // 0 pack, 1 unpack
   QToolBar* ToolBar1 = nullptr;
@@ -113,9 +114,7 @@ class TSDIAppForm final : public QMainWindow {
   std::unique_ptr<LogList> log_;
   TForm1* about_ = nullptr;
   QString openFileName_;  // the archive chosen last in OpenDialog
-  int running_ = 0;       // operations under way, nested through pending events
-  bool closePending_ = false;
-  QStringList waitingFiles_;  // dropped during a run
+  RunBookkeeping runs_;
   bool shownOnce_ = false;
 };
 

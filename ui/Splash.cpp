@@ -85,17 +85,16 @@ void TForm1::SetLinkColour(const QColor& colour) {
 
 void TForm1::ShowAsAbout() {
   Timer1->stop();
-  tag_ = kAboutTicks;
+  countdown_.StartAbout();
   Timer1->start();
-  Button1->setVisible(true);
+  Button1->setVisible(countdown_.ShowsOk());
   exec();
 }
 
 void TForm1::Timer1Timer() {
   // The countdown waits while the link's error box is open: closing under it would leave the
   // box without its window.
-  if (tag_ <= 0 || boxOpen_) return;
-  if (--tag_ == 0) {
+  if (countdown_.Tick(boxOpen_)) {
     Timer1->stop();
     close();
   }
@@ -103,7 +102,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Image1Click() {
   Timer1->stop();
-  tag_ = 0;
+  countdown_.Click();
   close();
 }
 

@@ -5,6 +5,7 @@
 
 #include "quarnel_version.h"
 #include "seams.h"
+#include "window_logic.h"
 
 class QFrame;
 class QLabel;
@@ -18,8 +19,6 @@ inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
 inline constexpr char kWebAddress[] = "qn.example.org";
 inline constexpr char kCreditText[] = "Made by the Quarnel team";
 inline constexpr char kNoticeText[] = "Free to use and to share, without any warranty. (c) 2026";
-inline constexpr int kStartTicks = 6;
-inline constexpr int kAboutTicks = 30;
 
 class TForm1 final : public QDialog {
   Q_OBJECT
@@ -28,8 +27,8 @@ class TForm1 final : public QDialog {
   explicit TForm1(UiSeams& seams = DesktopSeams(), QWidget* parent = nullptr);
 
   // Timer1's tag: the seconds left.
-  int Tag() const { return tag_; }
-  void SetTag(int tag) { tag_ = tag; }
+  int Tag() const { return countdown_.Tag(); }
+  void SetTag(int tag) { countdown_.SetTag(tag); }
   // The About command: a longer countdown, and the OK button from then on.
   void ShowAsAbout();
 
@@ -58,7 +57,7 @@ class TForm1 final : public QDialog {
   void SetLinkColour(const QColor& colour);
 
   UiSeams& seams_;
-  int tag_ = kStartTicks;
+  SplashCountdown countdown_;
   bool boxOpen_ = false;
 };
 

@@ -126,7 +126,7 @@ class MainWindowTest : public QObject {
     window.FileSave1Execute();
     QCOMPARE(seams.seen.back().directory, Dir("CAR"));
     QCOMPARE(seams.seen.back().selectedFiles.value(0), Dir("CAR/CAR.idx"));
-    QCOMPARE(DeriveSaveStart("/g/nfs.3/car.viv").folder, QString("/g/nfs.3/car"));
+    QCOMPARE(SaveDialogStart("/g/nfs.3/car.viv").folder, QString("/g/nfs.3/car"));
   }
 
   void commandsUnpackAndPackAndCancelDoesNothing() {

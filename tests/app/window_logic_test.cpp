@@ -1,0 +1,112 @@
+// The window logic both front-ends share, without a display.
+#include "window_logic.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "paths.h"
+
+namespace quarnel {
+namespace {
+
+using testing::WriteWholeFile;
+
+TEST(WindowLogic, ThePackDialogStartsWhereTheLastUnpackWrote) {
+  struct Case { std::string archive; std::string folder; std::string file; };
+  const std::string s(1, kNativeRules.separator);
+  const Case cases[] = {
+      {"", s, ".idx"},  // before any unpack
+      {s + "g" + s + "car.viv", s + "g" + s + "car", "car.idx"},
+      {s + "g" + s + "nfs.3" + s + "car.viv", s + "g" + s + "nfs.3" + s + "car", "car.idx"},
+      {s + "g" + s + "a.b.viv", s + "g" + s + "a", "a.idx"},
+  };
+  for (const Case& c : cases) {
+    const SaveStart start = DeriveSaveStart(c.archive);
+    EXPECT_EQ(start.folder, c.folder) << c.archive;
+    EXPECT_EQ(start.fileName, c.file) << c.archive;
+  }
+}
+
+TEST(WindowLogic, FilesFromTheDesktopAreTakenByExtensionOrTag) {
+  testing::TempDir dir;
+  const std::string archive = testing::BuildArchive({{"a", "1"}});
+  WriteWholeFile(dir / "car.viv", "not even an archive");
+  WriteWholeFile(dir / "DASH.VIV", archive);
+  WriteWholeFile(dir / "tagged.bin", archive);
+  WriteWholeFile(dir / "car.IDX", "index");
+  WriteWholeFile(dir / "notes.txt", "words");
+  std::filesystem::create_directory(dir / "folder.viv");
+  struct Case { const char* name; DesktopFile kind; };
+  const Case cases[] = {
+      {"car.viv", DesktopFile::Archive},  {"DASH.VIV", DesktopFile::Archive},
+      {"tagged.bin", DesktopFile::Archive}, {"car.IDX", DesktopFile::Index},
+      {"notes.txt", DesktopFile::Other},  {"missing.viv", DesktopFile::Missing},
+      {"folder.viv", DesktopFile::Missing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyDesktopFile(NativeFileSystem(), dir / c.name), c.kind) << c.name;
+  }
+  EXPECT_EQ(DesktopFileLine(DesktopFile::Other, "/x/notes\n.txt"),
+            "*** ERROR: Neither a Viv-file nor an Idx-file: /x/notes\\n.txt");
+  EXPECT_EQ(DesktopFileLine(DesktopFile::Missing, "/x/gone.viv"), "*** ERROR: No such file: /x/gone.viv");
+}
+
+TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
+  LoggedFiles files("qn.example.org");
+  files.Add("/out/car.fce");
+  EXPECT_EQ(LinkedPath(1, &files), "/out/car.fce");
+  for (const std::int32_t link : {0, -1, 2}) EXPECT_FALSE(LinkedPath(link, &files)) << link;
+  EXPECT_FALSE(LinkedPath(1, nullptr));  // the window has closed
+  EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"),
+            "File type (.fce) not registered in Windows or File not found!\n\n/out/dir.x/car.fce");
+  EXPECT_EQ(OpenErrorText("/out/README"), "File type () not registered in Windows or File not found!\n\n/out/README");
+}
+
+// Runs nest through pending events; a close or a drop that arrives during one waits for the
+// outermost to end.
+TEST(WindowLogic, RunsKeepCloseAndDropWaitingUntilTheyEnd) {
+  RunBookkeeping runs;
+  EXPECT_TRUE(runs.MayCloseNow());
+  EXPECT_EQ(runs.Arrived({"a.viv"}), std::vector<std::string>{"a.viv"});
+
+  runs.Begin();
+  EXPECT_TRUE(runs.Arrived({"b.viv", "c.idx"}).empty());
+  runs.Begin();  // a second command started from pending events
+  EXPECT_FALSE(runs.MayCloseNow());
+  EXPECT_TRUE(runs.ClosePending());
+  EXPECT_TRUE(runs.TakeWaiting().empty());
+  EXPECT_FALSE(runs.End());  // the inner run: the outer still goes on
+  EXPECT_TRUE(runs.Running());
+  EXPECT_TRUE(runs.End());   // now the close is due
+  EXPECT_FALSE(runs.ClosePending());
+  EXPECT_EQ(runs.TakeWaiting(), (std::vector<std::string>{"b.viv", "c.idx"}));
+  EXPECT_TRUE(runs.TakeWaiting().empty());
+
+  runs.Begin();
+  EXPECT_FALSE(runs.End());  // no close was asked for
+}
+
+TEST(WindowLogic, TheSplashCountsDownAndAboutCountsLonger) {
+  SplashCountdown splash;
+  EXPECT_EQ(splash.Tag(), 6);
+  EXPECT_FALSE(splash.ShowsOk());
+  for (int tick = 1; tick < 6; ++tick) EXPECT_FALSE(splash.Tick(false)) << tick;
+  EXPECT_TRUE(splash.Tick(false));
+  EXPECT_FALSE(splash.Tick(false));  // the tag is 0: nothing more happens
+
+  SplashCountdown clicked;
+  clicked.Click();
+  EXPECT_FALSE(clicked.Tick(false));
+  EXPECT_EQ(clicked.Tag(), 0);
+
+  SplashCountdown about;
+  about.StartAbout();
+  EXPECT_TRUE(about.ShowsOk());
+  int ticks = 0;
+  while (!about.Tick(ticks == 3)) ++ticks;  // one tick arrives while the error box is open
+  EXPECT_EQ(ticks, 30);
+}
+
+}  // namespace
+}  // namespace quarnel
