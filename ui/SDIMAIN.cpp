@@ -165,16 +165,16 @@ void TSDIAppForm::BuildMenus() {
   MainMenu1->setObjectName("MainMenu1");
   setMenuBar(MainMenu1);
 
-  File1 = MainMenu1->addMenu("&File");
+  File1 = MainMenu1->addMenu(kFileMenu);
   File1->setObjectName("File1");
-  SetHint(*File1->menuAction(), "File related commands");
-  FileOpenItem = Command("&Unpack viv file ...", "Unpack|Unpack a Viv file", 1,
+  SetHint(*File1->menuAction(), kFileMenuHint);
+  FileOpenItem = Command(kUnpackItem, kUnpackHint, 1,
                          &TSDIAppForm::FileOpen1Execute);
   FileOpenItem->setObjectName("FileOpenItem");
-  FileSaveItem = Command("&Pack file (Idx->Viv)", "Pack|Pack extracted files to Viv file", 0,
+  FileSaveItem = Command(kPackItem, kPackHint, 0,
                          &TSDIAppForm::FileSave1Execute);
   FileSaveItem->setObjectName("FileSaveItem");
-  FileExitItem = Command("E&xit", "Exit|Exit application", -1, &TSDIAppForm::FileExit1Execute);
+  FileExitItem = Command(kExitItem, kExitHint, -1, &TSDIAppForm::FileExit1Execute);
   FileExitItem->setObjectName("FileExitItem");
   File1->addAction(FileOpenItem);
   File1->addAction(FileSaveItem);
@@ -182,11 +182,10 @@ void TSDIAppForm::BuildMenus() {
   N1->setObjectName("N1");
   File1->addAction(FileExitItem);
 
-  Help1 = MainMenu1->addMenu("&Help");
+  Help1 = MainMenu1->addMenu(kHelpMenu);
   Help1->setObjectName("Help1");
-  SetHint(*Help1->menuAction(), "Help topics");
-  HelpAboutItem = Command("&About...",
-                          "About|Displays program information, version number, and copyright", -1,
+  SetHint(*Help1->menuAction(), kHelpMenuHint);
+  HelpAboutItem = Command(kAboutItem, kAboutHint, -1,
                           &TSDIAppForm::HelpAbout1Execute);
   HelpAboutItem->setObjectName("HelpAboutItem");
   Help1->addAction(HelpAboutItem);
@@ -218,8 +217,8 @@ void TSDIAppForm::BuildToolBar() {
     ToolBar1->addWidget(tool);
     return tool;
   };
-  ToolButton1 = button("ToolButton1", "&Open", "Unpack|Unpack a Viv file", 1, FileOpenItem);
-  ToolButton2 = button("ToolButton2", "&Save", "Pack|Pack extracted files to Viv file", 0,
+  ToolButton1 = button("ToolButton1", kUnpackButton, kUnpackHint, 1, FileOpenItem);
+  ToolButton2 = button("ToolButton2", kPackButton, kPackHint, 0,
                        FileSaveItem);
 }
 

@@ -10,9 +10,9 @@
 #include "file_system.h"
 #include "log_list.h"
 #include "operation_log.h"
-#include "quarnel_version.h"
 #include "seams.h"
 #include "window_logic.h"
+#include "window_texts.h"
 
 class QAction;
 class QFileDialog;
@@ -25,15 +25,6 @@ class QToolButton;
 namespace quarnel {
 
 class TForm1;
-
-inline constexpr char kCaption[] =
-    "Quarnel - Version " QUARNEL_VERSION " - made by the Quarnel team, 2026";
-inline constexpr char kClosingAfterTheRun[] = "Quarnel closes when the run under way has ended ...";
-inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
-inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
-inline constexpr char kOpenStartFolder[] = "d:\\car";
-inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
-inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
 
 // A hint's two parts: before the first "|" the tooltip, after it the status-bar text.
 struct Hint {

@@ -3,9 +3,9 @@
 
 #include <QDialog>
 
-#include "quarnel_version.h"
 #include "seams.h"
 #include "window_logic.h"
+#include "window_texts.h"
 
 class QFrame;
 class QLabel;
@@ -14,11 +14,6 @@ class QTimer;
 
 namespace quarnel {
 
-inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
-// Shown by the splash window, and entry 0 of the registry of logged files (never opened).
-inline constexpr char kWebAddress[] = "qn.example.org";
-inline constexpr char kCreditText[] = "Made by the Quarnel team";
-inline constexpr char kNoticeText[] = "Free to use and to share, without any warranty. (c) 2026";
 
 class TForm1 final : public QDialog {
   Q_OBJECT

@@ -112,3 +112,34 @@ def write_ico(path, png_path, size):
 
 
 write_ico("quarnel.ico", "quarnel.png", 64)
+
+
+def write_bmp(path, width, height, pixel):
+    """A 24-bit Windows bitmap, bottom row first, rows padded to four bytes."""
+    stride = (width * 3 + 3) & ~3
+    rows = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)[:3]
+            row += bytes((b, g, r))
+        rows += row + b"\0" * (stride - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(rows), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + bytes(rows))
+
+
+def on_magenta(pixel):
+    """Transparent pixels as the mask colour the Win32 image list takes out."""
+    def opaque(x, y):
+        r, g, b, a = pixel(x, y)
+        return (r, g, b) if a else (255, 0, 255)
+    return opaque
+
+
+# The Win32 window's artwork: the two glyphs as one strip (0 pack, 1 unpack) and the splash.
+pack_glyph = on_magenta(glyph(True, (30, 140, 40)))
+unpack_glyph = on_magenta(glyph(False, (30, 80, 200)))
+write_bmp("glyphs.bmp", 32, 16, lambda x, y: pack_glyph(x, y) if x < 16 else unpack_glyph(x - 16, y))
+write_bmp("splash.bmp", 461, 311, splash)

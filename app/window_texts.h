@@ -1,0 +1,41 @@
+// The windows' own texts, written once for both front-ends: captions, hints, titles, filters.
+#pragma once
+
+#include "quarnel_version.h"
+
+namespace quarnel {
+
+inline constexpr char kCaption[] =
+    "Quarnel - Version " QUARNEL_VERSION " - made by the Quarnel team, 2026";
+inline constexpr char kClosingAfterTheRun[] = "Quarnel closes when the run under way has ended ...";
+
+// The menus and the toolbar; a hint is "tooltip|status-bar text".
+inline constexpr char kFileMenu[] = "&File";
+inline constexpr char kFileMenuHint[] = "File related commands";
+inline constexpr char kUnpackItem[] = "&Unpack viv file ...";
+inline constexpr char kUnpackHint[] = "Unpack|Unpack a Viv file";
+inline constexpr char kPackItem[] = "&Pack file (Idx->Viv)";
+inline constexpr char kPackHint[] = "Pack|Pack extracted files to Viv file";
+inline constexpr char kExitItem[] = "E&xit";
+inline constexpr char kExitHint[] = "Exit|Exit application";
+inline constexpr char kHelpMenu[] = "&Help";
+inline constexpr char kHelpMenuHint[] = "Help topics";
+inline constexpr char kAboutItem[] = "&About...";
+inline constexpr char kAboutHint[] = "About|Displays program information, version number, and copyright";
+inline constexpr char kUnpackButton[] = "&Open";
+inline constexpr char kPackButton[] = "&Save";
+
+inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
+inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
+inline constexpr char kOpenStartFolder[] = "d:\\car";
+inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
+inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
+
+// The splash and About window.
+inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
+// Shown by the splash window, and entry 0 of the registry of logged files (never opened).
+inline constexpr char kWebAddress[] = "qn.example.org";
+inline constexpr char kCreditText[] = "Made by the Quarnel team";
+inline constexpr char kNoticeText[] = "Free to use and to share, without any warranty. (c) 2026";
+
+}  // namespace quarnel
