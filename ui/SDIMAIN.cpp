@@ -138,6 +138,7 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
   ListBox1->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
   setCentralWidget(ListBox1);
   log_ = std::make_unique<LogList>(*ListBox1);
+  commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), *log_, fs_);
   connect(ListBox1, &LogView::activated, this, &TSDIAppForm::ListBox1DblClick);
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
@@ -233,56 +234,30 @@ void TSDIAppForm::BuildDialogs() {
   }
 }
 
-void TSDIAppForm::FormCreate() { LoggedFiles_ = std::make_unique<LoggedFiles>(kWebAddress); }
+void TSDIAppForm::FormCreate() { commands_->FormCreate(); }
 
-void TSDIAppForm::FormClose() { LoggedFiles_.reset(); }
+void TSDIAppForm::FormClose() { commands_->FormClose(); }
 
-void TSDIAppForm::Run(Operation operation, const QString& path) {
-  if (!LoggedFiles_) return;
-  runs_.Begin();
-  operation(Bytes(path), *log_, *LoggedFiles_, fs_);
-  log_->Publish();
-  // A close asked for during the run waited for it to end; files dropped meanwhile go next.
-  if (runs_.End()) {
-    close();
-    return;
-  }
-  QStringList waiting;
-  for (const std::string& file : runs_.TakeWaiting()) waiting << FromBytes(file);
-  if (!waiting.isEmpty()) RunFiles(waiting);
-}
+void TSDIAppForm::FileOpen1Execute() { commands_->Unpack(); }
 
-// The archive chosen last, in the dialog or from the desktop: the Pack dialog starts from it.
-void TSDIAppForm::RememberArchive(const QString& path) {
-  openFileName_ = path;
-  OpenDialog->setDirectory(QFileInfo(path).absolutePath());
-  OpenDialog->selectFile(path);
-}
-
-void TSDIAppForm::FileOpen1Execute() {
-  log_->ProcessPendingEvents();
-  const std::optional<QString> path = seams_.Choose(*OpenDialog);
-  if (!path) return;
-  RememberArchive(*path);
-  log_->ProcessPendingEvents();
-  if (QFileInfo(*path).isFile()) Run(ExtractVIV, *path);
-}
-
-void TSDIAppForm::FileSave1Execute() {
-  log_->ProcessPendingEvents();
-  const DialogStart start = SaveDialogStart(openFileName_);
-  SaveDialog->setDirectory(start.folder);
-  SaveDialog->selectFile(start.fileName);
-  const std::optional<QString> path = seams_.Choose(*SaveDialog);
-  if (!path) return;
-  log_->ProcessPendingEvents();
-  if (QFileInfo(*path).isFile()) Run(PackVIV, *path);
-}
+void TSDIAppForm::FileSave1Execute() { commands_->Pack(); }
 
 void TSDIAppForm::FileExit1Execute() { close(); }
 
 void TSDIAppForm::HelpAbout1Execute() {
   if (about_ != nullptr) about_->ShowAsAbout();
+}
+
+void TSDIAppForm::ListBox1DblClick() {
+  const int row = ListBox1->CurrentRow();
+  if (row < 0 || row >= log_->Model().rowCount()) return;
+  commands_->OpenLine(log_->Model().LinkAt(row));
+}
+
+void TSDIAppForm::RunFiles(const QStringList& paths) {
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(Bytes(path));
+  commands_->RunFiles(files);
 }
 
 namespace {
@@ -298,24 +273,36 @@ QUrl FileUrl(const std::string& path) {
 
 }  // namespace
 
-void TSDIAppForm::RunFiles(const QStringList& paths) {
-  std::vector<std::string> files;
-  for (const QString& path : paths) files.push_back(Bytes(path));
-  // A drop during a run waits for it.
-  for (const std::string& file : runs_.Arrived(std::move(files))) {
-    const QString path = FromBytes(file);
-    switch (const DesktopFile kind = ClassifyDesktopFile(fs_, file)) {
-      case DesktopFile::Index: Run(PackVIV, path); break;
-      case DesktopFile::Archive:
-        RememberArchive(path);
-        Run(ExtractVIV, path);
-        break;
-      default: AppendSelected(*log_, DesktopFileLine(kind, file));
-    }
-    if (!LoggedFiles_) return;  // the window closed meanwhile
+std::optional<std::string> TSDIAppForm::ChooseArchive(const std::string& lastArchive) {
+  if (!lastArchive.empty()) {
+    const QString last = FromBytes(lastArchive);
+    OpenDialog->setDirectory(QFileInfo(last).absolutePath());
+    OpenDialog->selectFile(last);
   }
-  log_->Publish();
+  const std::optional<QString> path = seams_.Choose(*OpenDialog);
+  if (!path) return std::nullopt;
+  return Bytes(*path);
 }
+
+std::optional<std::string> TSDIAppForm::ChooseIndex(const SaveStart& start) {
+  SaveDialog->setDirectory(FromBytes(start.folder));
+  SaveDialog->selectFile(FromBytes(start.fileName));
+  const std::optional<QString> path = seams_.Choose(*SaveDialog);
+  if (!path) return std::nullopt;
+  return Bytes(*path);
+}
+
+bool TSDIAppForm::OpenFile(const std::string& path) {
+  return seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path));
+}
+
+void TSDIAppForm::ShowError(const std::string& text) { seams_.Warn(this, "Error", DecodeBytes(text)); }
+
+void TSDIAppForm::ShowStatus(const std::string& text) { StatusBar->showMessage(DecodeBytes(text)); }
+
+void TSDIAppForm::CloseNow() { close(); }
+
+void TSDIAppForm::RunEnded() { log_->Publish(); }
 
 void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -330,21 +317,8 @@ void TSDIAppForm::dropEvent(QDropEvent* event) {
   RunFiles(paths);
 }
 
-void TSDIAppForm::ListBox1DblClick() {
-  const int row = ListBox1->CurrentRow();
-  if (row < 0 || row >= log_->Model().rowCount()) return;
-  const std::optional<std::string> path = LinkedPath(log_->Model().LinkAt(row), LoggedFiles_.get());
-  if (!path) return;
-  // The desktop's opener may fail after it started, where nobody sees it: what can be told
-  // beforehand gets the box at once.
-  const bool there = ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing;
-  if (there && seams_.HasApplicationFor(FromBytes(*path)) && seams_.Open(FileUrl(*path))) return;
-  seams_.Warn(this, "Error", DecodeBytes(OpenErrorText(*path)));
-}
-
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
-  if (!runs_.MayCloseNow()) {
-    StatusBar->showMessage(kClosingAfterTheRun);
+  if (!commands_->AskToClose()) {
     event->ignore();
     return;
   }

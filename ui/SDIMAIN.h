@@ -11,6 +11,7 @@
 #include "log_list.h"
 #include "operation_log.h"
 #include "seams.h"
+#include "commands.h"
 #include "window_logic.h"
 #include "window_texts.h"
 
@@ -41,7 +42,7 @@ struct DialogStart {
 };
 DialogStart SaveDialogStart(const QString& lastArchive);
 
-class TSDIAppForm final : public QMainWindow {
+class TSDIAppForm final : public QMainWindow, private WindowSide {
   Q_OBJECT
 
  public:
@@ -51,9 +52,9 @@ class TSDIAppForm final : public QMainWindow {
 
   // The splash window, which serves as the About window too.
   void SetAboutWindow(TForm1* about) { about_ = about; }
-  LoggedFiles* Files() const { return LoggedFiles_.get(); }
+  LoggedFiles* Files() const { return commands_->Files(); }
   LogList& Log() { return *log_; }
-  bool Running() const { return runs_.Running(); }
+  bool Running() const { return commands_->Running(); }
 
   std::array<QIcon, 2> ImageList1;  // 0 pack, 1 unpack
   QToolBar* ToolBar1 = nullptr;
@@ -96,16 +97,20 @@ class TSDIAppForm final : public QMainWindow {
   void BuildDialogs();
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (TSDIAppForm::*handler)());
-  void Run(Operation operation, const QString& path);
-  void RememberArchive(const QString& path);
+  // What the shared commands ask of this window.
+  std::optional<std::string> ChooseArchive(const std::string& lastArchive) override;
+  std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  bool OpenFile(const std::string& path) override;
+  void ShowError(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  void CloseNow() override;
+  void RunEnded() override;
 
   UiSeams& seams_;
   FileSystem& fs_;
-  std::unique_ptr<LoggedFiles> LoggedFiles_;
   std::unique_ptr<LogList> log_;
+  std::unique_ptr<WindowCommands> commands_;
   TForm1* about_ = nullptr;
-  QString openFileName_;  // the archive chosen last in OpenDialog
-  RunBookkeeping runs_;
   bool shownOnce_ = false;
 };
 

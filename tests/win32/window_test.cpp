@@ -1,0 +1,147 @@
+// The Win32 window and splash, driven through their messages under Wine (or Windows): found by
+// class and caption, checked through what the controls answer, never through pixels.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "ids.h"
+#include "main_window.h"
+#include "splash.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+class FakeSeams final : public Seams {
+ public:
+  std::optional<std::string> Choose(HWND, const FileDialog& dialog) override {
+    seen.push_back(dialog);
+    if (choices.empty()) return std::nullopt;
+    std::string choice = choices.front();
+    choices.erase(choices.begin());
+    return choice;
+  }
+  bool Open(HWND, const std::string& target) override {
+    opened.push_back(target);
+    return openWorks;
+  }
+  void Warn(HWND, const std::string& title, const std::string& text) override {
+    warnings.push_back(title + "|" + text);
+  }
+  std::vector<std::string> choices;
+  std::vector<FileDialog> seen;
+  std::vector<std::string> opened;
+  std::vector<std::string> warnings;
+  bool openWorks = true;
+};
+
+std::string StatusText(HWND statusBar) {
+  wchar_t text[512] = {};
+  ::SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
+}
+
+std::string MenuText(HMENU menu, UINT item, UINT by) {
+  wchar_t text[256] = {};
+  ::GetMenuStringW(menu, item, text, 256, by);
+  return Narrow(text);
+}
+
+class Win32Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+  }
+  testing::TempDir dir;
+  FakeSeams seams;
+};
+
+TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  EXPECT_EQ(::FindWindowW(kMainClass, Wide(kCaption).c_str()), window.Handle());
+  RECT outer;
+  ::GetWindowRect(window.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 682);
+  EXPECT_EQ(outer.bottom - outer.top, 481);
+  HMENU menu = ::GetMenu(window.Handle());
+  EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
+  EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
+  EXPECT_EQ(MenuText(menu, ID_FileOpenItem, MF_BYCOMMAND), "&Unpack viv file ...");
+  EXPECT_EQ(MenuText(menu, ID_FileSaveItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)");
+  EXPECT_EQ(MenuText(menu, ID_FileExitItem, MF_BYCOMMAND), "E&xit");
+  EXPECT_EQ(MenuText(menu, ID_HelpAboutItem, MF_BYCOMMAND), "&About...");
+  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_BUTTONCOUNT, 0, 0), 2);
+  struct Case { UINT item; UINT flags; const char* status; };
+  const Case cases[] = {{ID_FileOpenItem, 0, "Unpack a Viv file"},
+                        {ID_FileSaveItem, 0, "Pack extracted files to Viv file"},
+                        {ID_HelpAboutItem, 0, "Displays program information, version number, and copyright"},
+                        {0, MF_POPUP, "File related commands"}};
+  for (const Case& c : cases) {
+    ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(StatusText(window.StatusBar()), c.status) << c.item;
+  }
+}
+
+TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
+  seams.choices = {dir / "car.viv", dir / "car/car.idx"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  ASSERT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 9);
+  EXPECT_EQ(window.Log().TextAt(4), " 1 Exporting a.fce                    5 bytes");
+  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), 6);
+  EXPECT_EQ(testing::ReadWholeFile(dir / "car/a.fce"), "12345");
+
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileSaveItem, 0);
+  ASSERT_EQ(seams.seen.size(), 2u);
+  EXPECT_EQ(seams.seen[1].title, kSaveTitle);
+  EXPECT_EQ(seams.seen[1].folder, dir / "car");
+  EXPECT_EQ(seams.seen[1].fileName, "car.idx");
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files imported and Viv-file written to disk.");
+
+  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  EXPECT_EQ(seams.opened, std::vector<std::string>{dir / "car/a.fce"});
+  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 0, 0);  // a message line opens nothing
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  EXPECT_EQ(seams.opened.size(), 1u);
+  seams.openWorks = false;
+  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  EXPECT_EQ(seams.warnings, std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
+                                                     "File not found!\n\n" + (dir / "car/a.fce")});
+}
+
+TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
+  SplashWindow splash(seams);
+  if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  EXPECT_EQ(::FindWindowW(kSplashClass, nullptr), splash.Handle());
+  RECT outer;
+  ::GetWindowRect(splash.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 461);
+  EXPECT_EQ(outer.bottom - outer.top, 311);
+  EXPECT_FALSE(::IsWindowVisible(splash.Button1()));
+  ::ShowWindow(splash.Handle(), SW_SHOW);
+  for (int tick = 0; tick < 5; ++tick) splash.Timer1Timer();
+  EXPECT_TRUE(::IsWindowVisible(splash.Handle()));
+  splash.Timer1Timer();
+  EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
+  // About: thirty ticks, waiting in the window's modal loop, close it again.
+  for (int tick = 0; tick < 30; ++tick) ::PostMessageW(splash.Handle(), WM_TIMER, ID_Timer1, 0);
+  splash.ShowAsAbout();
+  EXPECT_EQ(splash.Tag(), 0);
+  EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
+  EXPECT_TRUE(::GetWindowLongPtrW(splash.Button1(), GWL_STYLE) & WS_VISIBLE);
+}
+
+}  // namespace
+}  // namespace quarnel::win32

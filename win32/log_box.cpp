@@ -1,0 +1,86 @@
+#include "log_box.h"
+
+#include <algorithm>
+
+#include "text.h"
+
+namespace quarnel::win32 {
+namespace {
+
+constexpr ULONGLONG kFrameMilliseconds = 16;
+constexpr int kTextMargin = 3;
+
+}  // namespace
+
+void LogBox::AppendLine(std::string_view text, std::int32_t link) {
+  lines_.push_back({std::string(text), link});
+}
+
+void LogBox::SelectLastLine() { selectRow_ = LineCount() - 1; }
+
+void LogBox::ExplainLastLine(std::string_view reason) {
+  if (onExplain) onExplain(std::string(reason));
+}
+
+std::int32_t LogBox::LinkAt(int row) const {
+  return row >= 0 && row < LineCount() ? lines_[static_cast<std::size_t>(row)].link : 0;
+}
+
+void LogBox::Publish() {
+  if (listBox_ == nullptr) return;
+  if (shown_ != LineCount()) {
+    // Only the new lines are measured, for the sideways scroll.
+    HDC dc = ::GetDC(listBox_);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(listBox_, WM_GETFONT, 0, 0)));
+    for (int row = shown_; row < LineCount(); ++row) {
+      const std::wstring text = Wide(TextAt(row));
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest_ = std::max(widest_, static_cast<int>(size.cx) + 2 * kTextMargin);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(listBox_, dc);
+    shown_ = LineCount();
+    ::SendMessageW(listBox_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
+  }
+  if (selectRow_ >= 0) {
+    ::SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(selectRow_), 0);
+    selectRow_ = -1;
+  }
+}
+
+void LogBox::ProcessPendingEvents() {
+  const ULONGLONG now = ::GetTickCount64();
+  if (now - lastPump_ < kFrameMilliseconds) return;
+  lastPump_ = now;
+  Publish();
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The loop that ends the program sees it once the run is over.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+void LogBox::Draw(const DRAWITEMSTRUCT& item) const {
+  if (item.itemID == static_cast<UINT>(-1)) return;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  ::SetBkMode(item.hDC, TRANSPARENT);
+  ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const int row = static_cast<int>(item.itemID);
+  if (row >= LineCount()) return;
+  const std::wstring text = Wide(TextAt(row));
+  RECT place = item.rcItem;
+  place.left += kTextMargin;
+  ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &place,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  if ((item.itemState & ODS_FOCUS) != 0) ::DrawFocusRect(item.hDC, &item.rcItem);
+}
+
+}  // namespace quarnel::win32

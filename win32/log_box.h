@@ -1,0 +1,53 @@
+// The operation log as the Win32 window shows it: the lines kept here, drawn by an
+// owner-drawn list box that stores none of them (LBS_NODATA), so a million lines cost what
+// ten do.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "operation_log.h"
+
+namespace quarnel::win32 {
+
+class LogBox final : public OperationLog {
+ public:
+  static constexpr int kItemHeight = 16;
+
+  void Attach(HWND listBox) { listBox_ = listBox; }
+
+  void AppendLine(std::string_view text, std::int32_t link = 0) override;
+  void SelectLastLine() override;
+  // Handles what is pending, at most once a frame: the window stays live, and a large archive
+  // is not slowed down by repaints nobody can see.
+  void ProcessPendingEvents() override;
+  void ExplainLastLine(std::string_view reason) override;
+  // Shows what is still pending; called when a run ends.
+  void Publish();
+
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+  const std::string& TextAt(int row) const { return lines_.at(static_cast<std::size_t>(row)).text; }
+  std::int32_t LinkAt(int row) const;
+  // The owner-drawn list box's WM_DRAWITEM.
+  void Draw(const DRAWITEMSTRUCT& item) const;
+
+  std::function<void(const std::string&)> onExplain;  // the window's status bar
+
+ private:
+  struct Line {
+    std::string text;
+    std::int32_t link;
+  };
+  std::vector<Line> lines_;
+  HWND listBox_ = nullptr;
+  int shown_ = 0;
+  int selectRow_ = -1;
+  int widest_ = 0;
+  ULONGLONG lastPump_ = 0;
+};
+
+}  // namespace quarnel::win32

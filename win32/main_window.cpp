@@ -1,0 +1,294 @@
+#include "main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <utility>
+
+#include "ids.h"
+#include "paths.h"
+#include "splash.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+constexpr int kWidth = 682;
+constexpr int kHeight = 481;
+constexpr int kToolBarHeight = 30;
+constexpr int kStatusHeight = 19;
+
+HFONT PixelFont(const wchar_t* family, int pixels, bool fixedPitch) {
+  return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       static_cast<DWORD>((fixedPitch ? FIXED_PITCH : DEFAULT_PITCH) | FF_DONTCARE), family);
+}
+
+// "d:\car" where that folder exists; else the dialog's own choice.
+std::string OpenStartFolder() {
+  const DWORD attributes = ::GetFileAttributesW(Wide(kOpenStartFolder).c_str());
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return folder ? kOpenStartFolder : "";
+}
+
+const char* HintOf(UINT command) {
+  switch (command) {
+    case ID_FileOpenItem: return kUnpackHint;
+    case ID_FileSaveItem: return kPackHint;
+    case ID_FileExitItem: return kExitHint;
+    case ID_HelpAboutItem: return kAboutHint;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = &MainWindow::Procedure;
+  type.hInstance = instance;
+  type.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(QUARNEL_ICON));
+  type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  type.lpszClassName = kMainClass;
+  ::RegisterClassExW(&type);
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
+  window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top, kWidth,
+                              kHeight, nullptr, nullptr, instance, this);
+  windowFont_ = PixelFont(L"System", 13, false);
+  listFont_ = PixelFont(L"Courier New", 13, true);
+  BuildMenus();
+  BuildToolBar();
+  listBox_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+                                   LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT |
+                                   LBS_WANTKEYBOARDINPUT,
+                               0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
+  ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
+  ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, LogBox::kItemHeight);
+  log_.Attach(listBox_);
+  commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
+  statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
+                                 0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
+  // One panel across the whole bar.
+  int whole = -1;
+  ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
+  log_.onExplain = [this](const std::string& reason) { ShowStatus(Wide(reason)); };
+  ::DragAcceptFiles(window_, TRUE);
+  Layout();
+  FormCreate();
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) {
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    ::DestroyWindow(window_);
+  }
+  if (ImageList1_ != nullptr) ::ImageList_Destroy(ImageList1_);
+  ::DeleteObject(windowFont_);
+  ::DeleteObject(listFont_);
+}
+
+void MainWindow::BuildMenus() {
+  HMENU file = ::CreatePopupMenu();
+  ::AppendMenuW(file, MF_STRING, ID_FileOpenItem, Wide(kUnpackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_FileSaveItem, Wide(kPackItem).c_str());
+  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);  // N1
+  ::AppendMenuW(file, MF_STRING, ID_FileExitItem, Wide(kExitItem).c_str());
+  HMENU help = ::CreatePopupMenu();
+  ::AppendMenuW(help, MF_STRING, ID_HelpAboutItem, Wide(kAboutItem).c_str());
+  HMENU MainMenu1 = ::CreateMenu();
+  ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
+  ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
+  ::SetMenu(window_, MainMenu1);
+}
+
+void MainWindow::BuildToolBar() {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  toolBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT | CCS_NORESIZE |
+                                   CCS_NODIVIDER | WS_BORDER,
+                               0, 0, kWidth, kToolBarHeight, window_, reinterpret_cast<HMENU>(ID_ToolBar1),
+                               instance, nullptr);
+  ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
+  ImageList1_ = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+  const auto glyphs = static_cast<HBITMAP>(
+      ::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_GLYPHS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ::ImageList_AddMasked(ImageList1_, glyphs, RGB(255, 0, 255));
+  ::DeleteObject(glyphs);
+  ::SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ImageList1_));
+  // The buttons show their glyphs only; their captions "&Open" and "&Save" are never shown.
+  TBBUTTON buttons[2] = {};
+  buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton1
+  buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton2
+  ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
+}
+
+void MainWindow::Layout() {
+  RECT client;
+  ::GetClientRect(window_, &client);
+  ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
+  ::MoveWindow(toolBar_, 0, 0, client.right, kToolBarHeight, TRUE);
+  ::MoveWindow(listBox_, 0, kToolBarHeight, client.right, client.bottom - kToolBarHeight - kStatusHeight, TRUE);
+}
+
+void MainWindow::ShowStatus(const std::wstring& text) {
+  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void MainWindow::ShowHintOf(UINT command) {
+  const char* hint = HintOf(command);
+  ShowStatus(hint != nullptr ? HintStatus(hint) : std::wstring());
+}
+
+void MainWindow::FormCreate() { commands_->FormCreate(); }
+
+void MainWindow::FormClose() { commands_->FormClose(); }
+
+void MainWindow::FileOpen1Execute() { commands_->Unpack(); }
+
+void MainWindow::FileSave1Execute() { commands_->Pack(); }
+
+void MainWindow::FileExit1Execute() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+void MainWindow::HelpAbout1Execute() {
+  if (about_ != nullptr) about_->ShowAsAbout();
+}
+
+void MainWindow::ListBox1DblClick() {
+  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  if (row < 0 || row >= log_.LineCount()) return;
+  commands_->OpenLine(log_.LinkAt(row));
+}
+
+void MainWindow::RunFiles(const std::vector<std::string>& paths) { commands_->RunFiles(paths); }
+
+std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive) {
+  const std::string folder = lastArchive.empty() ? OpenStartFolder() : FolderOf(lastArchive);
+  return seams_.Choose(window_, {kOpenTitle, kOpenFilter, folder, FileNameOf(lastArchive)});
+}
+
+std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
+  return seams_.Choose(window_, {kSaveTitle, kSaveFilter, start.folder, start.fileName});
+}
+
+bool MainWindow::OpenFile(const std::string& path) { return seams_.Open(window_, path); }
+
+void MainWindow::ShowError(const std::string& text) { seams_.Warn(window_, "Error", text); }
+
+void MainWindow::ShowStatus(const std::string& text) { ShowStatus(Wide(text)); }
+
+void MainWindow::CloseNow() { ::DestroyWindow(window_); }
+
+void MainWindow::RunEnded() { log_.Publish(); }
+
+LRESULT MainWindow::Notify(const NMHDR& header) {
+  if (header.code == TTN_GETDISPINFOW) {
+    auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
+    static std::wstring tip;
+    const char* hint = HintOf(static_cast<UINT>(header.idFrom));
+    tip = hint != nullptr ? HintTip(hint) : std::wstring();
+    info.lpszText = tip.data();
+    return 0;
+  }
+  if (header.code == TBN_HOTITEMCHANGE) {
+    const auto& hot = reinterpret_cast<const NMTBHOTITEM&>(header);
+    if ((hot.dwFlags & HICF_LEAVING) != 0) {
+      ShowStatus(L"");
+    } else {
+      ShowHintOf(static_cast<UINT>(hot.idNew));
+    }
+  }
+  return 0;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, w, l);
+  return self->OnMessage(message, w, l);
+}
+
+LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_SIZE:
+      if (listBox_ != nullptr) Layout();
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(w) == ID_ListBox1) {
+        if (HIWORD(w) == LBN_DBLCLK) ListBox1DblClick();
+        return 0;
+      }
+      switch (LOWORD(w)) {
+        case ID_FileOpenItem: FileOpen1Execute(); return 0;
+        case ID_FileSaveItem: FileSave1Execute(); return 0;
+        case ID_FileExitItem: FileExit1Execute(); return 0;
+        case ID_HelpAboutItem: HelpAbout1Execute(); return 0;
+        default: break;
+      }
+      break;
+    case WM_MENUSELECT: {
+      const UINT item = LOWORD(w);
+      const UINT flags = HIWORD(w);
+      if (flags == 0xFFFF && l == 0) {
+        ShowStatus(L"");  // the menu closed
+      } else if ((flags & MF_POPUP) != 0) {
+        ShowStatus(HintStatus(item == 0 ? kFileMenuHint : kHelpMenuHint));
+      } else {
+        ShowHintOf(item);
+      }
+      return 0;
+    }
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = LogBox::kItemHeight;
+      return TRUE;
+    case WM_DRAWITEM:
+      if (w == ID_ListBox1) log_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+      return TRUE;
+    case WM_VKEYTOITEM:
+      // Enter or Return on the selected line opens it, as a double-click does.
+      if (LOWORD(w) == VK_RETURN) {
+        ListBox1DblClick();
+        return -2;
+      }
+      return -1;
+    case WM_NOTIFY:
+      return Notify(*reinterpret_cast<const NMHDR*>(l));
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(w);
+      std::vector<std::string> files;
+      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        ::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+        name.resize(name.size() - 1);
+        files.push_back(Narrow(name));
+      }
+      ::DragFinish(drop);
+      RunFiles(files);
+      return 0;
+    }
+    case WM_CLOSE:
+      if (commands_->AskToClose()) ::DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      FormClose();
+      window_ = nullptr;
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window_, message, w, l);
+}
+
+}  // namespace quarnel::win32

@@ -1,0 +1,81 @@
+// The main window with Win32 controls: menu, toolbar, the log's list box and the status bar.
+// It draws and forwards; what a command decides lives in app/.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "log_box.h"
+#include "seams.h"
+#include "commands.h"
+#include "window_logic.h"
+
+namespace quarnel::win32 {
+
+class SplashWindow;
+
+inline constexpr wchar_t kMainClass[] = L"TSDIAppForm";
+
+class MainWindow final : private WindowSide {
+ public:
+  explicit MainWindow(Seams& seams = DesktopSeams(), FileSystem& fs = NativeFileSystem());
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND ListBox1() const { return listBox_; }
+  HWND StatusBar() const { return statusBar_; }
+  HWND ToolBar1() const { return toolBar_; }
+  LogBox& Log() { return log_; }
+  LoggedFiles* Files() const { return commands_->Files(); }
+  void SetAboutWindow(SplashWindow* about) { about_ = about; }
+
+  void FormCreate();
+  void FormClose();
+  void FileOpen1Execute();
+  void FileSave1Execute();
+  void FileExit1Execute();
+  void HelpAbout1Execute();
+  void ListBox1DblClick();
+  // Files from the command line or a drop, as if chosen in the dialogs.
+  void RunFiles(const std::vector<std::string>& paths);
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
+  void BuildMenus();
+  void BuildToolBar();
+  void Layout();
+  void ShowStatus(const std::wstring& text);
+  void ShowHintOf(UINT command);
+  // What the shared commands ask of this window.
+  std::optional<std::string> ChooseArchive(const std::string& lastArchive) override;
+  std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  bool OpenFile(const std::string& path) override;
+  void ShowError(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  void CloseNow() override;
+  void RunEnded() override;
+  LRESULT Notify(const NMHDR& header);
+
+  Seams& seams_;
+  FileSystem& fs_;
+  HWND window_ = nullptr;
+  HWND toolBar_ = nullptr;
+  HWND listBox_ = nullptr;
+  HWND statusBar_ = nullptr;
+  HIMAGELIST ImageList1_ = nullptr;
+  HFONT windowFont_ = nullptr;
+  HFONT listFont_ = nullptr;
+  LogBox log_;
+  std::unique_ptr<WindowCommands> commands_;
+  SplashWindow* about_ = nullptr;
+};
+
+}  // namespace quarnel::win32

@@ -1,0 +1,231 @@
+#include "splash.h"
+
+#include <algorithm>
+
+#include "ids.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+constexpr int kWidth = 461;
+constexpr int kHeight = 311;
+constexpr RECT kLabel1{376, 184, 376 + 59, 184 + 13};
+constexpr RECT kLabel2{16, 192, 16 + 285, 192 + 13};
+constexpr RECT kLabel3{16, 208, 16 + 371, 208 + 13};
+constexpr RECT kLabel4{16, 160, 16 + 90, 160 + 13};
+constexpr int kPanelLeft = 16;
+constexpr int kPanelTop = 173;
+
+bool Inside(const RECT& rect, POINT point) { return ::PtInRect(&rect, point) != FALSE; }
+
+}  // namespace
+
+SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = &SplashWindow::Procedure;
+  type.hInstance = instance;
+  type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  type.lpszClassName = kSplashClass;
+  ::RegisterClassExW(&type);
+  picture_ = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_SPLASH), IMAGE_BITMAP, 0, 0,
+                                               LR_CREATEDIBSECTION));
+  font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  // Borderless, no caption, centred, sized to its picture.
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
+  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP, left, top,
+                              kWidth, kHeight, nullptr, nullptr, instance, this);
+  button_ = ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, 400, 88, 41, 25, window_,
+                              reinterpret_cast<HMENU>(ID_Button1), instance, nullptr);
+  ::SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  // The underline is as wide as the link's text, within its 92 pixels.
+  HDC dc = ::GetDC(window_);
+  const HGDIOBJ old = ::SelectObject(dc, font_);
+  const std::wstring link = Wide(kWebAddress);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, link.c_str(), static_cast<int>(link.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window_, dc);
+  underline_ = std::min(92, static_cast<int>(size.cx) + 2);
+}
+
+SplashWindow::~SplashWindow() {
+  if (window_ != nullptr) {
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    ::DestroyWindow(window_);
+  }
+  ::DeleteObject(picture_);
+  ::DeleteObject(font_);
+}
+
+void SplashWindow::StartTimer() { ::SetTimer(window_, ID_Timer1, 1000, nullptr); }
+
+void SplashWindow::ShowModal(HWND owner) {
+  if (owner != nullptr) ::EnableWindow(owner, FALSE);
+  open_ = true;
+  ::ShowWindow(window_, SW_SHOW);
+  ::UpdateWindow(window_);
+  MSG message;
+  while (open_ && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  if (owner != nullptr) {
+    ::EnableWindow(owner, TRUE);
+    ::SetForegroundWindow(owner);
+  }
+}
+
+void SplashWindow::ShowAsAbout() {
+  ::KillTimer(window_, ID_Timer1);
+  countdown_.StartAbout();
+  StartTimer();
+  ::ShowWindow(button_, countdown_.ShowsOk() ? SW_SHOW : SW_HIDE);
+  ShowModal(::GetActiveWindow());
+}
+
+void SplashWindow::Close() {
+  ::ShowWindow(window_, SW_HIDE);
+  open_ = false;
+  ::PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the modal loop
+}
+
+void SplashWindow::Timer1Timer() {
+  // The countdown waits while the link's error box is open.
+  if (countdown_.Tick(boxOpen_)) {
+    ::KillTimer(window_, ID_Timer1);
+    Close();
+  }
+}
+
+void SplashWindow::Image1Click() {
+  ::KillTimer(window_, ID_Timer1);
+  countdown_.Click();
+  Close();
+}
+
+void SplashWindow::Label4MouseEnter() {
+  hovered_ = true;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+  ::InvalidateRect(window_, &kLabel4, FALSE);
+  RECT line{kPanelLeft, kPanelTop, kPanelLeft + underline_, kPanelTop + 1};
+  ::InvalidateRect(window_, &line, FALSE);
+  ::UpdateWindow(window_);
+}
+
+void SplashWindow::Label4MouseLeave() {
+  hovered_ = false;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  ::InvalidateRect(window_, nullptr, FALSE);
+  ::UpdateWindow(window_);
+}
+
+void SplashWindow::Label4Click() {
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const std::string address = std::string("http://") + kWebAddress;
+  if (!seams_.Open(window_, address)) {
+    boxOpen_ = true;
+    seams_.Warn(window_, "Error", "Error opening: " + address);
+    boxOpen_ = false;
+  }
+  ::SetCursor(::LoadCursorW(nullptr, hovered_ ? IDC_HAND : IDC_ARROW));
+}
+
+RECT SplashWindow::LinkRect() const {
+  RECT link = kLabel4;
+  link.bottom = kPanelTop + 1;  // the underline belongs to the link
+  return link;
+}
+
+void SplashWindow::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(window_, &paint);
+  HDC source = ::CreateCompatibleDC(dc);
+  const HGDIOBJ oldPicture = ::SelectObject(source, picture_);
+  ::BitBlt(dc, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
+  ::SelectObject(source, oldPicture);
+  ::DeleteDC(source);
+  const HGDIOBJ oldFont = ::SelectObject(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  auto label = [&](RECT place, const char* text, COLORREF colour) {
+    const std::wstring wide = Wide(text);
+    ::SetTextColor(dc, colour);
+    // Where the stand-in font is wider than the original, the text runs past its place.
+    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &place,
+                DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_NOCLIP);
+  };
+  label(kLabel1, kVersionText, RGB(0, 0, 0));
+  label(kLabel2, kCreditText, RGB(0, 0, 0));
+  label(kLabel3, kNoticeText, RGB(0, 0, 0));
+  const COLORREF link = hovered_ ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  label(kLabel4, kWebAddress, link);
+  RECT line{kPanelLeft, kPanelTop, kPanelLeft + underline_, kPanelTop + 1};  // Panel1
+  HBRUSH brush = ::CreateSolidBrush(link);
+  ::FillRect(dc, &line, brush);
+  ::DeleteObject(brush);
+  ::SelectObject(dc, oldFont);
+  ::EndPaint(window_, &paint);
+}
+
+LRESULT CALLBACK SplashWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<SplashWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<SplashWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, w, l);
+  return self->OnMessage(message, w, l);
+}
+
+LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_PAINT: Paint(); return 0;
+    case WM_TIMER:
+      if (w == ID_Timer1) Timer1Timer();
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(w) == ID_Button1) Image1Click();
+      return 0;
+    case WM_MOUSEMOVE: {
+      const POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+      const bool over = Inside(LinkRect(), point);
+      if (over && !hovered_) {
+        Label4MouseEnter();
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
+        ::TrackMouseEvent(&track);
+      } else if (!over && hovered_) {
+        Label4MouseLeave();
+      }
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      if (hovered_) Label4MouseLeave();
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(l) == HTCLIENT) {
+        ::SetCursor(::LoadCursorW(nullptr, hovered_ ? IDC_HAND : IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_LBUTTONUP: {
+      const POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+      if (Inside(LinkRect(), point)) {
+        Label4Click();
+      } else {
+        Image1Click();
+      }
+      return 0;
+    }
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window_, message, w, l);
+}
+
+}  // namespace quarnel::win32

@@ -1,0 +1,60 @@
+// The splash window, shown at start with a countdown and again as the About window, with
+// Win32: a picture, labels drawn on it, the link with its underline, the OK button and a
+// timer. Its countdown is app/'s.
+#pragma once
+
+#include <windows.h>
+
+#include "seams.h"
+#include "window_logic.h"
+
+namespace quarnel::win32 {
+
+inline constexpr wchar_t kSplashClass[] = L"TForm1";
+
+class SplashWindow {
+ public:
+  explicit SplashWindow(Seams& seams = DesktopSeams());
+  ~SplashWindow();
+  SplashWindow(const SplashWindow&) = delete;
+  SplashWindow& operator=(const SplashWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND Button1() const { return button_; }
+  int Tag() const { return countdown_.Tag(); }
+  void SetTag(int tag) { countdown_.SetTag(tag); }
+  bool LinkHovered() const { return hovered_; }
+
+  // Enables Timer1 (its tag is 6 from the start).
+  void StartTimer();
+  // Shows the window modally over `owner` (which may be none) until it closes.
+  void ShowModal(HWND owner);
+  // The About command: a longer countdown, the OK button from then on, shown modally.
+  void ShowAsAbout();
+
+  void Timer1Timer();
+  void Image1Click();
+  void Label4MouseEnter();
+  void Label4MouseLeave();
+  void Label4Click();
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
+  void Paint();
+  void Close();
+  RECT LinkRect() const;
+
+  Seams& seams_;
+  HWND window_ = nullptr;
+  HWND button_ = nullptr;
+  HBITMAP picture_ = nullptr;
+  HFONT font_ = nullptr;
+  SplashCountdown countdown_;
+  bool hovered_ = false;
+  bool boxOpen_ = false;
+  bool open_ = false;
+  int underline_ = 92;
+};
+
+}  // namespace quarnel::win32
