@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "utf16_windows.h"
 
 namespace quarnel {
 namespace {
@@ -24,33 +25,6 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr int kRenameInformation = 10;
 constexpr int kLinkInformation = 11;
 constexpr int kDispositionInformation = 13;
-
-// Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the ANSI code page,
-// as the games' own tools read them.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  UINT page = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  if (length == 0) {
-    page = CP_ACP;
-    flags = 0;
-    length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(page, flags, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const wchar_t* text, std::size_t length) {
-  if (length == 0) return {};
-  const int size = static_cast<int>(length);
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
-  return narrow;
-}
 
 // Win32 calls take at most MAX_PATH characters unless the path says it is already final.
 std::wstring Win32Path(const std::string& path) {

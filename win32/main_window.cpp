@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "splash.h"
 #include "text.h"
+#include "window_procedure.h"
 #include "window_texts.h"
 
 namespace quarnel::win32 {
@@ -48,7 +49,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
-  type.lpfnWndProc = &MainWindow::Procedure;
+  type.lpfnWndProc = &WindowProcedure<MainWindow>;
   type.hInstance = instance;
   type.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(QUARNEL_ICON));
   type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -205,17 +206,6 @@ LRESULT MainWindow::Notify(const NMHDR& header) {
     }
   }
   return 0;
-}
-
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcW(window, message, w, l);
-  return self->OnMessage(message, w, l);
 }
 
 LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {

@@ -47,7 +47,8 @@ class MainWindow final : private WindowSide {
   void RunFiles(const std::vector<std::string>& paths);
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  template <class Window>
+  friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
   void BuildMenus();
   void BuildToolBar();

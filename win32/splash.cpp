@@ -4,6 +4,7 @@
 
 #include "ids.h"
 #include "text.h"
+#include "window_procedure.h"
 #include "window_texts.h"
 
 namespace quarnel::win32 {
@@ -26,7 +27,7 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
-  type.lpfnWndProc = &SplashWindow::Procedure;
+  type.lpfnWndProc = &WindowProcedure<SplashWindow>;
   type.hInstance = instance;
   type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   type.lpszClassName = kSplashClass;
@@ -170,17 +171,6 @@ void SplashWindow::Paint() {
   ::DeleteObject(brush);
   ::SelectObject(dc, oldFont);
   ::EndPaint(window_, &paint);
-}
-
-LRESULT CALLBACK SplashWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<SplashWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<SplashWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcW(window, message, w, l);
-  return self->OnMessage(message, w, l);
 }
 
 LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {

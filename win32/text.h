@@ -1,38 +1,16 @@
-// UTF-8 in the engine and the shared logic, UTF-16 at every Win32 call.
+// Texts between the shared logic (UTF-8) and the Win32 calls (UTF-16).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "utf16_windows.h"
+
 namespace quarnel::win32 {
 
-// Valid UTF-8 as such; other bytes (an old archive's 8-bit names) in the ANSI code page.
-inline std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  UINT page = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  int length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
-  if (length == 0) {
-    page = CP_ACP;
-    flags = 0;
-    length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(page, flags, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-inline std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), bytes, nullptr,
-                        nullptr);
-  return narrow;
-}
+using quarnel::Narrow;
+using quarnel::Wide;
 
 // A hint's parts: the tooltip before the first "|", the status-bar text after it (the whole
 // hint where it has no "|").

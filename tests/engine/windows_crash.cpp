@@ -7,18 +7,12 @@
 #include <string>
 
 #include "crash.h"
+#include "utf16_windows.h"
 
 namespace quarnel::testing {
 namespace {
 
 constexpr UINT kKilled = 137;
-
-std::wstring Wide(const std::string& text) {
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
