@@ -24,6 +24,9 @@ void CloseNativeHandle(NativeHandle handle) noexcept { ::close(static_cast<int>(
 namespace {
 
 constexpr std::int64_t kKernelCopyChunk = std::int64_t{1} << 30;
+// Below this a member is copied through one buffer: two calls, where a pipe takes more.
+constexpr std::int64_t kSpliceAtLeast = std::int64_t{256} << 10;
+constexpr std::int64_t kPipeSize = std::int64_t{1} << 20;
 
 // errno is read first: building the message may run code that changes it.
 [[noreturn]] void Fail(const char* operation, const std::string& path) {
@@ -293,9 +296,12 @@ class PosixFileSystem final : public FileSystem {
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                  std::int64_t toOffset, std::int64_t length) override {
     // The kernel's copy moves or shares whole pages only where both ends line up on a page;
-    // otherwise it shifts every byte, and costs more than a copy through one buffer.
+    // otherwise it shifts every byte, and costs more than a copy through a pipe, which moves
+    // the source's pages in and copies each byte once on the way out.
     if ((fromOffset - toOffset) % PageSize() != 0) {
-      CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
+      if (length < kSpliceAtLeast || !CopyThroughPipe(from, fromOffset, to, toOffset, length)) {
+        CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
+      }
       return;
     }
     loff_t in = fromOffset;
@@ -367,6 +373,69 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // False, having copied nothing, where the files cannot be spliced.
+  bool CopyThroughPipe(const File& from, std::int64_t fromOffset, const File& to,
+                       std::int64_t toOffset, std::int64_t length) {
+    Pipe& pipe = ThreadPipe();
+    if (!pipe.Open()) return false;
+    loff_t in = fromOffset;
+    loff_t out = toOffset;
+    std::int64_t left = length;
+    while (left > 0) {
+      const ssize_t got = ::splice(Fd(from), &in, pipe.write, nullptr,
+                                   static_cast<std::size_t>(std::min<std::int64_t>(left, kPipeSize)),
+                                   SPLICE_F_MOVE);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        pipe.Reset();  // nothing is left in it that the next copy would take
+        if (left == length && (code == EINVAL || code == ENOSYS)) return false;
+        throw FileError("cannot read", from.Path(), code);
+      }
+      if (got == 0) {
+        pipe.Reset();
+        throw FileError("cannot read all of", from.Path(), ENODATA);
+      }
+      for (ssize_t moved = 0; moved < got;) {
+        const ssize_t put = ::splice(pipe.read, nullptr, Fd(to), &out,
+                                     static_cast<std::size_t>(got - moved), SPLICE_F_MOVE);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+          const int code = put < 0 ? errno : EIO;
+          pipe.Reset();
+          throw FileError("cannot write", to.Path(), code);
+        }
+        moved += put;
+      }
+      left -= got;
+    }
+    return true;
+  }
+
+  struct Pipe {
+    int read = -1;
+    int write = -1;
+    bool Open() {
+      if (read >= 0) return true;
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+      read = ends[0];
+      write = ends[1];
+      ::fcntl(write, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
+      return true;
+    }
+    void Reset() {
+      if (read >= 0) ::close(read);
+      if (write >= 0) ::close(write);
+      read = write = -1;
+    }
+    ~Pipe() { Reset(); }
+  };
+  static Pipe& ThreadPipe() {
+    thread_local Pipe pipe;
+    return pipe;
+  }
+
   void RemoveStale(const Folder& folder, const std::string& name) {
     if (::unlinkat(Fd(folder), name.c_str(), 0) != 0 && errno != ENOENT) {
       Fail("cannot remove", Inside(folder, name));

@@ -185,6 +185,30 @@ TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
   }
 }
 
+// Large members at offsets that do not line up: the copy that moves pages through a pipe,
+// its end, and a source that ends early.
+TEST_P(FileSystemContract, CopiesLargeUnalignedRangesExactly) {
+  std::string source((std::size_t{3} << 20) + 333, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 131 + i / 4093);
+  WriteWholeFile(dir / "source", source);
+  const File from = disk().OpenRead(root, "source");
+  for (const int round : {1, 2}) {  // the second reuses what the first set up
+    SCOPED_TRACE(round);
+    fs::remove(dir / "copy");
+    const File to = disk().CreateExclusive(root, "copy");
+    disk().CopyRange(from, 96, to, 5, static_cast<std::int64_t>(source.size()) - 96);
+    EXPECT_TRUE(ReadWholeFile(dir / "copy").substr(5) == source.substr(96));
+  }
+  fs::remove(dir / "copy");
+  const File to = disk().CreateExclusive(root, "copy");
+  EXPECT_THROW(disk().CopyRange(from, 96, to, 0, static_cast<std::int64_t>(source.size())), FileError);
+  // A failed copy leaves nothing behind for the next one.
+  fs::remove(dir / "again");
+  const File again = disk().CreateExclusive(root, "again");
+  disk().CopyRange(from, 1000, again, 0, std::int64_t{1} << 20);
+  EXPECT_TRUE(ReadWholeFile(dir / "again") == source.substr(1000, std::size_t{1} << 20));
+}
+
 TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
   QUARNEL_NEEDS_LINKS();
   fs::create_directories(dir / "out/sub/deep");
