@@ -60,7 +60,7 @@ void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& outp
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                     const OpenedArchive& archive, const Folder& output,
-                    const std::string& outputDirectory) {
+                    const std::string& outputDirectory, bool madeByThisRun) {
   DirectoryWalk walk(fs, archive);
   MemberFolders folders(fs, output);
   VivEntry entry;
@@ -77,6 +77,13 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                         "\" is not a plain file name inside the output folder");
     }
     const Folder& folder = folders.For(member->folders);
+    // In an output folder this run made, only this run's own files can stand, and naming a
+    // member never replaces one: the name need not be looked up first. A member whose data
+    // lies outside is looked up all the same, so a name already taken is still just skipped.
+    if (madeByThisRun && member->folders.empty() && MemberInRange(archive, entry)) {
+      if (!WriteMember(fs, archive, entry, folder, member->file)) AppendSelected(log, kFileExists);
+      continue;
+    }
     if (fs.Probe(folder, member->file, false) == PathKind::None) {
       CheckMemberRange(archive, entry);
       if (WriteMember(fs, archive, entry, folder, member->file)) continue;
@@ -104,15 +111,14 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   const Folder parent = fs.OpenFolder(names.archiveFolder);
   // Made only where nothing at all stands: a link there, dangling or not, is refused below
   // rather than followed. A failure to make it shows when the folder is opened.
-  if (fs.Probe(parent, names.outputName, false) == PathKind::None) {
-    fs.MakeFolder(parent, names.outputName);
-  }
+  const bool made = fs.Probe(parent, names.outputName, false) == PathKind::None &&
+                    fs.MakeFolder(parent, names.outputName);
   AppendSelected(log, "Creating output directory: " + Printable(names.outputDirectory));
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
   const Folder output = fs.OpenSubfolder(parent, {names.outputName});
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
-  ExtractMembers(fs, log, files, archive, output, names.outputDirectory);
+  ExtractMembers(fs, log, files, archive, output, names.outputDirectory, made);
   AppendSelected(log, "All files processed.");
   log.AppendLine("");
   log.AppendLine("");

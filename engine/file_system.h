@@ -152,6 +152,7 @@ struct NativeFeatures {
   bool unnamedFiles = true;
   bool links = true;
   bool renameNoReplace = true;
+  bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
 };
 std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features);
 

@@ -100,6 +100,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(const NativeFeatures& features) : features_(features) {
     beneath_ = features.beneathLookup;
+    emptyPathLinks_ = features.linkByDescriptor;
   }
 
   Folder OpenFolder(const std::string& path) override {
@@ -214,6 +215,14 @@ class PosixFileSystem final : public FileSystem {
 
   LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override {
     RequirePlainName(name, Inside(folder, name));
+    // The descriptor itself where the kernel allows it (Linux 6.10 on, or with the right
+    // capability): no walk through /proc for every member.
+    if (emptyPathLinks_.load(std::memory_order_relaxed)) {
+      if (::linkat(Fd(file), "", Fd(folder), name.c_str(), AT_EMPTY_PATH) == 0) return LinkResult::Done;
+      if (errno == EEXIST) return LinkResult::Exists;
+      if (errno != ENOENT && errno != EPERM && errno != EINVAL) Fail("cannot name", Inside(folder, name));
+      emptyPathLinks_.store(false, std::memory_order_relaxed);
+    }
     const std::string proc = "/proc/self/fd/" + std::to_string(Fd(file));
     if (::linkat(AT_FDCWD, proc.c_str(), Fd(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return LinkResult::Done;
@@ -444,6 +453,7 @@ class PosixFileSystem final : public FileSystem {
 
   NativeFeatures features_;
   std::atomic<bool> beneath_{true};
+  std::atomic<bool> emptyPathLinks_{true};
 };
 
 }  // namespace

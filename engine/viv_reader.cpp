@@ -27,9 +27,13 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
   return HeadStatus::Read;
 }
 
+bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry) {
+  return entry.Offset >= 0 && entry.Size >= 0 &&
+         std::int64_t{entry.Offset} + entry.Size <= archive.length;
+}
+
 void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry) {
-  if (entry.Offset < 0 || entry.Size < 0 ||
-      std::int64_t{entry.Offset} + entry.Size > archive.length) {
+  if (!MemberInRange(archive, entry)) {
     throw FormatError("the data of " + entry.Name + " lies outside the archive");
   }
 }

@@ -31,7 +31,9 @@ enum class HeadStatus { Read, NotAnArchive };
 // length. Throws FormatError or FileError.
 HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive);
 
-// Throws FormatError when the member's data does not lie inside the archive.
+// Whether the member's data lies inside the archive; CheckMemberRange throws FormatError
+// where it does not.
+bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry);
 void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry);
 
 // Reads up to `length` bytes at `offset` of the directory's source; fewer only at its end.

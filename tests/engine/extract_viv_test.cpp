@@ -111,6 +111,20 @@ TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
   EXPECT_EQ(ReadWholeFile(dir / "car/sub"), "x");
 }
 
+// In a folder the run made itself, a name that comes twice is still written once and then
+// skipped, even where the second entry's data lies outside the archive.
+TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTime) {
+  std::string bytes = BuildArchive({{"twice", "first"}, {"twice", "again"}, {"twice", "third"}});
+  StoreField(bytes.data() + 16 + 2 * (8 + 6) + 4, 0x7FFFFFF0);  // the third's size runs past the end
+  const std::string path = Archive(bytes);
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  int skipped = 0;
+  for (const auto& line : log.lines) skipped += line.text == kSkipped;
+  EXPECT_EQ(skipped, 2);
+  EXPECT_EQ(ReadWholeFile(dir / "car/twice"), "first");
+  EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.idx", "twice"}));
+}
+
 TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
   const std::string cases[] = {
       "",

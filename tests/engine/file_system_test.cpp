@@ -29,9 +29,9 @@ void PrintTo(const Implementation& implementation, std::ostream* out) { *out << 
 
 const Implementation kImplementations[] = {
     {"native", {}, true},
-    {"without_openat2", {false, true, true, true}, false},
-    {"like_fat", {true, false, false, false}, false},
-    {"nothing_extra", {false, false, false, false}, false},
+    {"without_openat2", {false, true, true, true, false}, false},
+    {"like_fat", {true, false, false, false, true}, false},
+    {"nothing_extra", {false, false, false, false, false}, false},
 };
 
 class FileSystemContract : public ::testing::TestWithParam<Implementation> {
