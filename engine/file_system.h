@@ -96,7 +96,8 @@ class FileSystem {
 
   // Regular files only, following links: an archive the user named.
   virtual File OpenRead(const std::string& path) = 0;
-  // Regular files only; a link at `name` is followed (a member may be a link to a file).
+  // A member to pack; a link at `name` is followed (a member may be a link to a file). Not
+  // open when no regular file stands there: nothing, a dangling link, a folder or a device.
   virtual File OpenRead(const Folder& folder, const std::string& name) = 0;
   // Not open when anything, a dangling link included, already stands at `name`.
   virtual File CreateExclusive(const Folder& folder, const std::string& name) = 0;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "file_system.h"
 
@@ -188,8 +189,15 @@ class PosixFileSystem final : public FileSystem {
   }
 
   File OpenRead(const Folder& folder, const std::string& name) override {
-    return RequireRegular(::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK),
-                          Inside(folder, name));
+    const int fd = ::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return File();
+      Fail("cannot open", Inside(folder, name));
+    }
+    File file(fd, Inside(folder, name));
+    struct stat info;
+    if (::fstat(fd, &info) != 0) Fail("cannot inspect", file.Path());
+    return S_ISREG(info.st_mode) ? std::move(file) : File();
   }
 
   File CreateExclusive(const Folder& folder, const std::string& name) override {

@@ -20,6 +20,7 @@ constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
 constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
+constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
 constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kRenameInformation = 10;
@@ -249,8 +250,11 @@ class WindowsFileSystem final : public FileSystem {
     HANDLE handle;
     const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ, FILE_OPEN,
                                          FILE_NON_DIRECTORY_FILE, 0, &handle);
+    if (IsMissing(status) || status == kFileIsAFolder) return File();
     if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
-    return RequireDiskFile(handle, path);
+    File file(N(handle), path);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return File();
+    return file;
   }
 
   File CreateExclusive(const Folder& folder, const std::string& name) override {

@@ -165,8 +165,9 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   VivEntry entry;
   image_.ReadEntry(entry);
   const std::string memberPath = names_.importDirectory + entry.Name;
-  if (fs_.Probe(import, entry.Name, true) != PathKind::File) Refuse(memberPath, kNotFound);
+  // Opened, not looked up first: a file that vanished since the listing is simply not there.
   const File member = fs_.OpenRead(import, entry.Name);
+  if (!member.IsOpen()) Refuse(memberPath, kNotFound);
   const std::int64_t size = fs_.SizeOf(member);
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
   if (position_ + size > kLargestField) Refuse(memberPath, kArchiveTooLarge);

@@ -242,6 +242,22 @@ TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
   EXPECT_TRUE(fs::is_empty(dir / "outside"));
 }
 
+// A member to pack that is not a regular file (any more) is simply not open.
+TEST_P(FileSystemContract, AMemberThatIsNoRegularFileIsNotOpened) {
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(disk().OpenRead(root, "missing").IsOpen());
+  EXPECT_FALSE(disk().OpenRead(root, "folder").IsOpen());
+  if (testing::CanMakeLinks()) {
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_FALSE(disk().OpenRead(root, "dangling").IsOpen());
+  }
+  if (testing::MakeFifo(dir / "fifo")) {
+    EXPECT_FALSE(disk().OpenRead(root, "fifo").IsOpen());
+  }
+  WriteWholeFile(dir / "file", "f");
+  EXPECT_TRUE(disk().OpenRead(root, "file").IsOpen());
+}
+
 TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
   fs::create_directory(dir / "folder");
   WriteWholeFile(dir / "file", "f");
@@ -265,7 +281,6 @@ TEST_P(FileSystemContract, ErrorsNameTheirPathAndTheSystemsCode) {
   struct Case { const char* what; std::function<void()> call; std::string path; int code; };
   const Case cases[] = {
       {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", kNoSuchFile},
-      {"open a missing member", [&] { disk().OpenRead(root, "missing"); }, dir / "missing", kNoSuchFile},
       {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", kNoSuchFile},
       {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", kNoSuchFile},
   };

@@ -45,6 +45,7 @@ File FaultyFileSystem::OpenRead(const std::string& path) {
 File FaultyFileSystem::OpenRead(const Folder& folder, const std::string& name) {
   Hit("OpenRead");
   File file = real_.OpenRead(folder, name);
+  if (!file.IsOpen()) return file;
   pretendOpen_.erase(file.Native());
   const auto pretend = pretend_.find(file.Path());
   if (pretend != pretend_.end()) pretendOpen_[file.Native()] = pretend->second;
