@@ -1,6 +1,7 @@
-// Quarnel against a reference run side by side: quarnel-bench [--quick] [--repeat N] [--dir D]
-// Prints a table of median ratios and peak memory, then a table of time per member as the
-// member count doubles.
+// Quarnel against a reference run side by side:
+//   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
+// Prints a table of median ratios and peak memory, then time per member as the member count
+// grows to a million, beside tar.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,7 +33,9 @@ struct Measure {
 
 struct Options {
   bool quick = false;
-  int repeat = 5;
+  int repeat = 10;
+  int scalingRepeat = 10;
+  int largestCount = 1000000;
   fs::path dir = fs::temp_directory_path() / "quarnel-bench";
   bool huge = true;
 };
@@ -182,7 +185,7 @@ std::vector<Row> MainTable(const Options& o) {
   const std::string count = std::to_string(members);
 
   rows.push_back(Compare(
-      "unpack " + count + " members of 1 B..64 KiB vs tar -xf", "<= 1.0", o.repeat,
+      "unpack " + count + " members of 1 B..64 KiB vs tar -xf", "<= 0.8", o.repeat,
       [&] { fs::remove_all(out); Reset(tarOut); },
       [&] { return Spawn({QUARNEL_CLI, "unpack", s.archive.string()}); },
       [&] { return Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}); }));
@@ -193,7 +196,7 @@ std::vector<Row> MainTable(const Options& o) {
   const fs::path packedTar = s.root / "p.tar";
   fs::rename(s.archive, s.root / "original.viv");
   rows.push_back(Compare(
-      "pack that folder vs tar -cf + sync", "<= 1.0", o.repeat,
+      "pack that folder vs tar -cf + sync", "<= 0.8", o.repeat,
       [&] {
         for (const char* name : {"car.viv", "car_0001.viv"}) fs::remove(s.root / "u" / name);
         fs::remove(packedTar);
@@ -211,7 +214,7 @@ std::vector<Row> MainTable(const Options& o) {
   quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
   rows.push_back(Compare(
       "unpack 4 members of " + (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
-                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.15", o.repeat,
+                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.02", o.repeat,
       [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
       [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
       [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
@@ -242,37 +245,61 @@ std::vector<Row> MainTable(const Options& o) {
   return rows;
 }
 
-// Time per member as the count doubles; flat lines mean no per-member cost that grows.
+// Time per member as the count grows, beside tar at the same counts; flat columns mean no
+// per-member cost that grows. Members of 1 B to 1 KiB, so a million of them fit a scratch disk.
 void ScalingTable(const Options& o) {
-  std::printf("\n| members | unpack us/member | pack us/member | window unpack us/member | unpack peak RSS |\n");
-  std::printf("|---|---|---|---|---|\n");
-  const std::vector<int> counts = o.quick ? std::vector<int>{50, 100} : std::vector<int>{5000, 10000, 20000, 40000};
+  std::printf("\n| members | unpack us/member | tar -xf us/member | pack us/member | tar -cf + sync us/member | unpack peak RSS | pack peak RSS |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  const std::vector<int> counts = o.quick ? std::vector<int>{50, 100}
+                                          : std::vector<int>{5000, 40000, o.largestCount};
+  double firstUnpack = 0, firstPack = 0, lastUnpack = 0, lastPack = 0;
   for (const int members : counts) {
-    const Scene s = MakeScene(o.dir / "scale", members, 16 * 1024);
+    const Scene s = MakeScene(o.dir / "scale", members, 1024);
     const fs::path out = s.root / "u/car";
-    std::vector<double> unpack, pack, window;
-    long peak = 0;
-    for (int i = 0; i < o.repeat; ++i) {
+    const fs::path tarOut = s.root / "t";
+    const fs::path packedTar = s.root / "p.tar";
+    std::vector<double> unpack, tarX, pack, tarC;
+    long unpackPeak = 0, packPeak = 0;
+    for (int i = 0; i < o.scalingRepeat; ++i) {
       fs::remove_all(out);
       ::sync();
       const Measure u = Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
       unpack.push_back(u.seconds);
-      peak = std::max(peak, u.peakKiB);
+      unpackPeak = std::max(unpackPeak, u.peakKiB);
+      Reset(tarOut);
+      ::sync();
+      tarX.push_back(Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}).seconds);
+      fs::remove_all(tarOut);
       fs::remove(s.root / "packed.viv");
       fs::rename(s.archive, s.root / "original.viv");
       ::sync();
-      pack.push_back(Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()}).seconds);
+      const Measure p = Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()});
+      pack.push_back(p.seconds);
+      packPeak = std::max(packPeak, p.peakKiB);
       fs::rename(s.archive, s.root / "packed.viv");
       fs::rename(s.root / "original.viv", s.archive);
-      fs::remove_all(out);
+      fs::remove(packedTar);
       ::sync();
-      window.push_back(SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir).seconds);
+      Measure t = Spawn({"tar", "-cf", packedTar.string(), "-C", (s.root / "u").string(), "car"});
+      t.seconds += Spawn({"sync", packedTar.string()}).seconds;
+      tarC.push_back(t.seconds);
+      fs::remove(packedTar);
     }
     const double per = 1e6 / members;
-    std::printf("| %d | %.1f | %.1f | %.1f | %.1f MiB |\n", members, Median(unpack) * per,
-                Median(pack) * per, Median(window) * per, static_cast<double>(peak) / 1024);
+    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f MiB | %.1f MiB |\n", members, Median(unpack) * per,
+                Median(tarX) * per, Median(pack) * per, Median(tarC) * per,
+                static_cast<double>(unpackPeak) / 1024, static_cast<double>(packPeak) / 1024);
+    std::fflush(stdout);
+    if (members == counts.front()) {
+      firstUnpack = Median(unpack) * per;
+      firstPack = Median(pack) * per;
+    }
+    lastUnpack = Median(unpack) * per;
+    lastPack = Median(pack) * per;
+    fs::remove_all(o.dir / "scale");
   }
-  fs::remove_all(o.dir / "scale");
+  std::printf("\ntime per member at %d vs at %d: unpack %.2f, pack %.2f (goal <= 1.15)\n", counts.back(),
+              counts.front(), lastUnpack / firstUnpack, lastPack / firstPack);
 }
 
 // Memory follows the directory, not the data: an archive near the 2 GiB limit unpacks in the
@@ -301,14 +328,20 @@ int main(int argc, char** argv) {
     if (arg == "--quick") {
       o.quick = true;
       o.repeat = 1;
+      o.scalingRepeat = 1;
     } else if (arg == "--repeat" && i + 1 < argc) {
       o.repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--scaling-repeat" && i + 1 < argc) {
+      o.scalingRepeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--largest" && i + 1 < argc) {
+      o.largestCount = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--dir" && i + 1 < argc) {
       o.dir = argv[++i];
     } else if (arg == "--no-huge") {
       o.huge = false;
     } else {
-      std::fputs("usage: quarnel-bench [--quick] [--repeat N] [--dir FOLDER] [--no-huge]\n", stderr);
+      std::fputs("usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
+                 " [--dir FOLDER] [--no-huge]\n", stderr);
       return 2;
     }
   }
