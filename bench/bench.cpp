@@ -260,16 +260,14 @@ void ScalingTable(const Options& o) {
     const fs::path packedTar = s.root / "p.tar";
     std::vector<double> unpack, tarX, pack, tarC;
     long unpackPeak = 0, packPeak = 0;
+    // Each reader follows a writer of the same files, so both read them from a warm cache:
+    // the pack right after the unpack, tar -c right after the pack; tar -x goes last.
     for (int i = 0; i < o.scalingRepeat; ++i) {
       fs::remove_all(out);
       ::sync();
       const Measure u = Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
       unpack.push_back(u.seconds);
       unpackPeak = std::max(unpackPeak, u.peakKiB);
-      Reset(tarOut);
-      ::sync();
-      tarX.push_back(Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}).seconds);
-      fs::remove_all(tarOut);
       fs::remove(s.root / "packed.viv");
       fs::rename(s.archive, s.root / "original.viv");
       ::sync();
@@ -284,6 +282,10 @@ void ScalingTable(const Options& o) {
       t.seconds += Spawn({"sync", packedTar.string()}).seconds;
       tarC.push_back(t.seconds);
       fs::remove(packedTar);
+      Reset(tarOut);
+      ::sync();
+      tarX.push_back(Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}).seconds);
+      fs::remove_all(tarOut);
     }
     const double per = 1e6 / members;
     std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f MiB | %.1f MiB |\n", members, Median(unpack) * per,
