@@ -106,9 +106,10 @@ class FileSystem {
   // Gives an unnamed file its name; Exists when something stands there already.
   virtual LinkResult NameUnnamed(const File& file, const Folder& folder,
                                  const std::string& name) = 0;
-  // Opens or creates the file and holds it for this writer alone, then empties it. Not open
-  // when another writer holds it. A link of any kind at `name` (symbolic, or a second name
-  // of another file) is removed and a new file made: nothing is written through it.
+  // Opens or creates the file for reading and writing, holds it for this writer alone, then
+  // empties it. Not open when another writer holds it. A link of any kind at `name`
+  // (symbolic, or a second name of another file) is removed and a new file made: nothing is
+  // written through it.
   virtual File CreateLocked(const Folder& folder, const std::string& name) = 0;
 
   virtual std::int64_t SizeOf(const File& file) = 0;
@@ -117,6 +118,8 @@ class FileSystem {
                              std::size_t length) = 0;
   virtual void WriteAt(const File& file, std::int64_t offset, const char* data,
                        std::size_t length) = 0;
+  // Cuts the file to `length` bytes.
+  virtual void Truncate(const File& file, std::int64_t length) = 0;
   // Exactly `length` bytes, in the kernel where it can; fails when the source ends early.
   virtual void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                          std::int64_t toOffset, std::int64_t length) = 0;

@@ -246,7 +246,7 @@ class PosixFileSystem final : public FileSystem {
     // another writer may have renamed it into place between our open and our lock.
     for (int attempt = 0; attempt < 8; ++attempt) {
       const int fd = ::openat(Fd(folder), name.c_str(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0 && errno == ELOOP) {
         RemoveStale(folder, name);
         continue;
@@ -268,7 +268,7 @@ class PosixFileSystem final : public FileSystem {
         Fail("cannot inspect", path);
       }
       if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) continue;
-      if (::ftruncate(Fd(file), 0) != 0) Fail("cannot empty", path);
+      Truncate(file, 0);
       return file;
     }
     throw FileError("cannot hold", path, EBUSY);
@@ -337,6 +337,10 @@ class PosixFileSystem final : public FileSystem {
       CopyThroughBuffer(*this, from, in, to, out, left);
       return;
     }
+  }
+
+  void Truncate(const File& file, std::int64_t length) override {
+    if (::ftruncate(Fd(file), static_cast<off_t>(length)) != 0) Fail("cannot cut", file.Path());
   }
 
   void Flush(const File& file) override {

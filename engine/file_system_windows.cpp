@@ -342,10 +342,7 @@ class WindowsFileSystem final : public FileSystem {
           now.nFileIndexHigh != opened.nFileIndexHigh || now.nFileIndexLow != opened.nFileIndexLow) {
         continue;
       }
-      FILE_END_OF_FILE_INFO end{};
-      if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) {
-        FailWin32("cannot empty", path);
-      }
+      Truncate(file, 0);
       return file;
     }
     throw FileError("cannot hold", path, ERROR_BUSY);
@@ -389,6 +386,14 @@ class WindowsFileSystem final : public FileSystem {
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                  std::int64_t toOffset, std::int64_t length) override {
     CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
+  }
+
+  void Truncate(const File& file, std::int64_t length) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = length;
+    if (!::SetFileInformationByHandle(H(file), FileEndOfFileInfo, &end, sizeof end)) {
+      FailWin32("cannot cut", file.Path());
+    }
   }
 
   void Flush(const File& file) override {

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "pack_directory.h"
 #include "paths.h"
 #include "viv_format.h"
 
@@ -99,9 +100,11 @@ class Packer {
 
  private:
   void Refuse(const std::string& file, const char* why);
-  void BuildDirectory(const Folder& import);
-  void CopyMembers(const Folder& import, const TemporaryArchive& temp);
-  void CopyMember(std::int32_t number, const Folder& import, const File& temp);
+  void BuildDirectory(const Folder& import, SpooledDirectory& directory);
+  void LogFolders();
+  void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
+  void CopyMember(std::int32_t number, const Folder& import, const File& temp,
+                  SpooledDirectory& directory);
   bool PutInPlace(const Folder& output, TemporaryArchive& temp);
   LinkResult MoveEarlierAside(const Folder& output, const std::string& earlier, int backup,
                               bool& linksWork);
@@ -111,11 +114,15 @@ class Packer {
   LoggedFiles& files_;
   FileSystem& fs_;
   PackPaths names_;
-  DirectoryImage image_;
-  std::int32_t count_ = 0;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
 };
+
+void Packer::LogFolders() {
+  log_.AppendLine("Output Directory: " + Printable(names_.outputDirectory));
+  log_.AppendLine("Import Directory: " + Printable(names_.importDirectory));
+  AppendSelected(log_, "Generating Viv-file, importing files ...");
+}
 
 void Packer::Refuse(const std::string& file, const char* why) {
   log_.AppendLine("*** FILE: " + Printable(file));
@@ -123,13 +130,13 @@ void Packer::Refuse(const std::string& file, const char* why) {
   throw Aborted{};
 }
 
-void Packer::BuildDirectory(const Folder& import) {
-  image_.Bytes().assign(kHeaderSize, 0);
+void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
   // Only the index file itself stays out. Where the disk gives its name in another case
   // (on Windows, say), the one file that matches in any case is taken for it.
   const std::string indexUpper = UpperCase(names_.indexName);
   bool indexSeen = false;
-  std::vector<std::size_t> caseMatches;  // entry starts in the image
+  int caseMatches = 0;
+  std::int64_t caseMatchStart = 0;
   fs_.List(import, [&](const ListedEntry& entry) {
     // Folders are left out, and so is whatever is not a regular file: a FIFO or a device
     // would hang the run or stream without end.
@@ -140,30 +147,32 @@ void Packer::BuildDirectory(const Folder& import) {
       if (entry.name.find('\\') != std::string::npos) {
         Refuse(names_.importDirectory + entry.name, kFolderInName);
       }
-      if (UpperCase(entry.name) == indexUpper) caseMatches.push_back(image_.Length());
-      image_.AppendEntry(entry.name);
-      ++count_;
+      const std::int64_t start = directory.Append(entry.name);
+      if (UpperCase(entry.name) == indexUpper && caseMatches++ == 0) caseMatchStart = start;
+      if (directory.Size() > kLargestField) {
+        AppendSelected(log_, kArchiveTooLarge);
+        throw Aborted{};
+      }
     }
     log_.ProcessPendingEvents();
   });
-  if (!indexSeen && caseMatches.size() == 1) {
-    const std::size_t start = caseMatches[0];
-    auto& bytes = image_.Bytes();
-    const std::size_t end = start + kEntryFixedSize + names_.indexName.size() + 1;
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    --count_;
-  }
-  if (static_cast<std::int64_t>(image_.Length()) > kLargestField) {
-    AppendSelected(log_, kArchiveTooLarge);
-    throw Aborted{};
-  }
+  directory.EndListing();
+  if (!indexSeen && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
 }
 
-void Packer::CopyMember(std::int32_t number, const Folder& import, const File& temp) {
-  const std::size_t entryStart = image_.Cursor();
+// The directory comes back from the disk: anything but one plain name would lead the open
+// out of the folder.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+void Packer::CopyMember(std::int32_t number, const Folder& import, const File& temp,
+                        SpooledDirectory& directory) {
   VivEntry entry;
-  image_.ReadEntry(entry);
+  if (!directory.Next(entry) || !IsPlainName(entry.Name)) {
+    throw std::runtime_error("the directory in " + names_.temporaryFile + " changed on disk");
+  }
   const std::string memberPath = names_.importDirectory + entry.Name;
   // Opened, not looked up first: a file that vanished since the listing is simply not there.
   const File member = fs_.OpenRead(import, entry.Name);
@@ -178,34 +187,32 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   const std::int64_t offset = position_;
   fs_.CopyRange(member, 0, temp, offset, size);
   position_ += size;
-  if (number < count_) {
+  if (number < directory.Count()) {
     const std::int64_t fill = FillAfter(size, names_.kind);
     WriteFill(fs_, temp, position_, fill);
     position_ += fill;
     totalFill_ += fill;
   }
-  image_.WriteEntryFields(entryStart, static_cast<std::int32_t>(offset),
-                          static_cast<std::int32_t>(size));
+  directory.SetFields(static_cast<std::int32_t>(offset), static_cast<std::int32_t>(size));
 }
 
-void Packer::CopyMembers(const Folder& import, const TemporaryArchive& temp) {
-  const File& file = temp.Get();
-  const auto directorySize = static_cast<std::int64_t>(image_.Length());
-  fs_.WriteAt(file, 0, image_.Bytes().data(), image_.Length());
+void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory) {
+  const std::int64_t directorySize = directory.Size();
   const std::int64_t fill = FillAfter(directorySize, names_.kind);
   log_.AppendLine(names_.kind == PackKind::Car ? "Type: Car" : "Type: Other");
   WriteFill(fs_, file, directorySize, fill);
   position_ = directorySize + fill;
   totalFill_ = fill;
-  image_.Seek(kHeaderSize);
-  for (std::int32_t number = 1; number <= count_; ++number) CopyMember(number, import, file);
+  const std::int32_t count = directory.Count();
+  for (std::int32_t number = 1; number <= count; ++number) {
+    CopyMember(number, import, file, directory);
+  }
   VivHeader header;
   header.Magic = kArchiveMagic;
   header.ArchiveSize = static_cast<std::int32_t>(ArchiveSize(position_, totalFill_));
-  header.EntryCount = count_;
+  header.EntryCount = count;
   header.DirectorySize = static_cast<std::int32_t>(directorySize);
-  image_.SetHeader(header);
-  fs_.WriteAt(file, 0, image_.Bytes().data(), image_.Length());
+  directory.Finish(header);
   // On disk before the earlier archive is touched, so a crash cannot cost both.
   fs_.Flush(file);
 }
@@ -302,18 +309,19 @@ Outcome Packer::Run() {
       return Outcome::Failed;
     }
     const Folder import = fs_.OpenFolder(names_.listingFolder);
-    BuildDirectory(import);
-    log_.AppendLine("Output Directory: " + Printable(names_.outputDirectory));
-    log_.AppendLine("Import Directory: " + Printable(names_.importDirectory));
-    AppendSelected(log_, "Generating Viv-file, importing files ...");
     const Folder output = fs_.OpenFolder(names_.outputDirectory);
+    // The directory is written into the temporary archive as the folder is listed.
     TemporaryArchive temp(fs_, output);
     if (!temp.Open()) {
+      LogFolders();
       AppendSelected(log_, "*** ERROR: Another pack is writing " +
                                Printable(names_.temporaryFile) + ", process aborted!");
       return Outcome::Failed;
     }
-    CopyMembers(import, temp);
+    SpooledDirectory directory(fs_, temp.Get());
+    BuildDirectory(import, directory);
+    LogFolders();
+    CopyMembers(import, temp.Get(), directory);
     if (!PutInPlace(output, temp)) return Outcome::Failed;
     AppendSelected(log_, kDone);
     log_.AppendLine("");

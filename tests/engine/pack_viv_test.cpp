@@ -1,5 +1,6 @@
 #include "pack_viv.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,31 @@ TEST_F(PackVivTest, AnIndexNamedInAnotherCaseIsStillLeftOut) {
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "DASH.viv")) names.push_back(entry.Name);
   EXPECT_EQ(names, std::vector<std::string>{"a"});
+}
+
+// The directory goes out and comes back through buffers of its own; these layouts span several
+// of them, and take the case-matched index out of the middle of a long directory, or out of
+// one longer than all that follows it.
+TEST_F(PackVivTest, DirectoriesOfAnyLengthAreWrittenByteForByte) {
+  struct Case { const char* what; std::vector<Member> members; const char* onDisk; const char* given; };
+  std::vector<Member> many = testing::GenerateMembers(7, 3000, 0, 40);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i].name += std::string(60, 'x' + i % 3);
+  std::vector<Member> empty = {{"a", ""}, {"b", ""}};
+  const Case cases[] = {{"many", many, "car.idx", "car.idx"},
+                        {"many, index in another case", many, "car.idx", "CAR.IDX"},
+                        {"empty members, index in another case", empty, "DASH.idx", "dash.idx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.Path());
+    fs::create_directory(dir.Path());
+    std::string index = Folder("pack", c.members, c.onDisk);
+    index = index.substr(0, index.size() - std::strlen(c.onDisk)) + c.given;
+    ASSERT_EQ(Pack(index), Outcome::Completed);
+    const std::string base = std::string(c.given).substr(0, std::strlen(c.given) - 4);
+    const PackKind kind = UpperCase(c.given) == "CAR.IDX" ? PackKind::Car : PackKind::Other;
+    EXPECT_EQ(ReadWholeFile(dir / (base + ".viv")),
+              BuildArchive(Listed(dir / "pack/", c.onDisk), kind));
+  }
 }
 
 TEST_F(PackVivTest, NotAnIndexFileWritesNothing) {

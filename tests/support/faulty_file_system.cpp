@@ -84,6 +84,10 @@ void FaultyFileSystem::WriteAt(const File& file, std::int64_t offset, const char
   Hit("WriteAt");
   real_.WriteAt(file, offset, data, length);
 }
+void FaultyFileSystem::Truncate(const File& file, std::int64_t length) {
+  Hit("Truncate");
+  real_.Truncate(file, length);
+}
 void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                                  std::int64_t toOffset, std::int64_t length) {
   Hit("CopyRange");

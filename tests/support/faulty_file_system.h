@@ -46,6 +46,7 @@ class FaultyFileSystem final : public FileSystem {
                      std::size_t length) override;
   void WriteAt(const File& file, std::int64_t offset, const char* data,
                std::size_t length) override;
+  void Truncate(const File& file, std::int64_t length) override;
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                  std::int64_t toOffset, std::int64_t length) override;
   void Flush(const File& file) override;
