@@ -1,6 +1,7 @@
 #include "pack_viv.h"
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <set>
 #include <utility>
@@ -12,6 +13,7 @@
 namespace quarnel {
 namespace {
 
+constexpr std::int64_t kSmallMember = 64 * 1024;
 constexpr char kNotAnIndex[] = "Not a IDX file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kNotFound[] = "*** ERROR: File not found, process aborted!";
@@ -116,6 +118,7 @@ class Packer {
   PackPaths names_;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
+  std::vector<char> small_;
 };
 
 void Packer::LogFolders() {
@@ -185,14 +188,21 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   log_.SelectLastLine();
   log_.ProcessPendingEvents();
   const std::int64_t offset = position_;
-  fs_.CopyRange(member, 0, temp, offset, size);
-  position_ += size;
-  if (number < directory.Count()) {
-    const std::int64_t fill = FillAfter(size, names_.kind);
-    WriteFill(fs_, temp, position_, fill);
-    position_ += fill;
-    totalFill_ += fill;
+  const std::int64_t fill = number < directory.Count() ? FillAfter(size, names_.kind) : 0;
+  if (size <= kSmallMember) {
+    // Read and written with its fill in one go: one call less for each of many small files.
+    small_.assign(static_cast<std::size_t>(size + fill), 0);
+    if (fs_.ReadAt(member, 0, small_.data(), static_cast<std::size_t>(size)) !=
+        static_cast<std::size_t>(size)) {
+      throw FileError("cannot read all of", member.Path(), ENODATA);
+    }
+    fs_.WriteAt(temp, offset, small_.data(), small_.size());
+  } else {
+    fs_.CopyRange(member, 0, temp, offset, size);
+    WriteFill(fs_, temp, offset + size, fill);
   }
+  position_ += size + fill;
+  totalFill_ += fill;
   directory.SetFields(static_cast<std::int32_t>(offset), static_cast<std::int32_t>(size));
 }
 

@@ -214,6 +214,30 @@ TEST_F(PackVivTest, VanishedMemberAbortsAndLeavesTheEarlierArchiveAndNoTemporary
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
 }
 
+// A member that shrinks between its size and its copy, small or large, fails the run: no
+// archive with a short member takes the earlier one's place.
+TEST_F(PackVivTest, AMemberCutShortWhileItIsCopiedIsAFailure) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(dir.Path());
+    fs::create_directory(dir.Path());
+    log.lines.clear();
+    const std::string index = Folder("CAR", {{"a", std::string(size, 'A')}}, "CAR.idx");
+    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+    testing::FaultyFileSystem disk;
+    bool sized = false;
+    disk.onCall = [&](const char* name) {
+      const std::string call = name;
+      if (call == "SizeOf") sized = true;
+      if (sized && (call == "ReadAt" || call == "CopyRange")) fs::resize_file(dir / "CAR/a", size / 2);
+    };
+    EXPECT_EQ(Pack(index, disk), Outcome::Failed);
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+  }
+}
+
 // When the new archive cannot be put in place, the log says where it is and claims no success;
 // the earlier archive stays whole under its own name or its backup name.
 TEST_F(PackVivTest, FailuresToPutTheArchiveInPlaceAreReported) {
