@@ -1,6 +1,9 @@
 #include "extract_viv.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "paths.h"
@@ -48,6 +51,90 @@ bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& e
   return member.NameNoReplace(name);
 }
 
+void LogMember(OperationLog& log, int number, const std::string& name, std::int32_t size,
+               std::int32_t link) {
+  log.AppendLine(FormatMemberLine(number, " Exporting ", name, size), link);
+  log.SelectLastLine();
+  log.ProcessPendingEvents();
+}
+
+// Small members bound for the top of a folder this run made, written many at a time. Their
+// lines are logged once they are written, in order, so the log reads as if one by one: a
+// failure's line follows the member it concerns, and no later member is there.
+class MemberBatch {
+ public:
+  MemberBatch(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
+              const Folder& folder)
+      : fs_(fs), log_(log), files_(files), archive_(archive), folder_(folder) {}
+
+  static bool Takes(const VivEntry& entry, const std::string& file) {
+    // Two names that differ only in case may be one name on the disk, and which of two files
+    // written at once would get it is not up to us. Such names never share a batch (see Add);
+    // names beyond ASCII, whose case the disk may fold its own way, are not batched at all.
+    return entry.Size <= kLargest &&
+           std::none_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; });
+  }
+
+  void Add(int number, const VivEntry& entry, std::string path, const std::string& file) {
+    const std::string upper = UpperCase(file);
+    const std::int64_t end = std::int64_t{entry.Offset} + entry.Size;
+    const std::int64_t low = pending_.empty() ? entry.Offset : std::min<std::int64_t>(low_, entry.Offset);
+    const std::int64_t high = pending_.empty() ? end : std::max(high_, end);
+    if (pending_.size() >= kMostMembers || high - low > kLargestSpan || upperNames_.count(upper)) {
+      Flush();
+      return Add(number, entry, std::move(path), file);
+    }
+    low_ = low;
+    high_ = high;
+    upperNames_.insert(upper);
+    pending_.push_back({number, entry.Name, entry.Size, std::move(path)});
+    newFiles_.push_back({file, entry.Offset, entry.Size});
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    std::optional<FileError> failure;
+    const std::vector<LinkResult> results =
+        fs_.WriteNewFiles(archive_.file, folder_, newFiles_, failure);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& p = pending_[i];
+      LogMember(log_, p.number, p.name, p.size, files_.Add(p.path));
+      if (i >= results.size()) {
+        throw failure ? *failure : FileError("cannot write", p.path, EIO);
+      }
+      if (results[i] != LinkResult::Done) AppendSelected(log_, kFileExists);
+    }
+    pending_.clear();
+    newFiles_.clear();
+    upperNames_.clear();
+  }
+
+ private:
+  static constexpr std::int32_t kLargest = 64 * 1024;
+  static constexpr std::size_t kMostMembers = 128;
+  // Of the archive at once: shorter spans make batches too small to pay, longer ones only
+  // cost memory.
+  static constexpr std::int64_t kLargestSpan = std::int64_t{2} << 20;
+
+  struct Pending {
+    int number;
+    std::string name;
+    std::int32_t size;
+    std::string path;
+  };
+
+  FileSystem& fs_;
+  OperationLog& log_;
+  LoggedFiles& files_;
+  const OpenedArchive& archive_;
+  const Folder& folder_;
+  std::vector<Pending> pending_;
+  std::vector<NewFile> newFiles_;
+  std::set<std::string> upperNames_;
+  std::int64_t low_ = 0;
+  std::int64_t high_ = 0;
+};
+
 // The archive's own header and directory bytes with the index tag, put in place in one step:
 // a link at the index name is replaced rather than written through.
 void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
@@ -63,33 +150,48 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                     const std::string& outputDirectory, bool madeByThisRun) {
   DirectoryWalk walk(fs, archive);
   MemberFolders folders(fs, output);
+  MemberBatch batch(fs, log, files, archive, output);
   VivEntry entry;
-  for (int number = 1; walk.Next(entry); ++number) {
+  for (int number = 1;; ++number) {
+    bool more = false;
+    try {
+      more = walk.Next(entry);
+    } catch (...) {
+      batch.Flush();  // the members before a damaged entry are there, as one by one
+      throw;
+    }
+    if (!more) break;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
+    // In an output folder this run made, only this run's own files can stand, and naming a
+    // member never replaces one: the name need not be looked up first.
+    const bool fresh = member && madeByThisRun && member->folders.empty() && MemberInRange(archive, entry);
+    if (fresh && MemberBatch::Takes(entry, member->file)) {
+      batch.Add(number, entry, MemberPath(outputDirectory, *member), member->file);
+      continue;
+    }
+    batch.Flush();
     // A refused name is logged like any other, so the fatal line follows the member it
     // concerns; it names no file to open.
     const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
-    log.AppendLine(FormatMemberLine(number, " Exporting ", entry.Name, entry.Size), link);
-    log.SelectLastLine();
-    log.ProcessPendingEvents();
+    LogMember(log, number, entry.Name, entry.Size, link);
     if (!member) {
       throw FormatError("the member name \"" + Printable(entry.Name) +
                         "\" is not a plain file name inside the output folder");
     }
     const Folder& folder = folders.For(member->folders);
-    // In an output folder this run made, only this run's own files can stand, and naming a
-    // member never replaces one: the name need not be looked up first. A member whose data
-    // lies outside is looked up all the same, so a name already taken is still just skipped.
-    if (madeByThisRun && member->folders.empty() && MemberInRange(archive, entry)) {
+    if (fresh) {
       if (!WriteMember(fs, archive, entry, folder, member->file)) AppendSelected(log, kFileExists);
       continue;
     }
+    // A member whose data lies outside is looked up all the same, so a name already taken is
+    // still just skipped.
     if (fs.Probe(folder, member->file, false) == PathKind::None) {
       CheckMemberRange(archive, entry);
       if (WriteMember(fs, archive, entry, folder, member->file)) continue;
     }
     AppendSelected(log, kFileExists);
   }
+  batch.Flush();
 }
 
 Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {

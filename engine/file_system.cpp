@@ -6,6 +6,8 @@
 #include <chrono>
 #include <random>
 
+#include "staged_file.h"
+
 namespace quarnel {
 
 FileError::FileError(const std::string& operation, const std::string& path, int code)
@@ -58,6 +60,24 @@ void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset
     toOffset += static_cast<std::int64_t>(got);
     length -= static_cast<std::int64_t>(got);
   }
+}
+
+std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Folder& folder,
+                                                  const std::vector<NewFile>& files,
+                                                  std::optional<FileError>& failure) {
+  std::vector<LinkResult> results;
+  results.reserve(files.size());
+  for (const NewFile& file : files) {
+    try {
+      StagedFile staged(*this, folder);
+      CopyRange(source, file.offset, staged.Get(), 0, file.size);
+      results.push_back(staged.NameNoReplace(file.name) ? LinkResult::Done : LinkResult::Exists);
+    } catch (const FileError& error) {
+      failure = error;
+      break;
+    }
+  }
+  return results;
 }
 
 }  // namespace quarnel

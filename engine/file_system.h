@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ struct ListedEntry {
 
 enum class LinkResult { Done, Exists, Unsupported };
 
+// A new file to write from a source: `size` bytes from `offset`, under `name`.
+struct NewFile {
+  std::string name;
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -137,6 +145,15 @@ class FileSystem {
   virtual void RenameReplace(const Folder& folder, const std::string& from,
                              const std::string& to) = 0;
   virtual void Remove(const Folder& folder, const std::string& name) = 0;
+
+  // Many new files in one folder, each written where nobody sees it and given its name only
+  // once whole, never over anything (as StagedFile and NameNoReplace do). Gives the result of
+  // each file in order, Done or Exists (nothing written), up to the first that failed; that
+  // failure is put in `failure`, and no file after it is written. Here one after another;
+  // a platform may batch the calls.
+  virtual std::vector<LinkResult> WriteNewFiles(const File& source, const Folder& folder,
+                                                const std::vector<NewFile>& files,
+                                                std::optional<FileError>& failure);
 };
 
 // The real disk.
@@ -157,6 +174,7 @@ struct NativeFeatures {
   bool links = true;
   bool renameNoReplace = true;
   bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
+  bool batchedCalls = true;      // many small files written through one queue of calls
 };
 std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features);
 

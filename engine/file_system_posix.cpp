@@ -12,8 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <utility>
 
+#include "file_batch_linux.h"
 #include "file_system.h"
 
 namespace quarnel {
@@ -351,6 +355,30 @@ class PosixFileSystem final : public FileSystem {
     if (::fsync(Fd(folder)) != 0) Fail("cannot flush", folder.Path());
   }
 
+  std::vector<LinkResult> WriteNewFiles(const File& source, const Folder& folder,
+                                        const std::vector<NewFile>& files,
+                                        std::optional<FileError>& failure) override {
+    std::vector<LinkResult> results;
+    std::unique_lock<std::mutex> lock(batchMutex_, std::try_to_lock);
+    if (lock.owns_lock() && Batchable(files)) {
+      const std::span<const NewFile> all(files);
+      for (std::size_t from = 0; from < files.size(); from += FileBatch::kMostFiles) {
+        const auto chunk = all.subspan(from, std::min(FileBatch::kMostFiles, files.size() - from));
+        const std::vector<LinkResult> got = batch_->Write(Fd(source), Fd(folder), chunk);
+        results.insert(results.end(), got.begin(), got.end());
+        if (got.size() < chunk.size()) break;
+      }
+    }
+    if (results.size() < files.size()) {
+      // Call by call from the first file the batch did not write: it says why, if it fails.
+      const std::vector<NewFile> rest(files.begin() + static_cast<std::ptrdiff_t>(results.size()),
+                                      files.end());
+      const std::vector<LinkResult> more = FileSystem::WriteNewFiles(source, folder, rest, failure);
+      results.insert(results.end(), more.begin(), more.end());
+    }
+    return results;
+  }
+
   LinkResult Link(const Folder& folder, const std::string& existing,
                   const std::string& newName) override {
     RequirePlainName(newName, Inside(folder, newName));
@@ -394,6 +422,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // The batch names unnamed files through their descriptors, so it needs both.
+  bool Batchable(const std::vector<NewFile>& files) {
+    if (!features_.batchedCalls || !features_.unnamedFiles || files.size() < 2 ||
+        !emptyPathLinks_.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    if (batch_ && !batch_->MadeByThisProcess()) batch_.reset();
+    if (!batch_) batch_.emplace();
+    if (!batch_->Available()) return false;
+    return std::all_of(files.begin(), files.end(), [](const NewFile& file) {
+      return !file.name.empty() && file.name != "." && file.name != ".." &&
+             file.name.find('/') == std::string::npos && file.size >= 0 &&
+             file.size <= std::int64_t{1} << 30;
+    });
+  }
+
   // False, having copied nothing, where the files cannot be spliced.
   bool CopyThroughPipe(const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length) {
@@ -466,6 +510,8 @@ class PosixFileSystem final : public FileSystem {
   NativeFeatures features_;
   std::atomic<bool> beneath_{true};
   std::atomic<bool> emptyPathLinks_{true};
+  std::mutex batchMutex_;
+  std::optional<FileBatch> batch_;  // made on first use
 };
 
 }  // namespace

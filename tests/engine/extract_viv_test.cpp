@@ -280,6 +280,11 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
     if (!links) disk.WithoutLinks();
     EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
     EXPECT_EQ(log.lines.back().text, kFatal);
+    // Small members are written several at a time, but the log still ends at the one that
+    // failed, as if they went one by one.
+    ASSERT_GE(log.lines.size(), 3u);
+    EXPECT_NE(log.lines[log.lines.size() - 2].text.find("Exporting empty.bin"), std::string::npos);
+    EXPECT_NE(log.lines[log.lines.size() - 3].text.find("Exporting car.fce"), std::string::npos);
     EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.fce", "car.idx"}));
   }
 }

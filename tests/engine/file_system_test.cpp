@@ -2,7 +2,9 @@
 // names are taken, links stand in the way, or the file system lacks a feature.
 #include "file_system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +34,7 @@ const Implementation kImplementations[] = {
     {"without_openat2", {false, true, true, true, false}, false},
     {"like_fat", {true, false, false, false, true}, false},
     {"nothing_extra", {false, false, false, false, false}, false},
+    {"without_batches", {true, true, true, true, true, false}, false},
 };
 
 class FileSystemContract : public ::testing::TestWithParam<Implementation> {
@@ -207,6 +210,54 @@ TEST_P(FileSystemContract, CopiesLargeUnalignedRangesExactly) {
   const File again = disk().CreateExclusive(root, "again");
   disk().CopyRange(from, 1000, again, 0, std::int64_t{1} << 20);
   EXPECT_TRUE(ReadWholeFile(dir / "again") == source.substr(1000, std::size_t{1} << 20));
+}
+
+// Many new files at once, across more than one batch: each whole under its name, a name
+// already taken left as it is, and a failure stops the run at the file it concerns.
+TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>('a' + i % 26);
+  WriteWholeFile(dir / "source", bytes);
+  const File source = disk().OpenRead(dir / "source");
+  struct Case { const char* what; int failAt; std::string badName; std::int64_t badOffset; };
+  const Case cases[] = {{"no failure", -1, "", 0},
+                        {"a name too long", 150, std::string(300, 'n'), 0},
+                        {"a range the source does not hold", 7, "short", 69990}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    WriteWholeFile(dir / "out/f013", "mine");
+    const Folder out = disk().OpenFolder(dir / "out");
+    std::vector<NewFile> files;
+    for (int i = 0; i < 200; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "f%03d", i);
+      files.push_back({name, (i * 331) % 60000, (i * 97) % 9000});  // a few are empty
+    }
+    if (c.failAt >= 0) files[static_cast<std::size_t>(c.failAt)] = {c.badName, c.badOffset, 100};
+    std::optional<FileError> failure;
+    const std::vector<LinkResult> results = disk().WriteNewFiles(source, out, files, failure);
+    const std::size_t written = c.failAt < 0 ? files.size() : static_cast<std::size_t>(c.failAt);
+    ASSERT_EQ(results.size(), written);
+    EXPECT_EQ(failure.has_value(), c.failAt >= 0);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < written; ++i) {
+      expected.push_back(files[i].name);
+      if (files[i].name == "f013") {
+        EXPECT_EQ(results[i], LinkResult::Exists);
+        EXPECT_EQ(ReadWholeFile(dir / "out/f013"), "mine");
+        continue;
+      }
+      EXPECT_EQ(results[i], LinkResult::Done) << files[i].name;
+      EXPECT_EQ(ReadWholeFile(dir / ("out/" + files[i].name)),
+                bytes.substr(static_cast<std::size_t>(files[i].offset),
+                             static_cast<std::size_t>(files[i].size)));
+    }
+    if (written < 14) expected.push_back("f013");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::NamesIn(dir / "out"), expected);  // nothing after the failure, no hidden file
+  }
 }
 
 TEST_P(FileSystemContract, HeldFoldersAreReachedWithoutFollowingLinks) {
