@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quarnel {
 namespace {
 
@@ -47,6 +49,11 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return DecodeBytes(TextAt(index.row()));
     case kLinkRole: return LinkAt(index.row());
+    case LogView::kAsciiLengthRole: {
+      const std::string& text = TextAt(index.row());
+      const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+      return ascii ? QVariant(static_cast<qlonglong>(text.size())) : QVariant();
+    }
     case Qt::ToolTipRole: {
       const auto reason = reasons_.find(index.row());
       if (reason == reasons_.end()) return {};

@@ -1,6 +1,8 @@
 #include "log_view.h"
 
 #include <QAbstractItemModel>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +11,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quarnel {
 namespace {
@@ -47,12 +50,26 @@ QString LogView::TextAt(int row) const {
 void LogView::RowsInserted(const QModelIndex& parent, int first, int last) {
   if (parent.isValid()) return;
   const QFontMetrics metrics = fontMetrics();
-  const int widestCharacter = std::max(1, metrics.maxWidth());
+  const QFontMetricsF exact(font());
+  // Fractional, so a line no longer than the widest is known to be no wider.
+  const qreal widestCharacter = std::max<qreal>(1, exact.maxWidth());
+  const bool fixedPitch = QFontInfo(font()).fixedPitch();
+  const qreal asciiCharacter = exact.horizontalAdvance(QLatin1Char('x'));
+  auto mayBeWidest = [&](qsizetype characters) {
+    return static_cast<qreal>(characters) * widestCharacter + 2 * kTextMargin > widest_ + 0.5;
+  };
   for (int row = first; row <= last; ++row) {
+    // Shaping a line costs more than anything else the window does for it: a line of ASCII
+    // in a fixed-pitch font is not shaped, and a line too short to be the widest is not
+    // measured.
+    const QVariant ascii = model_->data(model_->index(row, 0), kAsciiLengthRole);
+    if (ascii.isValid() && fixedPitch) {
+      const qreal width = static_cast<qreal>(ascii.toLongLong()) * asciiCharacter;
+      widest_ = std::max(widest_, static_cast<int>(std::ceil(width)) + 2 * kTextMargin);
+      continue;
+    }
     const QString text = TextAt(row);
-    // Shaping a line costs more than anything else the window does for it; a line too short
-    // to be the widest is not measured.
-    if (static_cast<int>(text.size()) * widestCharacter + 2 * kTextMargin <= widest_) continue;
+    if (!mayBeWidest(text.size())) continue;
     widest_ = std::max(widest_, metrics.horizontalAdvance(text) + 2 * kTextMargin);
   }
   UpdateScrollBars();

@@ -14,6 +14,9 @@ class LogView final : public QAbstractScrollArea {
 
  public:
   static constexpr int kRowHeight = 16;
+  // A model may give the length of a line of plain ASCII under this role (nothing for other
+  // lines): in a fixed-pitch font its width follows without shaping it.
+  static constexpr int kAsciiLengthRole = Qt::UserRole + 2;
 
   explicit LogView(QWidget* parent = nullptr);
 

@@ -339,6 +339,19 @@ class MainWindowTest : public QObject {
     QApplication::sendEvent(viewport, &help);
     QCOMPARE(QToolTip::text(), Lines(window).value(0));
     QVERIFY(Lines(window).value(0).endsWith(QString::fromStdString(name)));
+    // The scroll reaches the end of the widest line exactly, whether that line is measured by
+    // its characters (ASCII) or shaped.
+    for (const std::string& longer : {std::string(220, 'n') + ".txt", std::string(240, 'w') + "\xc3\xa9.txt"}) {
+      testing::WriteWholeFile(*dir / longer, "not an archive");
+      seams.choices = {Dir(longer.c_str())};
+      window.FileOpen1Execute();
+      int advance = 0;
+      for (const QString& line : Lines(window)) {
+        advance = std::max(advance, window.ListBox1->fontMetrics().horizontalAdvance(line));
+      }
+      const int reach = window.ListBox1->horizontalScrollBar()->maximum() + viewport->width();
+      QVERIFY2(reach >= advance && reach <= advance + 8, qPrintable(QString("%1 vs %2").arg(reach).arg(advance)));
+    }
   }
 
   void smallThingsAUserMet() {
