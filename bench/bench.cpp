@@ -236,9 +236,11 @@ std::vector<Row> MainTable(const Options& o) {
   const int many = o.quick ? 100 : 20000;
   Scene d = MakeScene(o.dir / "dialog", many, 4 * 1024);
   const fs::path dialogOut = d.root / "u/car";
+  // The dialog can only be opened on a folder that is there, so both sides unpack into an
+  // empty folder made beforehand: neither takes the quicker way of a folder the run made.
   rows.push_back(Compare(
       "unpack " + std::to_string(many) + " members in the window after the Pack dialog was opened on their folder vs not",
-      "<= 1.05", o.repeat, [&] { fs::remove_all(dialogOut); },
+      "<= 1.05", o.repeat, [&] { Reset(dialogOut); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string(), "--dialog"}, o.dir); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string()}, o.dir); }));
   fs::remove_all(d.root);
