@@ -46,9 +46,11 @@ class MemberFolders {
 // False when a file of that name appeared meanwhile; it is left as it is.
 bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
                  const Folder& folder, const std::string& name) {
-  StagedFile member(fs, folder);
-  fs.CopyRange(archive.file, entry.Offset, member.Get(), 0, entry.Size);
-  return member.NameNoReplace(name);
+  std::optional<FileError> failure;
+  const std::vector<LinkResult> results =
+      fs.WriteNewFiles(archive.file, folder, {{name, entry.Offset, entry.Size}}, failure);
+  if (failure) throw *failure;
+  return results.at(0) == LinkResult::Done;
 }
 
 void LogMember(OperationLog& log, int number, const std::string& name, std::int32_t size,

@@ -80,10 +80,12 @@ File RequireRegular(int descriptor, const std::string& path) {
 }
 
 // A single name inside a folder: never empty, ".", ".." or with a separator in it.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 void RequirePlainName(const std::string& name, const std::string& where) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    throw FileError("cannot use the name", where, EINVAL);
-  }
+  if (!IsPlainName(name)) throw FileError("cannot use the name", where, EINVAL);
 }
 
 bool KernelCopyUnavailable(int code) {
@@ -432,9 +434,7 @@ class PosixFileSystem final : public FileSystem {
     if (!batch_) batch_.emplace();
     if (!batch_->Available()) return false;
     return std::all_of(files.begin(), files.end(), [](const NewFile& file) {
-      return !file.name.empty() && file.name != "." && file.name != ".." &&
-             file.name.find('/') == std::string::npos && file.size >= 0 &&
-             file.size <= std::int64_t{1} << 30;
+      return IsPlainName(file.name) && file.size >= 0 && file.size <= std::int64_t{1} << 30;
     });
   }
 
