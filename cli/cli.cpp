@@ -53,19 +53,34 @@ class StreamLog final : public OperationLog {
   void AppendLine(std::string_view text, std::int32_t) override {
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fputc('\n', out_);
+    if (!text.empty()) lastLine_ = text;
   }
   void SelectLastLine() override {}
   void ProcessPendingEvents() override {}
   void ExplainLastLine(std::string_view reason) override {
     std::fflush(out_);
     Complain(err_, path_, Printable(reason));
+    explained_ = true;
   }
-  void SetPath(std::string path) { path_ = std::move(path); }
+  void StartRun(std::string path) {
+    path_ = std::move(path);
+    lastLine_.clear();
+    explained_ = false;
+  }
+  // A run that ended with a line of its own ("Not a VIV file", a missing member) and no
+  // reason beside it still says why on standard error.
+  void EndRun(Outcome outcome) {
+    if (outcome == Outcome::Completed || explained_) return;
+    std::fflush(out_);
+    Complain(err_, path_, Printable(lastLine_));
+  }
 
  private:
   std::FILE* out_;
   std::FILE* err_;
   std::string path_;
+  std::string lastLine_;
+  bool explained_ = false;
 };
 
 // Paths are UTF-8 in the engine; std::filesystem reads a plain string in the ANSI code page
@@ -84,7 +99,9 @@ bool IsExistingFile(const std::string& path, std::FILE* err) {
   std::error_code error;
   const auto status = std::filesystem::status(PathOf(path), error);
   if (std::filesystem::is_regular_file(status)) return true;
-  Complain(err, path, std::filesystem::is_directory(status) ? "is a folder" : "no such file");
+  Complain(err, path, std::filesystem::is_directory(status) ? "is a folder"
+                      : std::filesystem::exists(status)  ? "not a regular file"
+                                                         : "no such file");
   return false;
 }
 
@@ -115,10 +132,10 @@ int RunEach(Operation operation, const std::vector<std::string>& paths, std::FIL
       status = 1;
       continue;
     }
-    log.SetPath(path);
-    if (operation(Absolute(path), log, files, NativeFileSystem()) != Outcome::Completed) {
-      status = 1;
-    }
+    log.StartRun(path);
+    const Outcome outcome = operation(Absolute(path), log, files, NativeFileSystem());
+    log.EndRun(outcome);
+    if (outcome != Outcome::Completed) status = 1;
     std::fflush(out);
   }
   return status;

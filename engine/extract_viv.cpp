@@ -1,7 +1,6 @@
 #include "extract_viv.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <set>
 #include <vector>
@@ -102,7 +101,7 @@ class MemberBatch {
       const Pending& p = pending_[i];
       LogMember(log_, p.number, p.name, p.size, files_.Add(p.path));
       if (i >= results.size()) {
-        throw failure ? *failure : FileError("cannot write", p.path, EIO);
+        throw failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO);
       }
       if (results[i] != LinkResult::Done) AppendSelected(log_, kFileExists);
     }
@@ -196,6 +195,16 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
   batch.Flush();
 }
 
+Folder OpenOutput(FileSystem& fs, const Folder& parent, const std::string& name,
+                  const std::optional<FileError>& notMade) {
+  try {
+    return fs.OpenSubfolder(parent, {name});
+  } catch (const FileError&) {
+    if (notMade) throw *notMade;  // the real cause, not the folder's absence
+    throw;
+  }
+}
+
 Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
   const UnpackPaths names = DeriveUnpackPaths(path);
   try {
@@ -214,12 +223,20 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   }
   const Folder parent = fs.OpenFolder(names.archiveFolder);
   // Made only where nothing at all stands: a link there, dangling or not, is refused below
-  // rather than followed. A failure to make it shows when the folder is opened.
-  const bool made = fs.Probe(parent, names.outputName, false) == PathKind::None &&
-                    fs.MakeFolder(parent, names.outputName);
+  // rather than followed. A failure to make it is told once the folder cannot be opened, after
+  // the lines that say what is being done.
+  bool made = false;
+  std::optional<FileError> notMade;
+  if (fs.Probe(parent, names.outputName, false) == PathKind::None) {
+    try {
+      made = fs.MakeFolder(parent, names.outputName);
+    } catch (const FileError& error) {
+      notMade = error;
+    }
+  }
   AppendSelected(log, "Creating output directory: " + Printable(names.outputDirectory));
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
-  const Folder output = fs.OpenSubfolder(parent, {names.outputName});
+  const Folder output = OpenOutput(fs, parent, names.outputName, notMade);
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
   ExtractMembers(fs, log, files, archive, output, names.outputDirectory, made);

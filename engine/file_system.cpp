@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <random>
 
@@ -10,10 +9,45 @@
 
 namespace quarnel {
 
-FileError::FileError(const std::string& operation, const std::string& path, int code)
-    : std::runtime_error(operation + " " + path + ": " + SystemErrorText(code)),
-      path_(path),
-      code_(code) {}
+namespace {
+
+std::string Message(const std::string& operation, const std::string& path, ErrorKind kind,
+                    int nativeCode) {
+  return operation + " " + path + ": " + (nativeCode != 0 ? SystemErrorText(nativeCode) : KindText(kind));
+}
+
+}  // namespace
+
+const char* KindText(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::NotFound: return "No such file or folder";
+    case ErrorKind::Exists: return "Something of that name is already there";
+    case ErrorKind::NoSpace: return "No space left on the disk";
+    case ErrorKind::ReadOnly: return "The disk is read-only";
+    case ErrorKind::Permission: return "Permission denied";
+    case ErrorKind::TooLong: return "The name is too long";
+    case ErrorKind::NotRegular: return "not a regular file";
+    case ErrorKind::NotFolder: return "not a folder";
+    case ErrorKind::Link: return "a link, which is not followed";
+    case ErrorKind::CutShort: return "the file was cut short while it was read";
+    case ErrorKind::Busy: return "in use by another program";
+    case ErrorKind::BadName: return "not a plain name inside the folder";
+    case ErrorKind::IO: return "Input/output error";
+    case ErrorKind::Other: break;
+  }
+  return "unknown failure";
+}
+
+FileError::FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode)
+    : std::runtime_error(Message(operation, path, kind, nativeCode)),
+      operation_(std::move(operation)),
+      path_(std::move(path)),
+      kind_(kind),
+      nativeCode_(nativeCode) {}
+
+FileError FileError::Concerning(std::string path) const {
+  return FileError(operation_, std::move(path), kind_, nativeCode_);
+}
 
 Handle& Handle::operator=(Handle&& other) noexcept {
   if (this != &other) {
@@ -54,7 +88,7 @@ void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset
   while (length > 0) {
     const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBuffer));
     const std::size_t got = fs.ReadAt(from, fromOffset, buffer.get(), chunk);
-    if (got == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
+    if (got == 0) throw FileError("cannot read all of", from.Path(), ErrorKind::CutShort);
     fs.WriteAt(to, toOffset, buffer.get(), got);
     fromOffset += static_cast<std::int64_t>(got);
     toOffset += static_cast<std::int64_t>(got);
@@ -70,7 +104,13 @@ std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Fold
   for (const NewFile& file : files) {
     try {
       StagedFile staged(*this, folder);
-      CopyRange(source, file.offset, staged.Get(), 0, file.size);
+      try {
+        CopyRange(source, file.offset, staged.Get(), 0, file.size);
+      } catch (const FileError& error) {
+        // The staged file has no name of its own that would mean anything to the user.
+        if (error.Path() != staged.Get().Path()) throw;
+        throw error.Concerning(PathInside(folder.Path(), file.name));
+      }
       results.push_back(staged.NameNoReplace(file.name) ? LinkResult::Done : LinkResult::Exists);
     } catch (const FileError& error) {
       failure = error;

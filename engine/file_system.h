@@ -17,20 +17,50 @@
 
 namespace quarnel {
 
-// A failed call of the platform: what was done, to which path, and the platform's own code.
-class FileError : public std::runtime_error {
- public:
-  FileError(const std::string& operation, const std::string& path, int code);
-  int Code() const { return code_; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  int code_;
+// What went wrong, in the same words on every system. Each disk layer maps its own codes to
+// one of these at its edge; shared code speaks only the kind.
+enum class ErrorKind {
+  NotFound,
+  Exists,
+  NoSpace,
+  ReadOnly,
+  Permission,
+  TooLong,
+  NotRegular,  // a folder, FIFO or device where a file was wanted
+  NotFolder,
+  Link,        // a link where none is followed
+  CutShort,    // the file ended before the bytes it should hold
+  Busy,
+  BadName,
+  IO,
+  Other,
 };
 
-// The platform's words for one of its error codes.
+// The words for a kind, for a failure that has no native code of its own.
+const char* KindText(ErrorKind kind);
+
+// A failed call: what was done, to which path, the kind, and the platform's own code (0 when
+// the failure is the engine's own finding, such as a file cut short).
+class FileError : public std::runtime_error {
+ public:
+  FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode = 0);
+  ErrorKind Kind() const { return kind_; }
+  int NativeCode() const { return nativeCode_; }
+  const std::string& Path() const { return path_; }
+  // The same failure told of another path: a file written unnamed is known by the name it
+  // was meant to get.
+  FileError Concerning(std::string path) const;
+
+ private:
+  std::string operation_;
+  std::string path_;
+  ErrorKind kind_;
+  int nativeCode_;
+};
+
+// The platform's words for one of its error codes, and the kind it maps to.
 std::string SystemErrorText(int code);
+ErrorKind KindOfSystemError(int code);
 
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeHandle = std::intptr_t;
@@ -95,7 +125,7 @@ class FileSystem {
   // The folder reached from `parent` through `parts`, one name each, none of them "." or
   // "..". Fails when any part is missing, not a folder, or a link.
   virtual Folder OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) = 0;
-  // One level; false when it could not be made (something stands there, say).
+  // One level; false when something already stands there. Throws for any other failure.
   virtual bool MakeFolder(const Folder& parent, const std::string& name) = 0;
   // What stands at `name`; a link is reported as Link unless followLink.
   virtual PathKind Probe(const Folder& folder, const std::string& name, bool followLink) = 0;
@@ -158,6 +188,8 @@ class FileSystem {
 
 // The real disk.
 FileSystem& NativeFileSystem();
+// `name` inside the folder at `folder`, with this system's separator.
+std::string PathInside(const std::string& folder, const std::string& name);
 
 // For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
 // leading dot, unlikely to meet another process's choice.

@@ -24,6 +24,35 @@ namespace quarnel {
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
 
+std::string PathInside(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+ErrorKind KindOfSystemError(int code) {
+  switch (code) {
+    case ENOENT: return ErrorKind::NotFound;
+    case EEXIST:
+    case ENOTEMPTY: return ErrorKind::Exists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorKind::NoSpace;
+    case EROFS: return ErrorKind::ReadOnly;
+    case EACCES:
+    case EPERM: return ErrorKind::Permission;
+    case ENAMETOOLONG: return ErrorKind::TooLong;
+    case EISDIR: return ErrorKind::NotRegular;
+    case ENOTDIR: return ErrorKind::NotFolder;
+    case ELOOP:
+    case EXDEV: return ErrorKind::Link;  // a link met on a lookup that follows none
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK: return ErrorKind::Busy;
+    case EIO: return ErrorKind::IO;
+    default: return ErrorKind::Other;
+  }
+}
+
 void CloseNativeHandle(NativeHandle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 namespace {
@@ -36,15 +65,13 @@ constexpr std::int64_t kPipeSize = std::int64_t{1} << 20;
 // errno is read first: building the message may run code that changes it.
 [[noreturn]] void Fail(const char* operation, const std::string& path) {
   const int code = errno;
-  throw FileError(operation, path, code);
+  throw FileError(operation, path, KindOfSystemError(code), code);
 }
 
 int Fd(const Handle& handle) { return static_cast<int>(handle.Native()); }
 
 std::string Inside(const Folder& folder, const std::string& name) {
-  const std::string& base = folder.Path();
-  if (!base.empty() && base.back() == '/') return base + name;
-  return base + "/" + name;
+  return PathInside(folder.Path(), name);
 }
 
 PathKind KindOf(mode_t mode) {
@@ -75,7 +102,7 @@ File RequireRegular(int descriptor, const std::string& path) {
   File file(descriptor, path);
   struct stat info;
   if (::fstat(descriptor, &info) != 0) Fail("cannot inspect", path);
-  if (!S_ISREG(info.st_mode)) throw FileError("cannot take", path, EINVAL);
+  if (!S_ISREG(info.st_mode)) throw FileError("cannot open", path, ErrorKind::NotRegular);
   return file;
 }
 
@@ -85,7 +112,7 @@ bool IsPlainName(const std::string& name) {
 }
 
 void RequirePlainName(const std::string& name, const std::string& where) {
-  if (!IsPlainName(name)) throw FileError("cannot use the name", where, EINVAL);
+  if (!IsPlainName(name)) throw FileError("cannot use the name", where, ErrorKind::BadName);
 }
 
 bool KernelCopyUnavailable(int code) {
@@ -152,7 +179,9 @@ class PosixFileSystem final : public FileSystem {
 
   bool MakeFolder(const Folder& parent, const std::string& name) override {
     RequirePlainName(name, Inside(parent, name));
-    return ::mkdirat(Fd(parent), name.c_str(), 0777) == 0;
+    if (::mkdirat(Fd(parent), name.c_str(), 0777) == 0) return true;
+    if (errno == EEXIST) return false;
+    Fail("cannot make the folder", Inside(parent, name));
   }
 
   PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override {
@@ -173,7 +202,7 @@ class PosixFileSystem final : public FileSystem {
     if (dir == nullptr) {
       const int code = errno;
       ::close(fd);
-      throw FileError("cannot list", folder.Path(), code);
+      throw FileError("cannot list", folder.Path(), KindOfSystemError(code), code);
     }
     std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
     ListedEntry listed;
@@ -277,7 +306,7 @@ class PosixFileSystem final : public FileSystem {
       Truncate(file, 0);
       return file;
     }
-    throw FileError("cannot hold", path, EBUSY);
+    throw FileError("cannot hold", path, ErrorKind::Busy);
   }
 
   std::int64_t SizeOf(const File& file) override {
@@ -337,7 +366,7 @@ class PosixFileSystem final : public FileSystem {
         left -= n;
         continue;
       }
-      if (n == 0) throw FileError("cannot read all of", from.Path(), ENODATA);
+      if (n == 0) throw FileError("cannot read all of", from.Path(), ErrorKind::CutShort);
       if (errno == EINTR) continue;
       if (!KernelCopyUnavailable(errno)) Fail("cannot copy into", to.Path());
       CopyThroughBuffer(*this, from, in, to, out, left);
@@ -455,11 +484,11 @@ class PosixFileSystem final : public FileSystem {
         const int code = errno;
         pipe.Reset();  // nothing is left in it that the next copy would take
         if (left == length && (code == EINVAL || code == ENOSYS)) return false;
-        throw FileError("cannot read", from.Path(), code);
+        throw FileError("cannot read", from.Path(), KindOfSystemError(code), code);
       }
       if (got == 0) {
         pipe.Reset();
-        throw FileError("cannot read all of", from.Path(), ENODATA);
+        throw FileError("cannot read all of", from.Path(), ErrorKind::CutShort);
       }
       for (ssize_t moved = 0; moved < got;) {
         const ssize_t put = ::splice(pipe.read, nullptr, Fd(to), &out,
@@ -468,7 +497,7 @@ class PosixFileSystem final : public FileSystem {
         if (put <= 0) {
           const int code = put < 0 ? errno : EIO;
           pipe.Reset();
-          throw FileError("cannot write", to.Path(), code);
+          throw FileError("cannot write", to.Path(), KindOfSystemError(code), code);
         }
         moved += put;
       }

@@ -42,24 +42,23 @@ NativeHandle N(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 // The error code is read first: building the message may run code that changes it.
 [[noreturn]] void FailWin32(const char* operation, const std::string& path) {
   const DWORD code = ::GetLastError();
-  throw FileError(operation, path, static_cast<int>(code));
+  throw FileError(operation, path, KindOfSystemError(static_cast<int>(code)), static_cast<int>(code));
 }
 
 [[noreturn]] void FailNt(NTSTATUS status, const char* operation, const std::string& path) {
-  throw FileError(operation, path, static_cast<int>(::RtlNtStatusToDosError(status)));
+  const auto code = static_cast<int>(::RtlNtStatusToDosError(status));
+  throw FileError(operation, path, KindOfSystemError(code), code);
 }
 
 std::string Inside(const Handle& folder, const std::string& name) {
-  const std::string& base = folder.Path();
-  if (!base.empty() && (base.back() == '\\' || base.back() == '/')) return base + name;
-  return base + "\\" + name;
+  return PathInside(folder.Path(), name);
 }
 
 // A single name inside a folder: never empty, ".", "..", a separator or a stream.
 void RequirePlainName(const std::string& name, const std::string& where) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of("\\/:") != std::string::npos) {
-    throw FileError("cannot use the name", where, ERROR_INVALID_NAME);
+    throw FileError("cannot use the name", where, ErrorKind::BadName);
   }
 }
 
@@ -122,9 +121,9 @@ NTSTATUS SetDeleteOnClose(HANDLE file, bool remove) {
 // Only files on a disk: "NUL", "CON" or a pipe would block a run or stream without end.
 File RequireDiskFile(HANDLE handle, const std::string& path) {
   File file(N(handle), path);
-  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("cannot take", path, ERROR_INVALID_FUNCTION);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("cannot open", path, ErrorKind::NotRegular);
   if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw FileError("cannot take", path, ERROR_DIRECTORY);
+    throw FileError("cannot open", path, ErrorKind::NotRegular);
   }
   return file;
 }
@@ -151,7 +150,7 @@ class WindowsFileSystem final : public FileSystem {
     if (handle == INVALID_HANDLE_VALUE) FailWin32("cannot open the folder", path);
     Folder folder(N(handle), path);
     if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      throw FileError("cannot open the folder", path, ERROR_DIRECTORY);
+      throw FileError("cannot open the folder", path, ErrorKind::NotFolder);
     }
     return folder;
   }
@@ -170,7 +169,7 @@ class WindowsFileSystem final : public FileSystem {
       if (!NT_SUCCESS(status)) FailNt(status, "cannot open the folder", next);
       current = Folder(N(handle), next);
       if (IsReparsePoint(InfoOf(handle, next))) {
-        throw FileError("cannot open the folder", next, kStoppedOnLink);
+        throw FileError("cannot open the folder", next, ErrorKind::Link);
       }
     }
     if (current.IsOpen()) return current;
@@ -185,10 +184,10 @@ class WindowsFileSystem final : public FileSystem {
   bool MakeFolder(const Folder& parent, const std::string& name) override {
     RequirePlainName(name, Inside(parent, name));
     HANDLE handle;
-    if (!NT_SUCCESS(OpenRelative(H(parent), name, FILE_LIST_DIRECTORY, FILE_CREATE,
-                                 FILE_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &handle))) {
-      return false;
-    }
+    const NTSTATUS status = OpenRelative(H(parent), name, FILE_LIST_DIRECTORY, FILE_CREATE,
+                                         FILE_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &handle);
+    if (status == kNameCollision) return false;
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot make the folder", Inside(parent, name));
     ::CloseHandle(handle);
     return true;
   }
@@ -285,7 +284,7 @@ class WindowsFileSystem final : public FileSystem {
       if (!NT_SUCCESS(marked)) FailNt(marked, "cannot mark", file.Path());
       return file;
     }
-    throw FileError("cannot find a free name in", folder.Path(), ERROR_FILE_EXISTS);
+    throw FileError("cannot find a free name in", folder.Path(), ErrorKind::Exists);
   }
 
   LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override {
@@ -345,7 +344,7 @@ class WindowsFileSystem final : public FileSystem {
       Truncate(file, 0);
       return file;
     }
-    throw FileError("cannot hold", path, ERROR_BUSY);
+    throw FileError("cannot hold", path, ErrorKind::Busy);
   }
 
   std::int64_t SizeOf(const File& file) override {
@@ -411,7 +410,7 @@ class WindowsFileSystem final : public FileSystem {
     if (!::FlushFileBuffers(handle)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return;
-      throw FileError("cannot flush", folder.Path(), static_cast<int>(code));
+      throw FileError("cannot flush", folder.Path(), KindOfSystemError(static_cast<int>(code)), static_cast<int>(code));
     }
   }
 
@@ -483,6 +482,44 @@ std::string SystemErrorText(int code) {
     message.pop_back();
   }
   return message;
+}
+
+std::string PathInside(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
+  return folder + "\\" + name;
+}
+
+ErrorKind KindOfSystemError(int code) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return ErrorKind::NotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_DIR_NOT_EMPTY: return ErrorKind::Exists;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+    case ERROR_DISK_QUOTA_EXCEEDED: return ErrorKind::NoSpace;
+    case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return ErrorKind::Permission;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return ErrorKind::TooLong;
+    case ERROR_DIRECTORY: return ErrorKind::NotFolder;
+    case kStoppedOnLink: return ErrorKind::Link;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY: return ErrorKind::Busy;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return ErrorKind::BadName;
+    case ERROR_HANDLE_EOF: return ErrorKind::CutShort;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE: return ErrorKind::IO;
+    default: return ErrorKind::Other;
+  }
 }
 
 void CloseNativeHandle(NativeHandle handle) noexcept { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }

@@ -37,7 +37,7 @@ void SpooledDirectory::Remove(std::int64_t start, std::size_t nameLength) {
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), end_ - from));
     const std::size_t got = fs_.ReadAt(file_, from, chunk.data(), wanted);
-    if (got != wanted) throw FileError("cannot read back", file_.Path(), 0);
+    if (got != wanted) throw FileError("cannot read back", file_.Path(), ErrorKind::CutShort);
     fs_.WriteAt(file_, from - length, chunk.data(), got);
     from += static_cast<std::int64_t>(got);
   }

@@ -1,7 +1,6 @@
 #include "pack_viv.h"
 
 #include <array>
-#include <cerrno>
 #include <optional>
 #include <set>
 #include <utility>
@@ -194,7 +193,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
     small_.assign(static_cast<std::size_t>(size + fill), 0);
     if (fs_.ReadAt(member, 0, small_.data(), static_cast<std::size_t>(size)) !=
         static_cast<std::size_t>(size)) {
-      throw FileError("cannot read all of", member.Path(), ENODATA);
+      throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
     }
     fs_.WriteAt(temp, offset, small_.data(), small_.size());
   } else {
@@ -326,6 +325,7 @@ Outcome Packer::Run() {
       LogFolders();
       AppendSelected(log_, "*** ERROR: Another pack is writing " +
                                Printable(names_.temporaryFile) + ", process aborted!");
+      log_.ExplainLastLine(FileError("cannot hold", names_.temporaryFile, ErrorKind::Busy).what());
       return Outcome::Failed;
     }
     SpooledDirectory directory(fs_, temp.Get());

@@ -1,7 +1,5 @@
 #include "staged_file.h"
 
-#include <cerrno>
-
 namespace quarnel {
 namespace {
 
@@ -16,7 +14,7 @@ StagedFile::StagedFile(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(
     hidden_ = FreshStagingName();
     file_ = fs_.CreateExclusive(folder_, hidden_);
   }
-  if (!file_.IsOpen()) throw FileError("cannot find a free name in", folder_.Path(), EEXIST);
+  if (!file_.IsOpen()) throw FileError("cannot find a free name in", folder_.Path(), ErrorKind::Exists);
 }
 
 StagedFile::~StagedFile() {
@@ -33,7 +31,7 @@ void StagedFile::NameHidden() {
     if (fs_.NameUnnamed(file_, folder_, hidden_) == LinkResult::Done) return;
   }
   hidden_.clear();
-  throw FileError("cannot find a free name in", folder_.Path(), EEXIST);
+  throw FileError("cannot find a free name in", folder_.Path(), ErrorKind::Exists);
 }
 
 bool StagedFile::NameNoReplace(const std::string& name) {

@@ -136,7 +136,9 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   struct Case { std::vector<std::string> args; int status; std::string inOut; std::string inErr; };
   const Case cases[] = {
       {{"unpack", dir / "good.viv"}, 0, "All files processed.", ""},
-      {{"unpack", dir / "bad.viv", dir / "good.viv"}, 1, "Not a VIV file", ""},
+      // A run that ends with a line of its own says why on standard error too.
+      {{"unpack", dir / "bad.viv", dir / "good.viv"}, 1, "Not a VIV file",
+       "quarnel-cli: " + (dir / "bad.viv") + ": Not a VIV file\n"},
       {{"unpack", dir / "missing.viv"}, 1, "", "quarnel-cli: " + (dir / "missing.viv") + ": no such file\n"},
       {{"unpack", dir.Path()}, 1, "", "quarnel-cli: " + dir.Path() + ": is a folder\n"},
       // The fatal line keeps its words; the reason goes to standard error.
@@ -163,7 +165,30 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  if (testing::MakeFifo(dir / "fifo.viv")) {
+    const CliRun fifo = Cli({"unpack", dir / "fifo.viv"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err, "quarnel-cli: " + (dir / "fifo.viv") + ": not a regular file\n");
+  }
 }
+
+#ifndef _WIN32
+// Past the file size limit the write fails with its reason, naming the member, and the lines
+// logged before it are all there: no signal ends the program without a word.
+TEST_F(CliTest, AWriteBeyondTheFileSizeLimitFailsWithItsReason) {
+  WriteWholeFile(dir / "car.viv", BuildArchive({{"small", "1"}, {"large.bin", std::string(100000, 'x')}}));
+  const std::string command = "ulimit -f 16 && " + testing::HostPath(QUARNEL_CLI_PATH) + " unpack " +
+                              (dir / "car.viv") + " >" + (dir / "stdout") + " 2>" + (dir / "stderr");
+  const int raw = std::system(("sh -c '" + command + "'").c_str());
+  EXPECT_EQ(testing::ExitCodeOf(raw), 1);
+  const std::string out = ReadWholeFile(dir / "stdout");
+  EXPECT_NE(out.find(" 2 Exporting large.bin"), std::string::npos) << out;
+  EXPECT_NE(out.find("FATAL ERROR:"), std::string::npos) << out;
+  EXPECT_EQ(ReadWholeFile(dir / "stderr"), "quarnel-cli: " + (dir / "car.viv") + ": cannot write " +
+                                               (dir / "car/large.bin") + ": File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "car/large.bin"));
+}
+#endif
 
 TEST_F(CliTest, AFailedWriteOfTheOutputIsAFailure) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));

@@ -269,6 +269,20 @@ TEST_F(ExtractVivTest, AFolderThatCannotBeMadeShowsWhenTheIndexIsWritten) {
   EXPECT_EQ(ReadWholeFile(dir / "car"), "a file where the folder would go");
 }
 
+// The reason is the failure of making the folder, not that it is missing afterwards; the lines
+// stay as they are.
+TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
+  testing::FaultyFileSystem disk(1);
+  disk.OnlyCalls("MakeFolder");
+  EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
+  const std::vector<std::string> texts = log.Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1], "Creating output directory: " + (dir / "car/"));
+  EXPECT_EQ(texts[3], kFatal);
+  ASSERT_EQ(log.reasons.size(), 1u);
+  EXPECT_EQ(log.reasons[0], "injected failure of MakeFolder a test: Input/output error");
+}
+
 // A copy that fails part way leaves no member file, with unnamed files and without them.
 TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
   for (const bool links : {true, false}) {

@@ -325,24 +325,35 @@ TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
   EXPECT_EQ(kinds, expected);
 }
 
-// POSIX's ENOENT and Windows' ERROR_FILE_NOT_FOUND are both 2.
-constexpr int kNoSuchFile = 2;
-
-TEST_P(FileSystemContract, ErrorsNameTheirPathAndTheSystemsCode) {
-  struct Case { const char* what; std::function<void()> call; std::string path; int code; };
-  const Case cases[] = {
-      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", kNoSuchFile},
-      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", kNoSuchFile},
-      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", kNoSuchFile},
+TEST_P(FileSystemContract, ErrorsNameTheirPathAndOneKindOnEverySystem) {
+  fs::create_directory(dir / "folder");
+  WriteWholeFile(dir / "short", "four");
+  WriteWholeFile(dir / "plain", "p");
+  const File source = disk().OpenRead(dir / "short");
+  const File target = disk().CreateExclusive(root, "target");
+  struct Case { const char* what; std::function<void()> call; std::string path; ErrorKind kind; };
+  std::vector<Case> cases = {
+      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", ErrorKind::NotFound},
+      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", ErrorKind::NotFound},
+      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", ErrorKind::NotFound},
+      {"open a folder as a file", [&] { disk().OpenRead(dir / "folder"); }, dir / "folder", ErrorKind::NotRegular},
+      {"a file on the way to a folder", [&] { disk().OpenSubfolder(root, {"plain", "x"}); }, "", ErrorKind::NotFolder},
+      {"a name that leads out", [&] { disk().CreateExclusive(root, ".."); }, "", ErrorKind::BadName},
+      {"copy more than the source holds", [&] { disk().CopyRange(source, 0, target, 0, 10); }, dir / "short", ErrorKind::CutShort},
   };
+  if (testing::MakeFifo(dir / "fifo")) {
+    cases.push_back({"open a FIFO as the archive", [&] { disk().OpenRead(dir / "fifo"); }, dir / "fifo", ErrorKind::NotRegular});
+  }
   for (const Case& c : cases) {
     try {
       c.call();
       ADD_FAILURE() << c.what << " succeeded";
     } catch (const FileError& error) {
-      EXPECT_EQ(error.Path(), c.path) << c.what;
-      EXPECT_EQ(error.Code(), c.code) << c.what;
-      EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+      EXPECT_EQ(error.Kind(), c.kind) << c.what << ": " << error.what();
+      if (!c.path.empty()) {
+        EXPECT_EQ(error.Path(), c.path) << c.what;
+        EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+      }
     }
   }
 }

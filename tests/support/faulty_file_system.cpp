@@ -11,7 +11,7 @@ void FaultyFileSystem::Hit(const char* name) {
   if (onCall) onCall(name);
   if (failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_))) {
     failed_ = true;
-    throw FileError(std::string("injected failure of ") + name, "a test", EIO);
+    throw FileError(std::string("injected failure of ") + name, "a test", ErrorKind::IO);
   }
 }
 
