@@ -1,9 +1,12 @@
-// Many small new files written through io_uring: one submission opens them all as unnamed
-// files, a second writes, names and closes each. The kernel's workers run the files side by
-// side, which pays once a folder holds many thousands of them.
+// Many small new files written through io_uring (liburing): one submission opens every file as
+// an unnamed file, a second reads each one's bytes from the source, writes, names and closes it. The kernel's workers run the files side by side, which pays once a folder holds
+// many thousands of them.
 #pragma once
 
+#include <liburing.h>
+
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,26 +22,32 @@ class FileBatch {
   FileBatch& operator=(const FileBatch&) = delete;
 
   // False where the kernel or a sandbox offers no ring, or once the ring itself failed.
-  bool Available() const { return ring_ >= 0; }
+  bool Available() const { return ready_; }
   // A child after fork shares the parent's ring, which only its maker may drive.
   bool MadeByThisProcess() const;
 
-  // Writes `files` from `source` into `folder` as unnamed files named with linkat through
-  // their descriptors. Gives the results of those written, in order, up to the first file that
-  // went wrong in any way other than a name already taken; files after that one are taken
-  // away again, so the caller can go on from there call by call.
+  // Gives the results of the files written, in order, up to the first that went wrong in any
+  // way other than a name already taken (a source cut short included); files after that one
+  // are taken away again, so the caller can go on from there call by call, which says why.
   std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files);
+
+  // Called between the steps of a batch ("start", "opened", "written"): a test's way in.
+  std::function<void(const char* step)> onStep;
 
   static constexpr std::size_t kMostFiles = 128;
 
  private:
-  struct Queue;
-  void Submit(unsigned count, std::vector<int>& results);
-  void Close();
+  std::vector<int> Open(int folder, unsigned count);
+  std::vector<int> ReadWriteNameClose(int source, int folder, std::span<const NewFile> files,
+                                      const std::vector<int>& fds, unsigned opened,
+                                      std::vector<bool>& closed);
+  bool Collect(unsigned count, std::vector<int>& results, std::vector<bool>* closed);
+  void Step(const char* step) const;
 
-  int ring_ = -1;
-  Queue* queue_ = nullptr;
+  io_uring ring_{};
+  bool ready_ = false;
   int maker_ = 0;  // the process that set the ring up
+  std::vector<char> bytes_;  // the source's bytes of one batch, read by the ring
 };
 
 }  // namespace quarnel

@@ -208,6 +208,8 @@ struct NativeFeatures {
   bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
   bool batchedCalls = true;      // many small files written through one queue of calls
 };
-std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features);
+// `batchStep`, for tests, is called between the steps of a batch ("start", "opened", "written").
+std::unique_ptr<FileSystem> MakeNativeFileSystem(
+    const NativeFeatures& features, std::function<void(const char* step)> batchStep = {});
 
 }  // namespace quarnel

@@ -132,7 +132,9 @@ bool ProcFdAvailable() {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(const NativeFeatures& features) : features_(features) {
+  explicit PosixFileSystem(const NativeFeatures& features,
+                           std::function<void(const char*)> batchStep = {})
+      : features_(features), batchStep_(std::move(batchStep)) {
     beneath_ = features.beneathLookup;
     emptyPathLinks_ = features.linkByDescriptor;
   }
@@ -391,11 +393,12 @@ class PosixFileSystem final : public FileSystem {
                                         std::optional<FileError>& failure) override {
     std::vector<LinkResult> results;
     std::unique_lock<std::mutex> lock(batchMutex_, std::try_to_lock);
-    if (lock.owns_lock() && Batchable(files)) {
+    FileBatch* batch = lock.owns_lock() && Batchable(files) ? Batch() : nullptr;
+    if (batch != nullptr) {
       const std::span<const NewFile> all(files);
       for (std::size_t from = 0; from < files.size(); from += FileBatch::kMostFiles) {
         const auto chunk = all.subspan(from, std::min(FileBatch::kMostFiles, files.size() - from));
-        const std::vector<LinkResult> got = batch_->Write(Fd(source), Fd(folder), chunk);
+        const std::vector<LinkResult> got = batch->Write(Fd(source), Fd(folder), chunk);
         results.insert(results.end(), got.begin(), got.end());
         if (got.size() < chunk.size()) break;
       }
@@ -454,17 +457,22 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   // The batch names unnamed files through their descriptors, so it needs both.
-  bool Batchable(const std::vector<NewFile>& files) {
-    if (!features_.batchedCalls || !features_.unnamedFiles || files.size() < 2 ||
-        !emptyPathLinks_.load(std::memory_order_relaxed)) {
-      return false;
-    }
+  bool Batchable(const std::vector<NewFile>& files) const {
+    return features_.batchedCalls && features_.unnamedFiles && files.size() >= 2 &&
+           emptyPathLinks_.load(std::memory_order_relaxed) &&
+           std::all_of(files.begin(), files.end(), [](const NewFile& file) {
+             return IsPlainName(file.name) && file.size >= 0 && file.size <= std::int64_t{1} << 30;
+           });
+  }
+
+  // The ring, made on first use (and again in a child after fork); null where there is none.
+  FileBatch* Batch() {
     if (batch_ && !batch_->MadeByThisProcess()) batch_.reset();
-    if (!batch_) batch_.emplace();
-    if (!batch_->Available()) return false;
-    return std::all_of(files.begin(), files.end(), [](const NewFile& file) {
-      return IsPlainName(file.name) && file.size >= 0 && file.size <= std::int64_t{1} << 30;
-    });
+    if (!batch_) {
+      batch_.emplace();
+      batch_->onStep = batchStep_;
+    }
+    return batch_->Available() ? &*batch_ : nullptr;
   }
 
   // False, having copied nothing, where the files cannot be spliced.
@@ -537,6 +545,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   NativeFeatures features_;
+  std::function<void(const char*)> batchStep_;
   std::atomic<bool> beneath_{true};
   std::atomic<bool> emptyPathLinks_{true};
   std::mutex batchMutex_;
@@ -550,8 +559,9 @@ FileSystem& NativeFileSystem() {
   return instance;
 }
 
-std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features) {
-  return std::make_unique<PosixFileSystem>(features);
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
+                                                 std::function<void(const char*)> batchStep) {
+  return std::make_unique<PosixFileSystem>(features, std::move(batchStep));
 }
 
 }  // namespace quarnel

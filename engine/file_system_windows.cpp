@@ -529,7 +529,8 @@ FileSystem& NativeFileSystem() {
   return instance;
 }
 
-std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features) {
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
+                                                 std::function<void(const char*)> /*batchStep*/) {
   return std::make_unique<WindowsFileSystem>(features);
 }
 

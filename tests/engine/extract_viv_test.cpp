@@ -283,6 +283,40 @@ TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
   EXPECT_EQ(log.reasons[0], "injected failure of MakeFolder a test: Input/output error");
 }
 
+// Another program cuts the archive short while small members are written many at a time: at
+// any step of a batch, no member gets its name unless it holds the archive's own bytes, and
+// the run ends with the fatal line and why.
+TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWhole) {
+  const std::vector<Member> members = testing::GenerateMembers(5, 200, 1000, 1000);
+  const std::string bytes = BuildArchive(members);
+  const std::int64_t cut = testing::DirectoryOf(Archive(bytes))[59].Offset + 500;
+  for (const char* when : {"start", "opened", "written"}) {
+    SCOPED_TRACE(when);
+    fs::remove_all(dir / "car");
+    const std::string path = Archive(bytes);
+    log = {};
+    bool cutYet = false;
+    const auto disk = MakeNativeFileSystem({}, [&](const char* step) {
+      if (!cutYet && std::string(step) == when) fs::resize_file(path, static_cast<std::uintmax_t>(cut));
+      cutYet = cutYet || std::string(step) == when;
+    });
+    EXPECT_EQ(Unpack(path, *disk), Outcome::Failed);
+    if (!cutYet) GTEST_SKIP() << "this system writes no batches";
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    ASSERT_EQ(log.reasons.size(), 1u);
+    EXPECT_NE(log.reasons[0].find("cut short"), std::string::npos) << log.reasons[0];
+    std::size_t named = 0;
+    for (const Member& m : members) {
+      if (!fs::exists(dir / ("car/" + m.name))) continue;
+      ++named;
+      EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+    }
+    // Cut before the batch read the archive, the members before the cut are whole; cut later,
+    // the batch wrote what it had read, and the next one stops.
+    EXPECT_EQ(named, std::string(when) == "written" ? 128u : 59u);
+  }
+}
+
 // A copy that fails part way leaves no member file, with unnamed files and without them.
 TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
   for (const bool links : {true, false}) {

@@ -31,10 +31,13 @@ void PrintTo(const Implementation& implementation, std::ostream* out) { *out << 
 
 const Implementation kImplementations[] = {
     {"native", {}, true},
-    {"without_openat2", {false, true, true, true, false}, false},
-    {"like_fat", {true, false, false, false, true}, false},
-    {"nothing_extra", {false, false, false, false, false}, false},
-    {"without_batches", {true, true, true, true, true, false}, false},
+    {"without_openat2", {.beneathLookup = false, .linkByDescriptor = false}, false},
+    {"like_fat", {.unnamedFiles = false, .links = false, .renameNoReplace = false}, false},
+    {"nothing_extra",
+     {.beneathLookup = false, .unnamedFiles = false, .links = false, .renameNoReplace = false,
+      .linkByDescriptor = false},
+     false},
+    {"without_batches", {.batchedCalls = false}, false},
 };
 
 class FileSystemContract : public ::testing::TestWithParam<Implementation> {
