@@ -62,6 +62,10 @@ class StreamLog final : public OperationLog {
     Complain(err_, path_, Printable(reason));
     explained_ = true;
   }
+  void Remark(std::string_view text) override {
+    std::fflush(out_);
+    Complain(err_, path_, Printable(text));
+  }
   void StartRun(std::string path) {
     path_ = std::move(path);
     lastLine_.clear();

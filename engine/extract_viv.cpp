@@ -143,7 +143,18 @@ void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& outp
   StagedFile index(fs, output);
   fs.CopyRange(archive.file, 0, index.Get(), 0, archive.header.DirectorySize);
   fs.WriteAt(index.Get(), 0, kIndexTag, 4);
-  index.NameReplace(name);
+  // Where nothing stands at the name yet, an unnamed file gets it in one step, so no kill can
+  // leave a staging file behind; replacing one takes two, and the next run clears what is left.
+  if (!index.NameNoReplace(name)) index.NameReplace(name);
+}
+
+// What a killed run of ours left in a folder we hold: only names of exactly our staging form.
+void RemoveLeftovers(FileSystem& fs, const Folder& folder) {
+  std::vector<std::string> leftovers;
+  fs.List(folder, [&](const ListedEntry& entry) {
+    if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.push_back(entry.name);
+  });
+  for (const std::string& name : leftovers) fs.Remove(folder, name);
 }
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
@@ -237,6 +248,7 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   AppendSelected(log, "Creating output directory: " + Printable(names.outputDirectory));
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
   const Folder output = OpenOutput(fs, parent, names.outputName, notMade);
+  if (!made) RemoveLeftovers(fs, output);
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
   ExtractMembers(fs, log, files, archive, output, names.outputDirectory, made);

@@ -69,6 +69,24 @@ void Handle::Close() {
   handle_ = kNoHandle;
 }
 
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".quarnel-";
+constexpr std::string_view kStagingSuffix = ".part";
+constexpr std::size_t kStagingDigits = 16;
+
+}  // namespace
+
+bool IsStagingName(std::string_view name) {
+  if (name.size() != kStagingPrefix.size() + kStagingDigits + kStagingSuffix.size() ||
+      !name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(kStagingPrefix.size(), kStagingDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string FreshStagingName() {
   static std::atomic<unsigned> counter{0};
   static const unsigned long long seed =
@@ -76,9 +94,9 @@ std::string FreshStagingName() {
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   const unsigned long long value = seed * 0x9E3779B97F4A7C15ull + counter.fetch_add(1);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = ".quarnel-";
+  std::string name(kStagingPrefix);
   for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(value >> shift) & 0xF];
-  return name + ".part";
+  return name.append(kStagingSuffix);
 }
 
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarnel {
@@ -104,7 +105,7 @@ enum class PathKind { None, File, Folder, Link, Other };
 
 struct ListedEntry {
   std::string name;
-  PathKind kind;  // after following a link: File, Folder or Other (a dangling link is Other)
+  PathKind kind;  // a link is Link, whatever it leads to
 };
 
 enum class LinkResult { Done, Exists, Unsupported };
@@ -134,8 +135,8 @@ class FileSystem {
 
   // Regular files only, following links: an archive the user named.
   virtual File OpenRead(const std::string& path) = 0;
-  // A member to pack; a link at `name` is followed (a member may be a link to a file). Not
-  // open when no regular file stands there: nothing, a dangling link, a folder or a device.
+  // A member to pack. Not open when no regular file stands at `name`: nothing, a link (which
+  // is never followed), a folder or a device.
   virtual File OpenRead(const Folder& folder, const std::string& name) = 0;
   // Not open when anything, a dangling link included, already stands at `name`.
   virtual File CreateExclusive(const Folder& folder, const std::string& name) = 0;
@@ -194,6 +195,9 @@ std::string PathInside(const std::string& folder, const std::string& name);
 // For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
 // leading dot, unlikely to meet another process's choice.
 std::string FreshStagingName();
+// Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files,
+// never a member.
+bool IsStagingName(std::string_view name);
 // Exactly `length` bytes through one buffer; fails when the source ends early.
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length);

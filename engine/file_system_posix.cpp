@@ -85,14 +85,13 @@ PathKind KindOfEntry(int folder, const dirent& entry) {
   switch (entry.d_type) {
     case DT_REG: return PathKind::File;
     case DT_DIR: return PathKind::Folder;
-    case DT_LNK:
+    case DT_LNK: return PathKind::Link;
     case DT_UNKNOWN: break;
     default: return PathKind::Other;
   }
   struct stat info;
-  if (::fstatat(folder, entry.d_name, &info, 0) != 0) return PathKind::Other;
-  const PathKind kind = KindOf(info.st_mode);
-  return kind == PathKind::Link ? PathKind::Other : kind;
+  if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Other;
+  return KindOf(info.st_mode);
 }
 
 // Opening a FIFO or device for reading or writing could block or never end; only regular
@@ -226,7 +225,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   File OpenRead(const Folder& folder, const std::string& name) override {
-    const int fd = ::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return File();
       Fail("cannot open", Inside(folder, name));

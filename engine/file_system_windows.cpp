@@ -224,8 +224,7 @@ class WindowsFileSystem final : public FileSystem {
         if (listed.name != "." && listed.name != "..") {
           const DWORD attributes = entry->FileAttributes;
           if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            const PathKind kind = Probe(folder, listed.name, true);
-            listed.kind = kind == PathKind::None ? PathKind::Other : kind;
+            listed.kind = PathKind::Link;
           } else {
             listed.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
           }
@@ -248,11 +247,11 @@ class WindowsFileSystem final : public FileSystem {
     const std::string path = Inside(folder, name);
     HANDLE handle;
     const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ, FILE_OPEN,
-                                         FILE_NON_DIRECTORY_FILE, 0, &handle);
+                                         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
     if (IsMissing(status) || status == kFileIsAFolder) return File();
     if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
     File file(N(handle), path);
-    if (::GetFileType(handle) != FILE_TYPE_DISK) return File();
+    if (::GetFileType(handle) != FILE_TYPE_DISK || IsReparsePoint(InfoOf(handle, path))) return File();
     return file;
   }
 

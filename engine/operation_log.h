@@ -21,6 +21,9 @@ class OperationLog {
   // Why the run ended with the line just appended (which file, which system error). The
   // line keeps its own words; the driver shows this beside it.
   virtual void ExplainLastLine(std::string_view /*reason*/) {}
+  // What the user should know of a run that is no line of the log (files it left out, say);
+  // the driver shows it beside the log, as it does a reason.
+  virtual void Remark(std::string_view /*text*/) {}
 };
 
 // A line followed by SelectLastLine, as most of the operations' lines are.

@@ -103,6 +103,7 @@ class Packer {
   void Refuse(const std::string& file, const char* why);
   void BuildDirectory(const Folder& import, SpooledDirectory& directory);
   void LogFolders();
+  void RemarkLeftOut();
   void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
   void CopyMember(std::int32_t number, const Folder& import, const File& temp,
                   SpooledDirectory& directory);
@@ -118,7 +119,15 @@ class Packer {
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
   std::vector<char> small_;
+  std::vector<std::string> leftOutLinks_;
 };
+
+void Packer::RemarkLeftOut() {
+  if (leftOutLinks_.empty()) return;
+  std::string text = "left out, as links are not followed:";
+  for (const std::string& path : leftOutLinks_) text += " " + path;
+  log_.Remark(text);
+}
 
 void Packer::LogFolders() {
   log_.AppendLine("Output Directory: " + Printable(names_.outputDirectory));
@@ -139,10 +148,21 @@ void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
   bool indexSeen = false;
   int caseMatches = 0;
   std::int64_t caseMatchStart = 0;
+  std::vector<std::string> leftovers;
   fs_.List(import, [&](const ListedEntry& entry) {
+    // A link is not followed: a folder from a stranger could lead the pack to any file the
+    // user can read. It is left out, and said so.
+    if (entry.kind == PathKind::Link) leftOutLinks_.push_back(names_.importDirectory + entry.name);
     // Folders are left out, and so is whatever is not a regular file: a FIFO or a device
     // would hang the run or stream without end.
     if (entry.kind != PathKind::File) return;
+    // Our own staging files, left by a run that was killed, are never members; the unpack's
+    // are removed here, a temporary archive only skipped (another pack may hold it).
+    if (IsStagingName(entry.name)) {
+      leftovers.push_back(entry.name);
+      return;
+    }
+    if (entry.name == kTemporaryName) return;
     if (entry.name == names_.indexName) {
       indexSeen = true;
     } else {
@@ -159,6 +179,7 @@ void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
     log_.ProcessPendingEvents();
   });
   directory.EndListing();
+  for (const std::string& name : leftovers) fs_.Remove(import, name);
   if (!indexSeen && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
 }
 
@@ -334,6 +355,7 @@ Outcome Packer::Run() {
     CopyMembers(import, temp.Get(), directory);
     if (!PutInPlace(output, temp)) return Outcome::Failed;
     AppendSelected(log_, kDone);
+    RemarkLeftOut();
     log_.AppendLine("");
     log_.AppendLine("");
     return Outcome::Completed;

@@ -54,6 +54,8 @@ class LogList final : public OperationLog {
   void SelectLastLine() override;
   // On the line's tooltip, and handed to onExplain (the window's status bar).
   void ExplainLastLine(std::string_view reason) override;
+  // The same way as a reason: on the last line's tooltip and in the status bar.
+  void Remark(std::string_view text) override { ExplainLastLine(text); }
   // Pumps the event queue, but at most once a frame: the window stays live and a large
   // archive is not slowed down by repaints nobody can see.
   void ProcessPendingEvents() override;

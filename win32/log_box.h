@@ -26,6 +26,8 @@ class LogBox final : public OperationLog {
   // is not slowed down by repaints nobody can see.
   void ProcessPendingEvents() override;
   void ExplainLastLine(std::string_view reason) override;
+  // The same way as a reason: in the status bar.
+  void Remark(std::string_view text) override { ExplainLastLine(text); }
   // Shows what is still pending; called when a run ends.
   void Publish();
 

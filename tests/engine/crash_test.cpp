@@ -42,7 +42,7 @@ TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
 
 // Killed at any disk call, with unnamed files and without them (as on FAT), an unpack leaves
 // no member and no index cut short under its own name: at most a hidden staging file. The next
-// unpack then completes every member.
+// unpack clears that away and completes every member, and a pack carries nothing of ours.
 TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
   for (const bool unnamed : {true, false}) {
     int total = 0;
@@ -65,14 +65,16 @@ TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
       scene.CheckAftermath();
       const std::string indexBytes = ReadWholeFile(index);
       EXPECT_TRUE(indexBytes == "the old index" || indexBytes.rfind("INDX", 0) == 0) << indexBytes;
-      for (const std::string& name : NamesIn(scene.dir / "car")) {
-        if (name.rfind(".quarnel-", 0) == 0) fs::remove(scene.dir / ("car/" + name));
-      }
       testing::RecordingLog log;
       LoggedFiles files;
       ASSERT_EQ(ExtractVIV(scene.archive, log, files), Outcome::Completed);
       scene.CheckAftermath();
       for (const Member& m : kArchiveMembers) EXPECT_TRUE(fs::exists(scene.dir / ("car/" + m.name))) << m.name;
+      for (const std::string& name : NamesIn(scene.dir / "car")) EXPECT_FALSE(IsStagingName(name)) << name;
+      ASSERT_EQ(PackVIV(index, log, files), Outcome::Completed);
+      for (const VivEntry& entry : testing::DirectoryOf(scene.dir / "car.viv")) {
+        EXPECT_FALSE(IsStagingName(entry.Name)) << entry.Name;
+      }
     }
   }
 }

@@ -301,14 +301,16 @@ TEST_P(FileSystemContract, AMemberThatIsNoRegularFileIsNotOpened) {
   fs::create_directory(dir / "folder");
   EXPECT_FALSE(disk().OpenRead(root, "missing").IsOpen());
   EXPECT_FALSE(disk().OpenRead(root, "folder").IsOpen());
+  WriteWholeFile(dir / "file", "f");
   if (testing::CanMakeLinks()) {
     fs::create_symlink(dir / "nowhere", dir / "dangling");
     EXPECT_FALSE(disk().OpenRead(root, "dangling").IsOpen());
+    fs::create_symlink(dir / "file", dir / "filelink");
+    EXPECT_FALSE(disk().OpenRead(root, "filelink").IsOpen());
   }
   if (testing::MakeFifo(dir / "fifo")) {
     EXPECT_FALSE(disk().OpenRead(root, "fifo").IsOpen());
   }
-  WriteWholeFile(dir / "file", "f");
   EXPECT_TRUE(disk().OpenRead(root, "file").IsOpen());
 }
 
@@ -319,8 +321,8 @@ TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
   if (testing::CanMakeLinks()) {
     fs::create_symlink(dir / "file", dir / "filelink");
     fs::create_symlink(dir / "nowhere", dir / "dangling");
-    expected["filelink"] = PathKind::File;
-    expected["dangling"] = PathKind::Other;
+    expected["filelink"] = PathKind::Link;
+    expected["dangling"] = PathKind::Link;
   }
   if (testing::MakeFifo(dir / "fifo")) expected["fifo"] = PathKind::Other;
   std::map<std::string, PathKind> kinds;

@@ -126,8 +126,30 @@ TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "car.viv")) names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
-  // "CAR.IDX" is a member of its own beside the index "car.idx".
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "CAR.IDX", "link", "other.idx"}));
+  // "CAR.IDX" is a member of its own beside the index "car.idx". Links are not followed: a
+  // folder from a stranger cannot make the pack embed a file from elsewhere.
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "CAR.IDX", "other.idx"}));
+  ASSERT_EQ(log.remarks.size(), 1u);
+  for (const char* link : {"link", "dangling", "folderlink"}) {
+    EXPECT_NE(log.remarks[0].find(dir / (std::string("car/") + link)), std::string::npos) << log.remarks[0];
+  }
+}
+
+// What a killed run left behind never becomes a member: the unpack's staging files are
+// removed, a temporary archive skipped; a name that only looks like ours is a member.
+TEST_F(PackVivTest, TheEnginesOwnStagingFilesNeverBecomeMembers) {
+  const std::string index = Folder("car", {{"a", "1"},
+                                           {".quarnel-0123456789abcdef.part", "left by a kill"},
+                                           {"_TEMPVIV.$$$", "left by a killed pack"},
+                                           {".quarnel-mine.part", "the user's"}},
+                                   "car.idx");
+  ASSERT_EQ(Pack(index), Outcome::Completed);
+  std::vector<std::string> names;
+  for (const VivEntry& entry : testing::DirectoryOf(dir / "car.viv")) names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".quarnel-mine.part", "a"}));
+  EXPECT_EQ(testing::NamesIn(dir / "car"),
+            (std::vector<std::string>{".quarnel-mine.part", "_TEMPVIV.$$$", "a", "car.idx"}));
 }
 
 // A dialog on a disk that ignores case may hand back the index's name in another case: the

@@ -24,6 +24,7 @@ class RecordingLog final : public OperationLog {
     if (!lines.empty()) lines.back().selected = true;
   }
   void ExplainLastLine(std::string_view reason) override { reasons.emplace_back(reason); }
+  void Remark(std::string_view text) override { remarks.emplace_back(text); }
   void ProcessPendingEvents() override {
     ++events;
     if (onEvents) onEvents(events);
@@ -57,6 +58,7 @@ class RecordingLog final : public OperationLog {
 
   std::vector<LoggedLine> lines;
   std::vector<std::string> reasons;  // as explained, in order
+  std::vector<std::string> remarks;
   int events = 0;
   std::function<void(int)> onEvents;  // called with the running count
 };
