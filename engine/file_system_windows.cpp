@@ -239,7 +239,17 @@ class WindowsFileSystem final : public FileSystem {
   File OpenRead(const std::string& path) override {
     const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) FailWin32("cannot open", path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // Windows refuses to open a folder as a file with "Access denied", which is not why.
+      const DWORD code = ::GetLastError();
+      const DWORD attributes = ::GetFileAttributesW(Win32Path(path).c_str());
+      if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw FileError("cannot open", path, ErrorKind::NotRegular);
+      }
+      ::SetLastError(code);
+      FailWin32("cannot open", path);
+    }
     return RequireDiskFile(handle, path);
   }
 
@@ -499,7 +509,7 @@ ErrorKind KindOfSystemError(int code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_DISK_QUOTA_EXCEEDED: return ErrorKind::NoSpace;
+    case ERROR_NOT_ENOUGH_QUOTA: return ErrorKind::NoSpace;
     case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD: return ErrorKind::Permission;

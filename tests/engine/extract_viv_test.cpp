@@ -300,8 +300,9 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
       if (!cutYet && std::string(step) == when) fs::resize_file(path, static_cast<std::uintmax_t>(cut));
       cutYet = cutYet || std::string(step) == when;
     });
-    EXPECT_EQ(Unpack(path, *disk), Outcome::Failed);
+    const Outcome outcome = Unpack(path, *disk);
     if (!cutYet) GTEST_SKIP() << "this system writes no batches";
+    EXPECT_EQ(outcome, Outcome::Failed);
     EXPECT_EQ(log.lines.back().text, kFatal);
     ASSERT_EQ(log.reasons.size(), 1u);
     EXPECT_NE(log.reasons[0].find("cut short"), std::string::npos) << log.reasons[0];
