@@ -10,9 +10,11 @@
 namespace quarnel {
 namespace {
 
-// Four calls a file after its open: read, write, link, close.
-constexpr unsigned kCallsAFile = 4;
-constexpr unsigned kEntries = kCallsAFile * FileBatch::kMostFiles;
+// Three calls a file after its open: write, link, close.
+constexpr unsigned kCallsAFile = 3;
+constexpr unsigned kEntries = (kCallsAFile + 1) * FileBatch::kMostFiles;
+// Of the source at once, in memory.
+constexpr std::int64_t kLargestSpan = std::int64_t{16} << 20;
 
 }  // namespace
 
@@ -43,15 +45,16 @@ void FileBatch::Step(const char* step) const {
 // itself failed: what it did not report stays -ECANCELED.
 bool FileBatch::Collect(unsigned count, std::vector<int>& results, std::vector<bool>* closed) {
   results.assign(count, -ECANCELED);
+  // One wait for all of them: waking up for each completion would cost a switch per call.
   int submitted;
   do {
-    submitted = io_uring_submit(&ring_);
+    submitted = io_uring_submit_and_wait(&ring_, count);
   } while (submitted == -EINTR);
   const unsigned expected = submitted < 0 ? 0 : std::min(static_cast<unsigned>(submitted), count);
   unsigned seen = 0;
   while (seen < expected) {
     io_uring_cqe* cqe = nullptr;
-    const int waited = io_uring_wait_cqe(&ring_, &cqe);
+    const int waited = io_uring_wait_cqe_nr(&ring_, &cqe, expected - seen);
     if (waited == -EINTR) continue;
     if (waited < 0) break;
     unsigned head;
@@ -59,7 +62,7 @@ bool FileBatch::Collect(unsigned count, std::vector<int>& results, std::vector<b
     io_uring_for_each_cqe(&ring_, head, cqe) {
       const std::uint64_t at = cqe->user_data;
       if (at < results.size()) results[at] = cqe->res;
-      if (closed != nullptr && at % kCallsAFile == 3) (*closed)[at / kCallsAFile] = true;
+      if (closed != nullptr && at % kCallsAFile == 2) (*closed)[at / kCallsAFile] = true;
       ++taken;
     }
     io_uring_cq_advance(&ring_, taken);
@@ -71,53 +74,57 @@ bool FileBatch::Collect(unsigned count, std::vector<int>& results, std::vector<b
   return false;
 }
 
-// One unnamed file for each, opened side by side; the descriptors, or -errno.
-std::vector<int> FileBatch::Open(int folder, unsigned count) {
+// One unnamed file for each, opened side by side, while the source's bytes of the batch are
+// read into memory. The descriptors, or -errno; false when the read came back short.
+bool FileBatch::OpenAndRead(int folder, int source, std::span<const NewFile> files, Span& span,
+                            std::vector<int>& fds) {
+  span.low = files[0].offset;
+  span.high = files[0].offset;
+  for (const NewFile& file : files) {
+    span.low = std::min(span.low, file.offset);
+    span.high = std::max(span.high, file.offset + file.size);
+  }
+  if (span.high - span.low > kLargestSpan) return false;  // left to the call-by-call way
+  const auto length = static_cast<unsigned>(span.high - span.low);
+  if (bytes_.size() < length) bytes_.resize(length);
+  const auto count = static_cast<unsigned>(files.size());
   for (unsigned i = 0; i < count; ++i) {
     io_uring_sqe* open = io_uring_get_sqe(&ring_);
     io_uring_prep_openat(open, folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     io_uring_sqe_set_data64(open, i);
   }
+  io_uring_sqe* read = io_uring_get_sqe(&ring_);
+  io_uring_prep_read(read, source, bytes_.data(), length, static_cast<std::uint64_t>(span.low));
+  io_uring_sqe_set_data64(read, count);
+  // Issued last: the opens go to the workers at once, and this thread copies the bytes in the
+  // meantime.
   // Where the ring fails, descriptors it opened but did not report are lost to us: closing
   // guesses could close another thread's files.
-  std::vector<int> fds;
-  Collect(count, fds, nullptr);
-  return fds;
+  Collect(count + 1, fds, nullptr);
+  const bool whole = fds[count] == static_cast<int>(length);
+  fds.pop_back();
+  return whole;
 }
 
-// For each opened file, one chain: read its bytes from the source into memory, write them,
-// name the file without replacing anything, close it. The bytes are read, not mapped: a source
-// cut short meanwhile gives a short read, which cancels the rest of the chain, where a mapping
-// would give zeros that nothing could tell from data. The close runs whatever came before.
-std::vector<int> FileBatch::ReadWriteNameClose(int source, int folder,
-                                               std::span<const NewFile> files,
-                                               const std::vector<int>& fds, unsigned opened,
-                                               std::vector<bool>& closed) {
-  std::size_t total = 0;
-  for (unsigned i = 0; i < opened; ++i) total += static_cast<std::size_t>(files[i].size);
-  if (bytes_.size() < total) bytes_.resize(total);
-  char* at = bytes_.data();
+// For each opened file, one chain: write its bytes, name it without replacing anything, close
+// it. A short or failed write cancels the naming; the close runs whatever came before.
+std::vector<int> FileBatch::WriteNameClose(int folder, std::span<const NewFile> files,
+                                           const Span& span, const std::vector<int>& fds,
+                                           unsigned opened, std::vector<bool>& closed) {
   for (unsigned i = 0; i < opened; ++i) {
     const NewFile& file = files[i];
-    const auto size = static_cast<unsigned>(file.size);
-    io_uring_sqe* read = io_uring_get_sqe(&ring_);
-    io_uring_prep_read(read, source, at, size, static_cast<std::uint64_t>(file.offset));
-    io_uring_sqe_set_data64(read, kCallsAFile * i);
-    // Straight to the workers: read inline, every file's bytes would be copied by this one
-    // thread as it submits.
-    read->flags |= IOSQE_IO_LINK | IOSQE_ASYNC;
     io_uring_sqe* write = io_uring_get_sqe(&ring_);
-    io_uring_prep_write(write, fds[i], at, size, 0);
-    io_uring_sqe_set_data64(write, kCallsAFile * i + 1);
+    io_uring_prep_write(write, fds[i], bytes_.data() + (file.offset - span.low),
+                        static_cast<unsigned>(file.size), 0);
+    io_uring_sqe_set_data64(write, kCallsAFile * i);
     write->flags |= IOSQE_IO_LINK;
     io_uring_sqe* link = io_uring_get_sqe(&ring_);
     io_uring_prep_linkat(link, fds[i], "", folder, file.name.c_str(), AT_EMPTY_PATH);
-    io_uring_sqe_set_data64(link, kCallsAFile * i + 2);
+    io_uring_sqe_set_data64(link, kCallsAFile * i + 1);
     link->flags |= IOSQE_IO_HARDLINK;
     io_uring_sqe* close = io_uring_get_sqe(&ring_);
     io_uring_prep_close(close, fds[i]);
-    io_uring_sqe_set_data64(close, kCallsAFile * i + 3);
-    at += size;
+    io_uring_sqe_set_data64(close, kCallsAFile * i + 2);
   }
   std::vector<int> done;
   Collect(kCallsAFile * opened, done, &closed);
@@ -131,14 +138,19 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   files = files.first(count);
 
   Step("start");
-  const std::vector<int> fds = Open(folder, count);
+  Span span;
+  std::vector<int> fds;
+  // The bytes are read, not mapped: a source cut short meanwhile gives a short read, and
+  // nothing of the batch is named, where a mapping would give zeros that nothing could tell
+  // from data.
+  const bool whole = OpenAndRead(folder, source, files, span, fds);
   unsigned opened = 0;
-  while (opened < count && fds[opened] >= 0) ++opened;
+  while (whole && opened < count && fds[opened] >= 0) ++opened;
   Step("opened");
 
   std::vector<bool> closed(count, false);
   std::vector<int> done;
-  if (opened > 0 && Available()) done = ReadWriteNameClose(source, folder, files, fds, opened, closed);
+  if (opened > 0 && Available()) done = WriteNameClose(folder, files, span, fds, opened, closed);
   const bool ringFailed = !Available();
   for (unsigned i = 0; i < count; ++i) {
     // A descriptor whose chain the ring took but never reported may be closed already: it is
@@ -151,12 +163,9 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
 
   // The prefix of files that came out as call by call would have them.
   unsigned good = 0;
-  auto whole = [&](unsigned i) {
-    const int size = static_cast<int>(files[i].size);
-    return done[kCallsAFile * i] == size && done[kCallsAFile * i + 1] == size;
-  };
-  for (; good < opened && whole(good); ++good) {
-    const int linked = done[kCallsAFile * good + 2];
+  auto written = [&](unsigned i) { return done[kCallsAFile * i] == static_cast<int>(files[i].size); };
+  for (; good < opened && written(good); ++good) {
+    const int linked = done[kCallsAFile * good + 1];
     if (linked == 0) {
       results.push_back(LinkResult::Done);
     } else if (linked == -EEXIST) {
@@ -166,7 +175,7 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
     }
   }
   for (unsigned i = good + 1; i < opened; ++i) {
-    if (whole(i) && done[kCallsAFile * i + 2] == 0) {
+    if (written(i) && done[kCallsAFile * i + 1] == 0) {
       ::unlinkat(folder, files[i].name.c_str(), 0);
     }
   }

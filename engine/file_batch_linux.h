@@ -1,5 +1,5 @@
 // Many small new files written through io_uring (liburing): one submission opens every file as
-// an unnamed file, a second reads each one's bytes from the source, writes, names and closes it. The kernel's workers run the files side by side, which pays once a folder holds
+// an unnamed file while the source's bytes are read, a second writes, names and closes each. The kernel's workers run the files side by side, which pays once a folder holds
 // many thousands of them.
 #pragma once
 
@@ -37,10 +37,15 @@ class FileBatch {
   static constexpr std::size_t kMostFiles = 128;
 
  private:
-  std::vector<int> Open(int folder, unsigned count);
-  std::vector<int> ReadWriteNameClose(int source, int folder, std::span<const NewFile> files,
-                                      const std::vector<int>& fds, unsigned opened,
-                                      std::vector<bool>& closed);
+  struct Span {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+  };
+  bool OpenAndRead(int folder, int source, std::span<const NewFile> files, Span& span,
+                   std::vector<int>& fds);
+  std::vector<int> WriteNameClose(int folder, std::span<const NewFile> files, const Span& span,
+                                  const std::vector<int>& fds, unsigned opened,
+                                  std::vector<bool>& closed);
   bool Collect(unsigned count, std::vector<int>& results, std::vector<bool>* closed);
   void Step(const char* step) const;
 

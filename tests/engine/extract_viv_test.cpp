@@ -314,7 +314,7 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
     }
     // Cut before the batch read the archive, the members before the cut are whole; cut later,
     // the batch wrote what it had read, and the next one stops.
-    EXPECT_EQ(named, std::string(when) == "written" ? 128u : 59u);
+    EXPECT_EQ(named, std::string(when) == "start" ? 59u : 128u);
   }
 }
 
