@@ -142,6 +142,7 @@ void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& outp
                 const std::string& name) {
   StagedFile index(fs, output);
   fs.CopyRange(archive.file, 0, index.Get(), 0, archive.header.DirectorySize);
+  CheckStillHolds(fs, archive.file, archive.header.DirectorySize);
   fs.WriteAt(index.Get(), 0, kIndexTag, 4);
   // Where nothing stands at the name yet, an unnamed file gets it in one step, so no kill can
   // leave a staging file behind; replacing one takes two, and the next run clears what is left.

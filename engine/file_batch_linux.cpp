@@ -1,6 +1,7 @@
 #include "file_batch_linux.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,10 +144,14 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   // The bytes are read, not mapped: a source cut short meanwhile gives a short read, and
   // nothing of the batch is named, where a mapping would give zeros that nothing could tell
   // from data.
-  const bool whole = OpenAndRead(folder, source, files, span, fds);
+  bool whole = OpenAndRead(folder, source, files, span, fds);
+  Step("read");
+  // A read racing a truncation can still copy the zeros the truncation writes over the cut
+  // page; the new size is set before that, so a look at it now tells.
+  struct stat info;
+  whole = whole && ::fstat(source, &info) == 0 && info.st_size >= span.high;
   unsigned opened = 0;
   while (whole && opened < count && fds[opened] >= 0) ++opened;
-  Step("opened");
 
   std::vector<bool> closed(count, false);
   std::vector<int> done;

@@ -31,7 +31,7 @@ class FileBatch {
   // are taken away again, so the caller can go on from there call by call, which says why.
   std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files);
 
-  // Called between the steps of a batch ("start", "opened", "written"): a test's way in.
+  // Called between the steps of a batch ("start", "read", "written"): a test's way in.
   std::function<void(const char* step)> onStep;
 
   static constexpr std::size_t kMostFiles = 128;

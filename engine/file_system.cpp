@@ -99,6 +99,10 @@ std::string FreshStagingName() {
   return name.append(kStagingSuffix);
 }
 
+void CheckStillHolds(FileSystem& fs, const File& file, std::int64_t end) {
+  if (fs.SizeOf(file) < end) throw FileError("cannot read all of", file.Path(), ErrorKind::CutShort);
+}
+
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length) {
   constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
@@ -124,6 +128,7 @@ std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Fold
       StagedFile staged(*this, folder);
       try {
         CopyRange(source, file.offset, staged.Get(), 0, file.size);
+        CheckStillHolds(*this, source, file.offset + file.size);
       } catch (const FileError& error) {
         // The staged file has no name of its own that would mean anything to the user.
         if (error.Path() != staged.Get().Path()) throw;

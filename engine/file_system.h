@@ -198,6 +198,10 @@ std::string FreshStagingName();
 // Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files,
 // never a member.
 bool IsStagingName(std::string_view name);
+// Fails with CutShort unless `file` still holds `end` bytes. A read that races a truncation
+// can copy the zeros the truncation writes over the cut page, and the new size is set before
+// that: asked after the copy, this tells whether what was copied was there.
+void CheckStillHolds(FileSystem& fs, const File& file, std::int64_t end);
 // Exactly `length` bytes through one buffer; fails when the source ends early.
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length);
@@ -212,7 +216,7 @@ struct NativeFeatures {
   bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
   bool batchedCalls = true;      // many small files written through one queue of calls
 };
-// `batchStep`, for tests, is called between the steps of a batch ("start", "opened", "written").
+// `batchStep`, for tests, is called between the steps of a batch ("start", "read", "written").
 std::unique_ptr<FileSystem> MakeNativeFileSystem(
     const NativeFeatures& features, std::function<void(const char* step)> batchStep = {});
 

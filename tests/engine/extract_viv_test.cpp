@@ -290,7 +290,7 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
   const std::vector<Member> members = testing::GenerateMembers(5, 200, 1000, 1000);
   const std::string bytes = BuildArchive(members);
   const std::int64_t cut = testing::DirectoryOf(Archive(bytes))[59].Offset + 500;
-  for (const char* when : {"start", "opened", "written"}) {
+  for (const char* when : {"start", "read", "written"}) {
     SCOPED_TRACE(when);
     fs::remove_all(dir / "car");
     const std::string path = Archive(bytes);
@@ -312,9 +312,10 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
       ++named;
       EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
     }
-    // Cut before the batch read the archive, the members before the cut are whole; cut later,
-    // the batch wrote what it had read, and the next one stops.
-    EXPECT_EQ(named, std::string(when) == "start" ? 59u : 128u);
+    // Cut before the batch's bytes are known to be there, it names none of them and the members
+    // before the cut are written one by one; cut once they are written and named, the next
+    // batch stops.
+    EXPECT_EQ(named, std::string(when) == "written" ? 128u : 59u);
   }
 }
 
