@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "member_folders.h"
 #include "paths.h"
 #include "staged_file.h"
 #include "viv_reader.h"
@@ -19,28 +20,6 @@ constexpr char kNoOutputFolder[] =
     "an extension!";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
-
-// The folder a member goes into, reached from the output folder without following any link.
-// Members of one folder mostly follow one another, so the last one reached is kept.
-class MemberFolders {
- public:
-  MemberFolders(FileSystem& fs, const Folder& output) : fs_(fs), output_(output) {}
-
-  const Folder& For(const std::vector<std::string>& parts) {
-    if (parts.empty()) return output_;
-    if (!held_.IsOpen() || parts != heldParts_) {
-      held_ = fs_.OpenSubfolder(output_, parts);
-      heldParts_ = parts;
-    }
-    return held_;
-  }
-
- private:
-  FileSystem& fs_;
-  const Folder& output_;
-  Folder held_;
-  std::vector<std::string> heldParts_;
-};
 
 // False when a file of that name appeared meanwhile; it is left as it is.
 bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
@@ -158,11 +137,44 @@ void RemoveLeftovers(FileSystem& fs, const Folder& folder) {
   for (const std::string& name : leftovers) fs.Remove(folder, name);
 }
 
+// One member the call-by-call way: its line, then its folder, then its file unless one stands
+// there.
+void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
+                MemberFolders& folders, const std::string& outputDirectory, int number,
+                const VivEntry& entry, const std::optional<MemberName>& member) {
+  // A refused name is logged like any other, so the fatal line follows the member it
+  // concerns; it names no file to open.
+  const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
+  LogMember(log, number, entry.Name, entry.Size, link);
+  if (!member) {
+    throw FormatError("the member name \"" + Printable(entry.Name) +
+                      "\" is not a plain file name inside the output folder");
+  }
+  if (folders.IsMadeFolder(*member)) {
+    throw FormatError("the member \"" + Printable(entry.Name) +
+                      "\" names a folder that earlier members were written into");
+  }
+  const MemberFolders::Reached reached = folders.For(*member, entry.Name);
+  // In a folder this run made, only this run's own files can stand, and naming a member never
+  // replaces one: the name need not be looked up first.
+  if (reached.madeByThisRun && MemberInRange(archive, entry)) {
+    if (!WriteMember(fs, archive, entry, reached.folder, member->file)) AppendSelected(log, kFileExists);
+    return;
+  }
+  // A member whose data lies outside is looked up all the same, so a name already taken is
+  // still just skipped.
+  if (fs.Probe(reached.folder, member->file, false) == PathKind::None) {
+    CheckMemberRange(archive, entry);
+    if (WriteMember(fs, archive, entry, reached.folder, member->file)) return;
+  }
+  AppendSelected(log, kFileExists);
+}
+
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                     const OpenedArchive& archive, const Folder& output,
                     const std::string& outputDirectory, bool madeByThisRun) {
   DirectoryWalk walk(fs, archive);
-  MemberFolders folders(fs, output);
+  MemberFolders folders(fs, output, madeByThisRun);
   MemberBatch batch(fs, log, files, archive, output);
   VivEntry entry;
   for (int number = 1;; ++number) {
@@ -175,34 +187,15 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
     }
     if (!more) break;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
-    // In an output folder this run made, only this run's own files can stand, and naming a
-    // member never replaces one: the name need not be looked up first.
-    const bool fresh = member && madeByThisRun && member->folders.empty() && MemberInRange(archive, entry);
-    if (fresh && MemberBatch::Takes(entry, member->file)) {
+    const bool batchable = member && member->folders.empty() && madeByThisRun &&
+                           MemberInRange(archive, entry) && MemberBatch::Takes(entry, member->file) &&
+                           !folders.IsMadeFolder(*member);
+    if (batchable) {
       batch.Add(number, entry, MemberPath(outputDirectory, *member), member->file);
       continue;
     }
     batch.Flush();
-    // A refused name is logged like any other, so the fatal line follows the member it
-    // concerns; it names no file to open.
-    const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
-    LogMember(log, number, entry.Name, entry.Size, link);
-    if (!member) {
-      throw FormatError("the member name \"" + Printable(entry.Name) +
-                        "\" is not a plain file name inside the output folder");
-    }
-    const Folder& folder = folders.For(member->folders);
-    if (fresh) {
-      if (!WriteMember(fs, archive, entry, folder, member->file)) AppendSelected(log, kFileExists);
-      continue;
-    }
-    // A member whose data lies outside is looked up all the same, so a name already taken is
-    // still just skipped.
-    if (fs.Probe(folder, member->file, false) == PathKind::None) {
-      CheckMemberRange(archive, entry);
-      if (WriteMember(fs, archive, entry, folder, member->file)) continue;
-    }
-    AppendSelected(log, kFileExists);
+    ExtractOne(fs, log, files, archive, folders, outputDirectory, number, entry, member);
   }
   batch.Flush();
 }

@@ -1,11 +1,15 @@
 #include "pack_viv.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "pack_directory.h"
+#include "pack_index.h"
+#include "pack_listing.h"
 #include "paths.h"
 #include "viv_format.h"
 
@@ -95,7 +99,7 @@ OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& 
 class Packer {
  public:
   Packer(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs)
-      : log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)) {}
+      : log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)), index_(fs, path) {}
 
   Outcome Run();
 
@@ -104,6 +108,8 @@ class Packer {
   void BuildDirectory(const Folder& import, SpooledDirectory& directory);
   void LogFolders();
   void RemarkLeftOut();
+  std::string MissingMembers();
+  const Folder& MemberFolder(const Folder& import, const std::vector<std::string>& parts);
   void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
   void CopyMember(std::int32_t number, const Folder& import, const File& temp,
                   SpooledDirectory& directory);
@@ -119,13 +125,58 @@ class Packer {
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
   std::vector<char> small_;
+  PackIndex index_;
   std::vector<std::string> leftOutLinks_;
+  int leftOutFolders_ = 0;
+  std::vector<std::size_t> packed_;  // the members' names, hashed, for the missing report
+  Folder held_;                      // the subfolder the last member came from
+  std::vector<std::string> heldParts_;
 };
 
+// The index's members the folder no longer holds, named; empty when none is missing.
+std::string Packer::MissingMembers() {
+  if (index_.Count() == 0) return {};
+  std::sort(packed_.begin(), packed_.end());
+  const std::string indexUpper = UpperCase(names_.indexName);
+  constexpr int kNamed = 20;
+  int missing = 0;
+  std::string named;
+  try {
+    index_.ForEachName([&](const std::string& name) {
+      // A member named like the index was never unpacked: the index took its place.
+      if (UpperCase(name) == indexUpper) return;
+      const std::size_t hash = std::hash<std::string>{}(CanonicalName(name));
+      if (std::binary_search(packed_.begin(), packed_.end(), hash)) return;
+      if (missing++ < kNamed) named += (named.empty() ? " " : ", ") + Printable(name);
+    });
+  } catch (const std::exception& error) {
+    // The archive is in place by now: the pack is done, only this report is not.
+    return std::string("the index could not be read again to name missing members: ") + error.what();
+  }
+  if (missing == 0) return {};
+  std::string text = "the index lists " + std::to_string(missing) +
+                     (missing == 1 ? " member" : " members") + " the folder no longer holds:" + named;
+  if (missing > kNamed) text += " and " + std::to_string(missing - kNamed) + " more";
+  return text;
+}
+
+// Said beside the log once the run is done: what the pack left out and what it missed.
 void Packer::RemarkLeftOut() {
-  if (leftOutLinks_.empty()) return;
-  std::string text = "left out, as links are not followed:";
-  for (const std::string& path : leftOutLinks_) text += " " + path;
+  std::vector<std::string> remarks;
+  if (!leftOutLinks_.empty()) {
+    std::string text = "left out, as links are not followed:";
+    for (const std::string& path : leftOutLinks_) text += " " + Printable(path);
+    remarks.push_back(text);
+  }
+  if (leftOutFolders_ > 0) {
+    remarks.push_back("left out " + std::to_string(leftOutFolders_) +
+                      (leftOutFolders_ == 1 ? " subfolder" : " subfolders") +
+                      " that no member name of the index leads into");
+  }
+  if (std::string missing = MissingMembers(); !missing.empty()) remarks.push_back(missing);
+  if (remarks.empty()) return;
+  std::string text = remarks[0];
+  for (std::size_t i = 1; i < remarks.size(); ++i) text += "; " + remarks[i];
   log_.Remark(text);
 }
 
@@ -145,60 +196,55 @@ void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
   // Only the index file itself stays out. Where the disk gives its name in another case
   // (on Windows, say), the one file that matches in any case is taken for it.
   const std::string indexUpper = UpperCase(names_.indexName);
-  bool indexSeen = false;
   int caseMatches = 0;
   std::int64_t caseMatchStart = 0;
-  std::vector<std::string> leftovers;
-  fs_.List(import, [&](const ListedEntry& entry) {
-    // A link is not followed: a folder from a stranger could lead the pack to any file the
-    // user can read. It is left out, and said so.
-    if (entry.kind == PathKind::Link) leftOutLinks_.push_back(names_.importDirectory + entry.name);
-    // Folders are left out, and so is whatever is not a regular file: a FIFO or a device
-    // would hang the run or stream without end.
-    if (entry.kind != PathKind::File) return;
-    // Our own staging files, left by a run that was killed, are never members; the unpack's
-    // are removed here, a temporary archive only skipped (another pack may hold it).
-    if (IsStagingName(entry.name)) {
-      leftovers.push_back(entry.name);
-      return;
+  PackListing listing(fs_, log_, index_, names_, [&](const std::string& name, const std::string& file,
+                                                const std::string& shown) {
+    if (file.find('\\') != std::string::npos) Refuse(shown, kFolderInName);
+    const std::int64_t start = directory.Append(name);
+    packed_.push_back(std::hash<std::string>{}(CanonicalName(name)));
+    if (UpperCase(name) == indexUpper && caseMatches++ == 0) caseMatchStart = start;
+    if (directory.Size() > kLargestField) {
+      AppendSelected(log_, kArchiveTooLarge);
+      throw Aborted{};
     }
-    if (entry.name == kTemporaryName) return;
-    if (entry.name == names_.indexName) {
-      indexSeen = true;
-    } else {
-      if (entry.name.find('\\') != std::string::npos) {
-        Refuse(names_.importDirectory + entry.name, kFolderInName);
-      }
-      const std::int64_t start = directory.Append(entry.name);
-      if (UpperCase(entry.name) == indexUpper && caseMatches++ == 0) caseMatchStart = start;
-      if (directory.Size() > kLargestField) {
-        AppendSelected(log_, kArchiveTooLarge);
-        throw Aborted{};
-      }
-    }
-    log_.ProcessPendingEvents();
   });
+  listing.List(import);
+  leftOutLinks_ = listing.LeftOutLinks();
+  leftOutFolders_ = listing.LeftOutFolders();
   directory.EndListing();
-  for (const std::string& name : leftovers) fs_.Remove(import, name);
-  if (!indexSeen && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
+  if (!listing.IndexSeen() && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
 }
 
-// The directory comes back from the disk: anything but one plain name would lead the open
-// out of the folder.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
+// The folder a member is read from: the import folder, or a subfolder of it reached without
+// following a link. Members of one folder follow one another, so the last one is kept.
+const Folder& Packer::MemberFolder(const Folder& import, const std::vector<std::string>& parts) {
+  if (parts.size() == 1) return import;
+  const std::vector<std::string> folders(parts.begin(), parts.end() - 1);
+  if (!held_.IsOpen() || folders != heldParts_) {
+    held_ = fs_.OpenSubfolder(import, folders);
+    heldParts_ = folders;
+  }
+  return held_;
 }
 
 void Packer::CopyMember(std::int32_t number, const Folder& import, const File& temp,
                         SpooledDirectory& directory) {
   VivEntry entry;
-  if (!directory.Next(entry) || !IsPlainName(entry.Name)) {
+  // The directory comes back from the disk: anything but plain names would lead the open out
+  // of the folder.
+  const std::vector<std::string> parts =
+      directory.Next(entry) ? PackedParts(entry.Name, index_.Separator()) : std::vector<std::string>{};
+  if (parts.empty()) {
     throw std::runtime_error("the directory in " + names_.temporaryFile + " changed on disk");
   }
-  const std::string memberPath = names_.importDirectory + entry.Name;
+  std::string memberPath = names_.importDirectory;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    memberPath += (i == 0 ? "" : std::string(1, kNativeRules.separator)) + parts[i];
+  }
+  const Folder& folder = MemberFolder(import, parts);
   // Opened, not looked up first: a file that vanished since the listing is simply not there.
-  const File member = fs_.OpenRead(import, entry.Name);
+  const File member = fs_.OpenRead(folder, parts.back());
   if (!member.IsOpen()) Refuse(memberPath, kNotFound);
   const std::int64_t size = fs_.SizeOf(member);
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
@@ -340,6 +386,7 @@ Outcome Packer::Run() {
     }
     const Folder import = fs_.OpenFolder(names_.listingFolder);
     const Folder output = fs_.OpenFolder(names_.outputDirectory);
+    index_.Read();
     // The directory is written into the temporary archive as the folder is listed.
     TemporaryArchive temp(fs_, output);
     if (!temp.Open()) {
@@ -352,6 +399,11 @@ Outcome Packer::Run() {
     SpooledDirectory directory(fs_, temp.Get());
     BuildDirectory(import, directory);
     LogFolders();
+    if (directory.Count() == 0 && index_.Count() > 0) {
+      // An empty archive in place of the user's would be a loss reported as success.
+      return FailWith(log_, kFatal, "the folder holds none of the " + std::to_string(index_.Count()) +
+                                        " members its index lists; the earlier archive is left as it is");
+    }
     CopyMembers(import, temp.Get(), directory);
     if (!PutInPlace(output, temp)) return Outcome::Failed;
     AppendSelected(log_, kDone);

@@ -170,16 +170,15 @@ std::optional<MemberName> SplitMemberName(std::string_view name, const PathRules
     std::size_t end = start;
     while (end < name.size() && !IsMemberSeparator(name[end])) ++end;
     const std::string_view part = name.substr(start, end - start);
-    if (part == "..") return std::nullopt;
-    if (rules.driveColon && !part.empty() && part != "." && !IsWindowsSafePart(part)) {
-      return std::nullopt;
-    }
+    // "." and empty parts too: the folder they name has another name, which a pack would write
+    // back, so the member would not come back as it was.
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (rules.driveColon && !IsWindowsSafePart(part)) return std::nullopt;
     if (end == name.size()) {
-      if (part.empty() || part == ".") return std::nullopt;
       member.file = std::string(part);
       return member;
     }
-    if (!part.empty() && part != ".") member.folders.emplace_back(part);
+    member.folders.emplace_back(part);
     start = end + 1;
   }
 }

@@ -70,12 +70,13 @@ std::string BackupSuffix(int number);  // "_0001.viv"
 std::string BackupName(const PackPaths& paths, int number);
 
 // A member name taken apart at "\" and "/" alike. Empty when the name would leave its
-// folder or cannot name a file: empty, absolute, with a drive prefix or a ".." part. Under
+// folder or cannot name a file: empty, absolute, with a drive prefix, or with an empty, "."
+// or ".." part. Under
 // the Windows rules also any part Windows would alias or take for a device: "CON", "NUL",
 // "COM1" and the like with or without an extension, a part ending in "." or " ", a ":" (a
 // stream), any of <>"|?* or a byte from 1 to 31.
 struct MemberName {
-  std::vector<std::string> folders;  // the subfolders it leads through, "." parts dropped
+  std::vector<std::string> folders;  // the subfolders it leads through
   std::string file;
 };
 std::optional<MemberName> SplitMemberName(std::string_view name,

@@ -129,7 +129,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
   WriteWholeFile(dir / "bad.viv", "not an archive");
   WriteWholeFile(dir / "notes.txt", "words");
-  WriteWholeFile(dir / "deep.viv", BuildArchive({{"nosuch/x", "1"}}));
+  WriteWholeFile(dir / "deep.viv", BuildArchive({{"a", "1"}, {"a/x", "2"}}));
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
   StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
   WriteWholeFile(dir / "beyond.viv", beyond);
@@ -143,8 +143,8 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"unpack", dir.Path()}, 1, "", "quarnel-cli: " + dir.Path() + ": is a folder\n"},
       // The fatal line keeps its words; the reason goes to standard error.
       {{"unpack", dir / "deep.viv"}, 1, "unknown error occured in extracting process ...\n",
-       "quarnel-cli: " + (dir / "deep.viv") + ": cannot open the folder " + (dir / "deep/nosuch") +
-           ": " + SystemErrorText(2) + "\n"},  // ENOENT, ERROR_FILE_NOT_FOUND
+       "quarnel-cli: " + (dir / "deep.viv") + ": the member \"a/x\" needs the folder " +
+           (dir / "deep/a") + ", where a file stands\n"},
       {{"list", dir / "bad.viv"}, 1, "", "not a VIV file"},
       {{"list", dir / "beyond.viv"}, 1, "    1         48          1  a\n", "damaged archive: the data of b\\x1b[2J lies outside"},
       {{}, 2, "", "Usage: quarnel-cli"},

@@ -193,7 +193,8 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
       {"backslash absolute", withEntry(EntryBytes(0, 1, "\\bad")), 1},
       {"drive prefix", withEntry(EntryBytes(0, 1, "C:bad")), 1},
       {"empty name", withEntry(EntryBytes(0, 1, "")), 1},
-      {"missing subfolder", withEntry(EntryBytes(0, 1, "nosuch/bad")), 2},
+      {"a folder where a file stands", withEntry(EntryBytes(0, 1, "good/bad")), 2},
+      {"a dot part", withEntry(EntryBytes(0, 1, "./bad")), 1},
       {"name too long", withEntry(EntryBytes(0, 1, std::string(300, 'n'))), 2},
   };
   const std::string sentinel = dir / "bad";

@@ -165,14 +165,14 @@ class MainWindowTest : public QObject {
   void aFailedRunSaysWhyBesideItsLastLine() {
     FakeSeams seams;
     TSDIAppForm window(seams);
-    testing::WriteWholeFile(*dir / "deep.viv", testing::BuildArchive({{"nosuch/x", "1"}}));
+    testing::WriteWholeFile(*dir / "deep.viv", testing::BuildArchive({{"a", "1"}, {"a/x", "2"}}));
     seams.choices = {Dir("deep.viv")};
     window.FileOpen1Execute();
     const QStringList lines = Lines(window);
     QCOMPARE(lines.last(), QString("FATAL ERROR:  unknown error occured in extracting process ..."));
     LogModel& model = window.Log().Model();
     const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
-    QCOMPARE(tip, "cannot open the folder " + Dir("deep/nosuch") + ": No such file or directory");
+    QCOMPARE(tip, "the member \"a/x\" needs the folder " + Dir("deep/a") + ", where a file stands");
     QCOMPARE(window.StatusBar->currentMessage(), tip);
     QVERIFY(model.data(model.index(0), Qt::ToolTipRole).isNull());
   }

@@ -1,0 +1,47 @@
+// What a pack takes from its index file. The index's contents decide only two things: which
+// subfolders the pack descends into (those its member names lead through), and which of its
+// members the pack reports missing. An index it cannot read decides nothing: the pack then
+// packs the folder's own files, as it does for an index of plain names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+
+namespace quarnel {
+
+class PackIndex {
+ public:
+  PackIndex(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  // Reads it. One that is missing, not an index or damaged decides nothing; a failure of the
+  // disk throws.
+  void Read();
+
+  // How many members it lists; 0 when it could not be read.
+  std::int32_t Count() const { return count_; }
+  // Whether a member name leads through the folder reached by `parts` from the index's own.
+  bool NamesFolder(const std::vector<std::string>& parts) const { return folders_.count(parts) != 0; }
+  // What goes between a name's parts in the archive: as the index writes them, "\\" if it
+  // writes none.
+  char Separator() const { return separator_; }
+
+  // Each member name it lists, again from the file, so its names are never all in memory.
+  void ForEachName(const std::function<void(const std::string&)>& visit) const;
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  std::int32_t count_ = 0;
+  std::set<std::vector<std::string>> folders_;
+  char separator_ = '\\';
+};
+
+// A name's parts joined with "\\", whichever separator it has, for comparing names.
+std::string CanonicalName(std::string_view name);
+
+}  // namespace quarnel

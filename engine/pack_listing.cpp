@@ -1,0 +1,79 @@
+#include "pack_listing.h"
+
+namespace quarnel {
+
+void PackListing::List(const Folder& import) {
+  std::vector<std::string> prefix;
+  ListFolder(import, prefix);
+}
+
+void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& prefix) {
+  std::string shown = names_.importDirectory;
+  for (const std::string& part : prefix) shown += part + kNativeRules.separator;
+  std::vector<std::string> leftovers;
+  std::vector<std::string> subfolders;
+  fs_.List(folder, [&](const ListedEntry& entry) {
+    switch (entry.kind) {
+      case PathKind::Link:
+        // Not followed: a folder from a stranger could lead the pack to any file the user can
+        // read. It is left out, and said so.
+        leftOutLinks_.push_back(shown + entry.name);
+        return;
+      case PathKind::Folder:
+        prefix.push_back(entry.name);
+        if (index_.NamesFolder(prefix)) {
+          subfolders.push_back(entry.name);
+        } else {
+          ++leftOutFolders_;
+        }
+        prefix.pop_back();
+        return;
+      case PathKind::File: break;
+      default: return;  // a FIFO or a device would hang the run or stream without end
+    }
+    // Our own staging files, left by a run that was killed, are never members; the unpack's
+    // are removed, a temporary archive only skipped (another pack may hold it).
+    if (IsStagingName(entry.name)) {
+      leftovers.push_back(entry.name);
+      return;
+    }
+    if (entry.name == kTemporaryName) return;
+    if (prefix.empty() && entry.name == names_.indexName) {
+      indexSeen_ = true;
+    } else {
+      take_(PackedName(prefix, entry.name, index_.Separator()), entry.name, shown + entry.name);
+    }
+    log_.ProcessPendingEvents();
+  });
+  for (const std::string& name : leftovers) fs_.Remove(folder, name);
+  for (const std::string& name : subfolders) {
+    // Held, and reached without following a link: one swapped in since the listing is refused.
+    const Folder held = fs_.OpenSubfolder(folder, {name});
+    prefix.push_back(name);
+    ListFolder(held, prefix);
+    prefix.pop_back();
+  }
+}
+
+std::string PackedName(const std::vector<std::string>& folders, const std::string& file, char separator) {
+  std::string name;
+  for (const std::string& folder : folders) name += folder + separator;
+  return name + file;
+}
+
+std::vector<std::string> PackedParts(const std::string& name, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find(separator, start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == ".." || part.find_first_of("/\\") != std::string::npos) {
+      return {};
+    }
+    parts.push_back(std::move(part));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+}  // namespace quarnel
