@@ -150,7 +150,7 @@ int List(const std::string& path, std::FILE* out, std::FILE* err) {
   try {
     OpenedArchive archive;
     if (ReadArchiveHead(NativeFileSystem(), path, archive) == HeadStatus::NotAnArchive) {
-      Complain(err, path, "not a VIV file");
+      Complain(err, path, "not a VIV file: " + archive.notAnArchive);
       return 1;
     }
     DirectoryWalk walk(NativeFileSystem(), archive);

@@ -220,6 +220,7 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   OpenedArchive archive;
   if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {
     AppendSelected(log, kNotAnArchive);
+    log.ExplainLastLine(archive.notAnArchive);
     return Outcome::NotRecognised;
   }
   if (names.outputName.empty()) {

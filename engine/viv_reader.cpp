@@ -16,7 +16,10 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
   archive.length = fs.SizeOf(archive.file);
   char bytes[kHeaderSize] = {};
   const std::size_t got = fs.ReadAt(archive.file, 0, bytes, kHeaderSize);
-  if (!HasArchiveTag(bytes, got)) return HeadStatus::NotAnArchive;
+  if (!HasArchiveTag(bytes, got)) {
+    archive.notAnArchive = WhyNotAnArchive(bytes, got);
+    return HeadStatus::NotAnArchive;
+  }
   if (got < kHeaderSize) throw FormatError("the header is cut short");
   archive.header = VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
                              LoadField(bytes + 12)};
@@ -25,6 +28,26 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
     throw FormatError("the directory size does not fit the archive");
   }
   return HeadStatus::Read;
+}
+
+std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
+  if (length == 0) return "the file is empty";
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  // The family's compressed files begin with a two-byte RefPack signature.
+  if (length >= 2 && (byte(0) & 0x3E) == 0x10 && byte(1) == 0xFB) {
+    return "it starts with a compressed header, not the tag BIGF";
+  }
+  const std::size_t tagLength = std::min<std::size_t>(length, 4);
+  const bool printable = std::all_of(bytes, bytes + tagLength, [](char c) { return c > 0x20 && c < 0x7F; });
+  if (printable && tagLength == 4) return "its tag is " + std::string(bytes, 4) + ", not BIGF";
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string first;
+  for (std::size_t i = 0; i < tagLength; ++i) {
+    first += (i == 0 ? "" : " ");
+    first += kDigits[byte(i) >> 4];
+    first += kDigits[byte(i) & 0xF];
+  }
+  return "it does not start with the tag BIGF (its first bytes are " + first + ")";
 }
 
 bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry) {

@@ -23,7 +23,12 @@ struct OpenedArchive {
   File file;
   std::int64_t length = 0;
   VivHeader header;
+  std::string notAnArchive;  // why not, once ReadArchiveHead said NotAnArchive
 };
+
+// Why a file that does not begin with "BIGF" is not an archive, in words: the tag it has, or
+// that it begins with a compressed header.
+std::string WhyNotAnArchive(const char* bytes, std::size_t length);
 
 enum class HeadStatus { Read, NotAnArchive };
 

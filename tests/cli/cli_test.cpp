@@ -127,7 +127,7 @@ TEST_F(CliTest, RelativePathsAreMadeFullBeforeTheEngineSeesThem) {
 
 TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
-  WriteWholeFile(dir / "bad.viv", "not an archive");
+  WriteWholeFile(dir / "bad.viv", "BIG4 of another game");
   WriteWholeFile(dir / "notes.txt", "words");
   WriteWholeFile(dir / "deep.viv", BuildArchive({{"a", "1"}, {"a/x", "2"}}));
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
@@ -138,14 +138,14 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"unpack", dir / "good.viv"}, 0, "All files processed.", ""},
       // A run that ends with a line of its own says why on standard error too.
       {{"unpack", dir / "bad.viv", dir / "good.viv"}, 1, "Not a VIV file",
-       "quarnel-cli: " + (dir / "bad.viv") + ": Not a VIV file\n"},
+       "quarnel-cli: " + (dir / "bad.viv") + ": its tag is BIG4, not BIGF\n"},
       {{"unpack", dir / "missing.viv"}, 1, "", "quarnel-cli: " + (dir / "missing.viv") + ": no such file\n"},
       {{"unpack", dir.Path()}, 1, "", "quarnel-cli: " + dir.Path() + ": is a folder\n"},
       // The fatal line keeps its words; the reason goes to standard error.
       {{"unpack", dir / "deep.viv"}, 1, "unknown error occured in extracting process ...\n",
        "quarnel-cli: " + (dir / "deep.viv") + ": the member \"a/x\" needs the folder " +
            (dir / "deep/a") + ", where a file stands\n"},
-      {{"list", dir / "bad.viv"}, 1, "", "not a VIV file"},
+      {{"list", dir / "bad.viv"}, 1, "", "not a VIV file: its tag is BIG4, not BIGF"},
       {{"list", dir / "beyond.viv"}, 1, "    1         48          1  a\n", "damaged archive: the data of b\\x1b[2J lies outside"},
       {{}, 2, "", "Usage: quarnel-cli"},
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},

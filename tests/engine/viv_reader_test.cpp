@@ -32,6 +32,19 @@ std::string Directory(std::int32_t count, const std::string& entries) {
   return HeaderBytes("BIGF", 0, count, static_cast<std::int32_t>(16 + entries.size())) + entries;
 }
 
+TEST(ArchiveHead, SaysWhatAFileThatIsNoArchiveIsInstead) {
+  struct Case { std::string bytes; const char* why; };
+  const Case cases[] = {
+      {HeaderBytes("BIG4", 0, 0, 16), "its tag is BIG4, not BIGF"},
+      {HeaderBytes("BIGH", 0, 0, 16), "its tag is BIGH, not BIGF"},
+      {std::string("\x10\xFB\x00\x01\x00", 5), "it starts with a compressed header, not the tag BIGF"},
+      {std::string("\x11\xFB\x00\x00\x00\x01\x00\x02", 8), "it starts with a compressed header, not the tag BIGF"},
+      {"not an archive", "it does not start with the tag BIGF (its first bytes are 6e 6f 74 20)"},
+      {"", "the file is empty"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WhyNotAnArchive(c.bytes.data(), c.bytes.size()), c.why) << c.bytes;
+}
+
 TEST(DirectoryWalk, ReadsEveryEntryAcrossItsWindows) {
   // Far more directory than one window holds, with names of every length up to 300.
   std::string entries;
