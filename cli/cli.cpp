@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,12 @@ constexpr char kUsage[] =
     "                     the folder above it. An earlier NAME.viv is kept as\n"
     "                     NAME_0001.viv (or the next free number). Members are aligned to\n"
     "                     128 bytes when the index path contains CAR.IDX, else to 16.\n"
+    "                     Where the index names members in subfolders, those subfolders\n"
+    "                     are packed too, with \"\\\" in the names.\n"
+    "  pack INDEX -o ARCHIVE\n"
+    "                     The same, writing ARCHIVE (any name, a .big say); an earlier\n"
+    "                     file of that name is kept as ARCHIVE's name with _0001 before\n"
+    "                     its extension.\n"
     "  list ARCHIVE       Print the archive's directory, one member a line: number,\n"
     "                     offset, size and name. Writes nothing.\n"
     "\n"
@@ -125,7 +133,9 @@ std::string Absolute(const std::string& path) {
   return Utf8Of(absolute);
 }
 
-int RunEach(Operation operation, const std::vector<std::string>& paths, std::FILE* out,
+using Run = std::function<Outcome(const std::string&, OperationLog&, LoggedFiles&, FileSystem&)>;
+
+int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,
             std::FILE* err) {
   StreamLog log(out, err);
   // Nothing is opened from the driver's log, so no path is kept.
@@ -143,6 +153,15 @@ int RunEach(Operation operation, const std::vector<std::string>& paths, std::FIL
     std::fflush(out);
   }
   return status;
+}
+
+int PackTo(const std::string& index, const std::string& archive, std::FILE* out, std::FILE* err) {
+  const std::string target = Absolute(archive);
+  return RunEach(
+      [&target](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+        return PackVIVTo(path, target, log, files, fs);
+      },
+      {index}, out, err);
 }
 
 int List(const std::string& path, std::FILE* out, std::FILE* err) {
@@ -198,7 +217,17 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     const std::string& command = args[0];
     const std::vector<std::string> paths(args.begin() + 1, args.end());
     if (command == "unpack") return RunEach(ExtractVIV, paths, out, err);
-    if (command == "pack") return RunEach(PackVIV, paths, out, err);
+    if (command == "pack") {
+      const auto option = std::find_if(paths.begin(), paths.end(), [](const std::string& arg) {
+        return arg == "-o" || arg == "--output";
+      });
+      if (option == paths.end()) return RunEach(PackVIV, paths, out, err);
+      if (paths.size() == 3 && option + 1 != paths.end()) {
+        const std::string archive = *(option + 1);
+        const std::string index = option == paths.begin() ? paths[2] : paths[0];
+        return PackTo(index, archive, out, err);
+      }
+    }
     if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
   }
   if (!args.empty() && (EndsWith(args[0], ".VIV") || EndsWith(args[0], ".IDX"))) {

@@ -98,8 +98,9 @@ OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& 
 
 class Packer {
  public:
-  Packer(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs)
-      : log_(log), files_(files), fs_(fs), names_(DerivePackPaths(path)), index_(fs, path) {}
+  Packer(const std::string& path, PackPaths names, OperationLog& log, LoggedFiles& files,
+         FileSystem& fs)
+      : log_(log), files_(files), fs_(fs), names_(std::move(names)), index_(fs, path) {}
 
   Outcome Run();
 
@@ -325,7 +326,7 @@ bool Packer::PutInPlace(const Folder& output, TemporaryArchive& temp) {
   bool linksWork = true;
   while (true) {
     log_.AppendLine("Renaming original file (" + Printable(names_.archiveName) + ") to " +
-                    Printable(names_.baseName) + BackupSuffix(backup));
+                    Printable(BackupName(names_, backup)));
     if (!earlier) break;
     LinkResult moved;
     try {
@@ -379,7 +380,7 @@ Outcome Packer::Run() {
     return Outcome::NotRecognised;
   }
   try {
-    if (names_.baseName.size() + BackupSuffix(1).size() > kLongestFileName) {
+    if (BackupName(names_, 1).size() > kLongestFileName) {
       AppendSelected(log_, "*** ERROR: The name " + Printable(names_.baseName) +
                                " is too long for its backup name, process aborted!");
       return Outcome::Failed;
@@ -423,13 +424,21 @@ Outcome Packer::Run() {
 }  // namespace
 
 Outcome PackVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+  return PackVIVTo(path, {}, log, files, fs);
+}
+
+Outcome PackVIVTo(const std::string& path, const std::string& archivePath, OperationLog& log,
+                  LoggedFiles& files, FileSystem& fs) {
   try {
     const std::optional<std::string> normal = NormalisedAbsolute(path);
-    if (!normal) {
-      AppendSelected(log, kNotFullPath + Printable(path));
+    const std::optional<std::string> archive =
+        archivePath.empty() ? std::optional<std::string>("") : NormalisedAbsolute(archivePath);
+    if (!normal || !archive || (!archive->empty() && FileNameOf(*archive).empty())) {
+      AppendSelected(log, kNotFullPath + Printable(normal ? archivePath : path));
       return Outcome::Failed;
     }
-    return Packer(*normal, log, files, fs).Run();
+    PackPaths names = archive->empty() ? DerivePackPaths(*normal) : DerivePackPaths(*normal, *archive);
+    return Packer(*normal, std::move(names), log, files, fs).Run();
   } catch (...) {
     return FailWith(log, kFatal, "unknown failure");
   }

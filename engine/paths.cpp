@@ -151,14 +151,27 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
   return paths;
 }
 
-std::string BackupSuffix(int number) {
+PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePath,
+                          const PathRules& rules) {
+  PackPaths paths = DerivePackPaths(indexPath, rules);
+  paths.outputDirectory = FolderOf(archivePath, rules);
+  paths.temporaryFile = paths.outputDirectory + kTemporaryName;
+  paths.archiveName = FileNameOf(archivePath, rules);
+  const std::size_t dot = paths.archiveName.rfind('.');
+  paths.baseName = paths.archiveName.substr(0, dot);
+  paths.extension = dot == std::string::npos ? std::string() : paths.archiveName.substr(dot);
+  paths.newArchive = std::string(archivePath);
+  return paths;
+}
+
+std::string BackupSuffix(int number, std::string_view extension) {
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "_%4.4d.viv", number);
-  return suffix;
+  std::snprintf(suffix, sizeof suffix, "_%4.4d", number);
+  return suffix + std::string(extension);
 }
 
 std::string BackupName(const PackPaths& paths, int number) {
-  return paths.baseName + BackupSuffix(number);
+  return paths.baseName + BackupSuffix(number, paths.extension);
 }
 
 std::optional<MemberName> SplitMemberName(std::string_view name, const PathRules& rules) {

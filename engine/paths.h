@@ -60,13 +60,18 @@ struct PackPaths {
   std::string temporaryFile;
   std::string indexName;    // the index file's own name, left out of the archive
   std::string baseName;
-  std::string archiveName;  // baseName + ".viv"
+  std::string archiveName;  // baseName + extension
+  std::string extension = ".viv";
   std::string newArchive;
   PackKind kind = PackKind::Other;
   bool isIndex = false;  // the extension is ".idx" in any case
 };
 PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules = kNativeRules);
-std::string BackupSuffix(int number);  // "_0001.viv"
+// The same, with the archive written to `archivePath` (a full path) in place of beside the
+// folder: the name up to its last "." is the base of its backups, the rest their extension.
+PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePath,
+                          const PathRules& rules = kNativeRules);
+std::string BackupSuffix(int number, std::string_view extension = ".viv");  // "_0001.viv"
 std::string BackupName(const PackPaths& paths, int number);
 
 // A member name taken apart at "\" and "/" alike. Empty when the name would leave its

@@ -107,6 +107,26 @@ TEST_F(CliTest, PackAfterUnpackRebuildsTheArchiveAndKeepsTheEarlierOne) {
   EXPECT_EQ(Cli({"pack", dir / "car.viv"}).status, 1);  // not an index file
 }
 
+// A pack can name its archive, a .big of the same layout say, with its backups beside it.
+TEST_F(CliTest, PackWritesTheArchiveItIsToldTo) {
+  const std::string original = BuildArchive({{"data\\a.ini", "a"}, {"b", "bb"}});
+  WriteWholeFile(dir / "game.big", original);
+  ASSERT_EQ(Cli({"unpack", dir / "game.big"}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"pack", dir / "game/game.idx", "-o", dir / "game.big"},
+                                               std::vector<std::string>{"pack", "--output", dir / "game.big", dir / "game/game.idx"}}) {
+    const CliRun pack = Cli(args);
+    EXPECT_EQ(pack.status, 0) << pack.out << pack.err;
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "game_0001.big"), original);
+  EXPECT_EQ(testing::NamesIn(dir.Path()),
+            (std::vector<std::string>{"game", "game.big", "game_0001.big", "game_0002.big"}));
+  std::vector<std::string> names;
+  for (const VivEntry& e : testing::DirectoryOf(dir / "game.big")) names.push_back(e.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "data\\a.ini"}));
+  EXPECT_EQ(Cli({"pack", dir / "game/game.idx", "-o"}).status, 2);
+}
+
 // Relative paths, with "." and "..", pack beside the folder as the full path would.
 TEST_F(CliTest, RelativePathsAreMadeFullBeforeTheEngineSeesThem) {
   std::filesystem::create_directories(dir / "car");
