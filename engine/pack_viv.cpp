@@ -166,7 +166,10 @@ void Packer::RemarkLeftOut() {
   std::vector<std::string> remarks;
   if (!leftOutLinks_.empty()) {
     std::string text = "left out, as links are not followed:";
-    for (const std::string& path : leftOutLinks_) text += " " + Printable(path);
+    for (const std::string& path : leftOutLinks_) {
+      text += ' ';
+      text += Printable(path);
+    }
     remarks.push_back(text);
   }
   if (leftOutFolders_ > 0) {
