@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "extract_viv.h"
-#include "pack_viv.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
 #include "window_texts.h"
 
 namespace quarnel {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "paths.h"
-#include "viv_format.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 

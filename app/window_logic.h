@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "operation_log.h"
+#include "quarnel/file_system.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel {
 

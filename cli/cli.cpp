@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "extract_viv.h"
-#include "pack_viv.h"
-#include "paths.h"
-#include "viv_reader.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 namespace {

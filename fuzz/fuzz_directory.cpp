@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "operation_log.h"
-#include "paths.h"
-#include "viv_reader.h"
+#include "quarnel/operation_log.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_reader.h"
 
 namespace {
 constexpr std::size_t kMaxInput = 1 << 16;

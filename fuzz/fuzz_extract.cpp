@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 
 namespace {
 

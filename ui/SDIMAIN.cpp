@@ -19,9 +19,9 @@
 #include <QToolButton>
 
 #include "Splash.h"
-#include "extract_viv.h"
-#include "pack_viv.h"
-#include "paths.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 namespace {

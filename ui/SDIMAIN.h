@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 #include "log_list.h"
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 #include "seams.h"
 #include "commands.h"
 #include "window_logic.h"

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel {
 

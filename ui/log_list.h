@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "log_view.h"
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel::win32 {
 

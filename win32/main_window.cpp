@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ids.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 #include "splash.h"
 #include "text.h"
 #include "window_procedure.h"

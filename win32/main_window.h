@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 #include "log_box.h"
 #include "seams.h"
 #include "commands.h"

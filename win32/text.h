@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "utf16_windows.h"
+#include "quarnel/utf16_windows.h"
 
 namespace quarnel::win32 {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 namespace {

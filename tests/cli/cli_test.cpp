@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 namespace {

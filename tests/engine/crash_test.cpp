@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "crash.h"
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
-#include "pack_viv.h"
+#include "quarnel/pack_viv.h"
 #include "recording_log.h"
 #include "scenes.h"
 

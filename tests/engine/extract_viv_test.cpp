@@ -1,4 +1,4 @@
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include "allocation_meter.h"
 #include "archive_builder.h"
 #include "faulty_file_system.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 #include "recording_log.h"
 
 namespace quarnel {

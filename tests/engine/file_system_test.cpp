@@ -1,6 +1,6 @@
 // The disk layer's contract, run over every implementation: what the operations rely on when
 // names are taken, links stand in the way, or the file system lacks a feature.
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 #include <algorithm>
 #include <cerrno>

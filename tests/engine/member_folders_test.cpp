@@ -6,8 +6,8 @@
 #include <map>
 
 #include "archive_builder.h"
-#include "extract_viv.h"
-#include "pack_viv.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
 #include "recording_log.h"
 
 namespace quarnel {

@@ -1,11 +1,11 @@
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "archive_builder.h"
-#include "extract_viv.h"
-#include "pack_viv.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "pack_viv.h"
+#include "quarnel/pack_viv.h"
 
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 #include "recording_log.h"
 
 namespace quarnel {

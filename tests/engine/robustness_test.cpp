@@ -2,9 +2,9 @@
 // outside the operation's folder, and no failure is reported as success.
 #include <gtest/gtest.h>
 
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
-#include "pack_viv.h"
+#include "quarnel/pack_viv.h"
 #include "recording_log.h"
 #include "scenes.h"
 

@@ -1,4 +1,4 @@
-#include "viv_format.h"
+#include "quarnel/viv_format.h"
 
 #include <gtest/gtest.h>
 

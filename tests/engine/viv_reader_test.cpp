@@ -1,4 +1,4 @@
-#include "viv_reader.h"
+#include "quarnel/viv_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crash.h"
-#include "utf16_windows.h"
+#include "quarnel/utf16_windows.h"
 
 namespace quarnel::testing {
 namespace {

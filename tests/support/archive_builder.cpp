@@ -1,7 +1,7 @@
 #include "archive_builder.h"
 
-#include "paths.h"
-#include "viv_reader.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_reader.h"
 
 #include <stdlib.h>
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
-#include "viv_format.h"
+#include "quarnel/file_system.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel::testing {
 

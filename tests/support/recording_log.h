@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel::testing {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
-#include "paths.h"
+#include "quarnel/file_system.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 

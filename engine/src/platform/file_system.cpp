@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 #include <algorithm>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 

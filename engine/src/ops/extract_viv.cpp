@@ -1,4 +1,4 @@
-#include "extract_viv.h"
+#include "quarnel/extract_viv.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "member_folders.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 #include "staged_file.h"
-#include "viv_reader.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "quarnel/paths.h"
 
 #include <cstdio>
 

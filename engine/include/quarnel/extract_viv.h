@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "file_system.h"
-#include "operation_log.h"
+#include "quarnel/file_system.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viv_format.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "paths.h"
-#include "viv_format.h"
-#include "viv_reader.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_format.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 

@@ -1,5 +1,5 @@
-// The disk layer on Linux and other POSIX systems: every name is resolved from a held folder's
-// descriptor with the *at calls, and never through a link.
+// The disk layer on Linux: every name is resolved from a held folder's descriptor with the *at
+// calls (openat2 where the kernel has it), and never through a link.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "file_batch_linux.h"
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "file_system.h"
-#include "viv_format.h"
-#include "viv_reader.h"
+#include "quarnel/file_system.h"
+#include "quarnel/viv_format.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 

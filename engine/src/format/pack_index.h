@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "operation_log.h"
+#include "quarnel/operation_log.h"
 
 #include <stdexcept>
 #include <utility>

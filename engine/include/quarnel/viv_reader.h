@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "viv_format.h"
+#include "quarnel/file_system.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 

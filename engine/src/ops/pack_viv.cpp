@@ -1,4 +1,4 @@
-#include "pack_viv.h"
+#include "quarnel/pack_viv.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include "pack_directory.h"
 #include "pack_index.h"
 #include "pack_listing.h"
-#include "paths.h"
-#include "viv_format.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 namespace {

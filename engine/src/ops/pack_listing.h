@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "operation_log.h"
+#include "quarnel/file_system.h"
+#include "quarnel/operation_log.h"
 #include "pack_index.h"
-#include "paths.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 

@@ -1,7 +1,7 @@
 #include "member_folders.h"
 
-#include "operation_log.h"
-#include "viv_reader.h"
+#include "quarnel/operation_log.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "file_system.h"
-#include "utf16_windows.h"
+#include "quarnel/file_system.h"
+#include "quarnel/utf16_windows.h"
 
 namespace quarnel {
 namespace {
