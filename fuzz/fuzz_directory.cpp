@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxInput) return 0;
   const char* bytes = reinterpret_cast<const char*>(data);
   if (!HasArchiveTag(bytes, size) || size < kHeaderSize) return 0;
-  const VivHeader header{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
-                         LoadField(bytes + 12)};
+  const VivHeader header = DecodeHeader(bytes);
   if (header.DirectorySize < static_cast<std::int32_t>(kHeaderSize) ||
       static_cast<std::size_t>(header.DirectorySize) > size) {
     return 0;

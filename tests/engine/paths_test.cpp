@@ -79,7 +79,7 @@ TEST(PackPaths, DeriveFoldersNamesAndKind) {
     EXPECT_EQ(paths.importDirectory, c.import) << c.path;
     EXPECT_EQ(paths.listingFolder, c.listing) << c.path;
     EXPECT_EQ(paths.outputDirectory, c.output) << c.path;
-    EXPECT_EQ(paths.newArchive, c.archive) << c.path;
+    EXPECT_EQ(paths.outputDirectory + paths.archiveName, c.archive) << c.path;
     EXPECT_EQ(paths.temporaryFile, std::string(c.output) + "_TEMPVIV.$$$") << c.path;
     EXPECT_EQ(paths.kind, c.kind) << c.path;
     EXPECT_EQ(paths.isIndex, c.index) << c.path;

@@ -33,44 +33,39 @@ TEST(HeaderCheck, OnlyTheBigfTagCounts) {
   for (const Case& c : cases) EXPECT_EQ(HasArchiveTag(c.bytes, c.length), c.archive) << c.bytes;
 }
 
-DirectoryImage ImageOf(const std::string& bytes) {
-  DirectoryImage image;
-  image.Bytes().assign(bytes.begin(), bytes.end());
-  image.Seek(kHeaderSize);
-  return image;
-}
-
-TEST(DirectoryImage, ReadsEntriesInOrderAndTheHeaderInHostOrder) {
-  const std::string dir = EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
-  DirectoryImage image = ImageOf(HeaderBytes("BIGF", 66, 2, 37) + dir);
-  EXPECT_EQ(image.Header().Magic, kArchiveMagic);
-  EXPECT_EQ(image.Header().ArchiveSize, 66);
-  EXPECT_EQ(image.Header().EntryCount, 2);
-  EXPECT_EQ(image.Header().DirectorySize, 37);
+TEST(Codec, DecodesEntriesInOrderAndTheHeaderInHostOrder) {
+  const std::string bytes = HeaderBytes("BIGF", 66, 2, 37) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
+  const VivHeader header = DecodeHeader(bytes.data());
+  EXPECT_EQ(header.Magic, kArchiveMagic);
+  EXPECT_EQ(header.ArchiveSize, 66);
+  EXPECT_EQ(header.EntryCount, 2);
+  EXPECT_EQ(header.DirectorySize, 37);
+  std::string encoded(kHeaderSize, '\0');
+  EncodeHeader(header, encoded.data());
+  EXPECT_EQ(encoded, bytes.substr(0, kHeaderSize));
   VivEntry entry;
-  ASSERT_TRUE(image.ReadEntry(entry));
+  std::size_t at = kHeaderSize;
+  at += DecodeEntry(bytes.data() + at, bytes.size() - at, entry);
   EXPECT_EQ(entry.Offset, 48);
   EXPECT_EQ(entry.Size, 10);
   EXPECT_EQ(entry.Name, "a");
-  ASSERT_TRUE(image.ReadEntry(entry));
+  EXPECT_EQ(at, kHeaderSize + 10);
+  at += DecodeEntry(bytes.data() + at, bytes.size() - at, entry);
   EXPECT_EQ(entry.Name, "bb");
-  EXPECT_EQ(image.Cursor(), image.Length());
-  EXPECT_FALSE(image.ReadEntry(entry));
+  EXPECT_EQ(at, bytes.size());
 }
 
-TEST(DirectoryImage, StopsWhereAnEntryDoesNotFit) {
-  const std::string header = HeaderBytes("BIGF", 0, 1, 0);
+TEST(Codec, AnEntryThatDoesNotFitTakesNothing) {
   const std::string cases[] = {
-      header + std::string(7, 'x'),             // not even Offset and Size
-      header + std::string(8, 'x'),             // no room for a name
-      header + EntryBytes(0, 0, "abc").substr(0, 11),  // no terminator before the end
+      std::string(7, 'x'),                     // not even Offset and Size
+      std::string(8, 'x'),                     // no room for a name
+      EntryBytes(0, 0, "abc").substr(0, 11),   // no terminator before the end
   };
-  for (const std::string& bytes : cases) {
-    DirectoryImage image = ImageOf(bytes);
-    VivEntry entry;
-    EXPECT_FALSE(image.ReadEntry(entry)) << bytes.size();
-    EXPECT_EQ(image.Cursor(), kHeaderSize);
-  }
+  VivEntry entry;
+  for (const std::string& bytes : cases) EXPECT_EQ(DecodeEntry(bytes.data(), bytes.size(), entry), 0u) << bytes.size();
+  const std::string longName = EntryBytes(0, 0, "abcdef");
+  EXPECT_EQ(DecodeEntry(longName.data(), longName.size(), entry, 5), 0u);  // longer than allowed
+  EXPECT_EQ(DecodeEntry(longName.data(), longName.size(), entry, 6), longName.size());
 }
 
 TEST(DirectoryImage, PackerSidePatchesFieldsAndHeaderInPlace) {
@@ -83,8 +78,6 @@ TEST(DirectoryImage, PackerSidePatchesFieldsAndHeaderInPlace) {
   image.SetHeader({kArchiveMagic, 66, 2, 36});
   EXPECT_EQ(std::string(image.Bytes().begin(), image.Bytes().end()),
             HeaderBytes("BIGF", 66, 2, 36) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "b"));
-  image.SetTag(kIndexTag);
-  EXPECT_EQ(std::string(image.Bytes().data(), 4), "INDX");
 }
 
 // The worked examples: members a (10 bytes) and b (20 bytes), and an empty archive.

@@ -13,10 +13,7 @@ namespace {
 using testing::EntryBytes;
 using testing::HeaderBytes;
 
-VivHeader HeaderOf(const std::string& bytes) {
-  return VivHeader{LoadField(bytes.data()), LoadField(bytes.data() + 4), LoadField(bytes.data() + 8),
-                   LoadField(bytes.data() + 12)};
-}
+VivHeader HeaderOf(const std::string& bytes) { return DecodeHeader(bytes.data()); }
 
 DirectoryWalk WalkOver(const std::string& bytes) {
   return DirectoryWalk(

@@ -62,7 +62,6 @@ struct PackPaths {
   std::string baseName;
   std::string archiveName;  // baseName + extension
   std::string extension = ".viv";
-  std::string newArchive;
   PackKind kind = PackKind::Other;
   bool isIndex = false;  // the extension is ".idx" in any case
 };

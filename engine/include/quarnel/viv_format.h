@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,32 +67,33 @@ constexpr std::int64_t DirectorySizeFor(std::int64_t count, std::int64_t totalNa
 std::int32_t LoadField(const char* bytes);
 void StoreField(char* bytes, std::int32_t value);
 
-// The header and directory as one buffer laid out as in the file, read and patched with a cursor.
+// The one codec of the wire layout, for the reader, the packer, the fuzzers and the tests.
+// The header from its kHeaderSize bytes, and back.
+VivHeader DecodeHeader(const char* bytes);
+void EncodeHeader(const VivHeader& header, char* bytes);
+// One entry from the `length` bytes at `bytes`: how many bytes it takes, or 0 where it does
+// not fit (fewer than Offset, Size and a 0 byte, or no 0 byte among the first
+// `longestName` + 1 bytes of its name).
+std::size_t DecodeEntry(const char* bytes, std::size_t length, VivEntry& entry,
+                        std::size_t longestName = SIZE_MAX - kEntryFixedSize - 1);
+// Offset and Size of the entry at `bytes`.
+void EncodeEntryFields(char* bytes, std::int32_t offset, std::int32_t size);
+
+// The packer's directory as one buffer laid out as in the file: entries appended, their
+// fields patched in place.
 class DirectoryImage {
  public:
-  DirectoryImage() = default;
-
   std::vector<char>& Bytes() { return bytes_; }
   const std::vector<char>& Bytes() const { return bytes_; }
   std::size_t Length() const { return bytes_.size(); }
-  std::size_t Cursor() const { return cursor_; }
-  void Seek(std::size_t position) { cursor_ = position; }
 
-  VivHeader Header() const;  // needs at least kHeaderSize bytes
   void SetHeader(const VivHeader& header);
-  void SetTag(std::string_view tag);  // four characters over bytes 0 to 3
-
-  // Directory walk: one entry at the cursor, advancing past it. False, with the cursor
-  // unmoved, when the entry does not fit in the image.
-  bool ReadEntry(VivEntry& entry);
-
-  // Packer side: an entry with room for Offset and Size, then the name and its 0 byte.
+  // An entry with room for Offset and Size, then the name and its 0 byte.
   void AppendEntry(std::string_view name);
   void WriteEntryFields(std::size_t entryStart, std::int32_t offset, std::int32_t size);
 
  private:
   std::vector<char> bytes_;
-  std::size_t cursor_ = 0;
 };
 
 // True when the first four bytes are the archive tag; nothing else is looked at.

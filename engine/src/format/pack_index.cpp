@@ -42,8 +42,7 @@ void PackIndex::ForEachName(const std::function<void(const std::string&)>& visit
   if (fs_.ReadAt(file, 0, bytes, kHeaderSize) < kHeaderSize || std::memcmp(bytes, kIndexTag, 4) != 0) {
     throw FormatError("not an index file");
   }
-  const VivHeader header{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
-                         LoadField(bytes + 12)};
+  const VivHeader header = DecodeHeader(bytes);
   DirectoryWalk walk(
       [&](std::int64_t offset, char* buffer, std::size_t length) {
         return fs_.ReadAt(file, offset, buffer, length);

@@ -1,5 +1,6 @@
 #include "quarnel/viv_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -18,37 +19,38 @@ void StoreField(char* bytes, std::int32_t value) {
   std::memcpy(bytes, &raw, sizeof raw);
 }
 
-VivHeader DirectoryImage::Header() const {
-  const char* b = bytes_.data();
-  return VivHeader{LoadField(b), LoadField(b + 4), LoadField(b + 8), LoadField(b + 12)};
+VivHeader DecodeHeader(const char* bytes) {
+  return VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8), LoadField(bytes + 12)};
+}
+
+void EncodeHeader(const VivHeader& header, char* bytes) {
+  StoreField(bytes, header.Magic);
+  StoreField(bytes + 4, header.ArchiveSize);
+  StoreField(bytes + 8, header.EntryCount);
+  StoreField(bytes + 12, header.DirectorySize);
+}
+
+std::size_t DecodeEntry(const char* bytes, std::size_t length, VivEntry& entry,
+                        std::size_t longestName) {
+  if (length <= kEntryFixedSize) return 0;
+  const char* name = bytes + kEntryFixedSize;
+  const std::size_t span = std::min(length - kEntryFixedSize, longestName + 1);
+  const auto* end = static_cast<const char*>(std::memchr(name, 0, span));
+  if (end == nullptr) return 0;
+  entry.Offset = LoadField(bytes);
+  entry.Size = LoadField(bytes + 4);
+  entry.Name.assign(name, end);
+  return static_cast<std::size_t>(end - bytes) + 1;
+}
+
+void EncodeEntryFields(char* bytes, std::int32_t offset, std::int32_t size) {
+  StoreField(bytes, offset);
+  StoreField(bytes + 4, size);
 }
 
 void DirectoryImage::SetHeader(const VivHeader& header) {
   if (bytes_.size() < kHeaderSize) bytes_.resize(kHeaderSize, 0);
-  char* b = bytes_.data();
-  StoreField(b, header.Magic);
-  StoreField(b + 4, header.ArchiveSize);
-  StoreField(b + 8, header.EntryCount);
-  StoreField(b + 12, header.DirectorySize);
-}
-
-void DirectoryImage::SetTag(std::string_view tag) {
-  if (bytes_.size() < 4) bytes_.resize(4, 0);
-  std::memcpy(bytes_.data(), tag.data(), 4);
-}
-
-bool DirectoryImage::ReadEntry(VivEntry& entry) {
-  if (cursor_ > bytes_.size() || bytes_.size() - cursor_ < kEntryFixedSize + 1) return false;
-  const char* fields = bytes_.data() + cursor_;
-  const char* name = fields + kEntryFixedSize;
-  const auto* end = static_cast<const char*>(
-      std::memchr(name, 0, bytes_.size() - cursor_ - kEntryFixedSize));
-  if (end == nullptr) return false;
-  entry.Offset = LoadField(fields);
-  entry.Size = LoadField(fields + 4);
-  entry.Name.assign(name, end);
-  cursor_ = static_cast<std::size_t>(end - bytes_.data()) + 1;
-  return true;
+  EncodeHeader(header, bytes_.data());
 }
 
 void DirectoryImage::AppendEntry(std::string_view name) {
@@ -59,8 +61,7 @@ void DirectoryImage::AppendEntry(std::string_view name) {
 
 void DirectoryImage::WriteEntryFields(std::size_t entryStart, std::int32_t offset,
                                       std::int32_t size) {
-  StoreField(bytes_.data() + entryStart, offset);
-  StoreField(bytes_.data() + entryStart + 4, size);
+  EncodeEntryFields(bytes_.data() + entryStart, offset, size);
 }
 
 bool HasArchiveTag(const char* bytes, std::size_t length) {

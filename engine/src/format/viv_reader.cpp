@@ -21,8 +21,7 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
     return HeadStatus::NotAnArchive;
   }
   if (got < kHeaderSize) throw FormatError("the header is cut short");
-  archive.header = VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
-                             LoadField(bytes + 12)};
+  archive.header = DecodeHeader(bytes);
   const std::int64_t directorySize = archive.header.DirectorySize;
   if (directorySize < static_cast<std::int64_t>(kHeaderSize) || directorySize > archive.length) {
     throw FormatError("the directory size does not fit the archive");
@@ -88,14 +87,9 @@ bool DirectoryWalk::TryParse(VivEntry& entry) {
   if (inWindow < 0 || inWindow > static_cast<std::int64_t>(window_.size())) return false;
   const char* start = window_.data() + inWindow;
   const std::size_t left = window_.size() - static_cast<std::size_t>(inWindow);
-  if (left <= kEntryFixedSize) return false;
-  const std::size_t span = std::min(left - kEntryFixedSize, kLongestName + 1);
-  const auto* end = static_cast<const char*>(std::memchr(start + kEntryFixedSize, 0, span));
-  if (end == nullptr) return false;
-  entry.Offset = LoadField(start);
-  entry.Size = LoadField(start + 4);
-  entry.Name.assign(start + kEntryFixedSize, end);
-  position_ += (end - start) + 1;
+  const std::size_t taken = DecodeEntry(start, left, entry, kLongestName);
+  if (taken == 0) return false;
+  position_ += static_cast<std::int64_t>(taken);
   ++done_;
   return true;
 }

@@ -144,7 +144,6 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
   paths.indexName = FileNameOf(indexPath, rules);
   paths.baseName = std::string(UpToFirstDot(paths.indexName));
   paths.archiveName = paths.baseName + ".viv";
-  paths.newArchive = paths.outputDirectory + paths.archiveName;
   const std::string upper = UpperCase(indexPath);
   paths.kind = upper.find("CAR.IDX") != std::string::npos ? PackKind::Car : PackKind::Other;
   paths.isIndex = UpperCase(ExtensionOf(indexPath, rules)) == ".IDX";
@@ -160,7 +159,6 @@ PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePa
   const std::size_t dot = paths.archiveName.rfind('.');
   paths.baseName = paths.archiveName.substr(0, dot);
   paths.extension = dot == std::string::npos ? std::string() : paths.archiveName.substr(dot);
-  paths.newArchive = std::string(archivePath);
   return paths;
 }
 
