@@ -14,24 +14,6 @@ SaveStart DeriveSaveStart(const std::string& lastArchive) {
   return {folder + base, base + ".idx"};
 }
 
-DesktopFile ClassifyDesktopFile(FileSystem& fs, const std::string& path) {
-  File file;
-  try {
-    file = fs.OpenRead(path);
-  } catch (const FileError&) {
-    return DesktopFile::Missing;
-  }
-  const std::string extension = UpperCase(ExtensionOf(path));
-  if (extension == ".IDX") return DesktopFile::Index;
-  if (extension == ".VIV") return DesktopFile::Archive;
-  char tag[4] = {};
-  try {
-    if (HasArchiveTag(tag, fs.ReadAt(file, 0, tag, sizeof tag))) return DesktopFile::Archive;
-  } catch (const FileError&) {
-  }
-  return DesktopFile::Other;
-}
-
 std::string DesktopFileLine(DesktopFile kind, const std::string& path) {
   if (kind == DesktopFile::Missing) return "*** ERROR: No such file: " + Printable(path);
   return "*** ERROR: Neither a Viv-file nor an Idx-file: " + Printable(path);

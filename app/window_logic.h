@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quarnel/desktop_file.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 
@@ -22,11 +23,7 @@ struct SaveStart {
 };
 SaveStart DeriveSaveStart(const std::string& lastArchive);
 
-// A file handed over by the desktop (the command line or a drop), taken as if chosen in the
-// dialogs.
-enum class DesktopFile { Archive, Index, Missing, Other };
-DesktopFile ClassifyDesktopFile(FileSystem& fs, const std::string& path);
-// The line logged for a file that is neither run nor there.
+// The line logged for a file handed over by the desktop that is neither run nor there.
 std::string DesktopFileLine(DesktopFile kind, const std::string& path);
 
 // The double-click rule: the file a selected line opens, if any.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quarnel/desktop_file.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
@@ -192,18 +193,30 @@ bool EndsWith(const std::string& path, const char* extension) {
   return upper == extension;
 }
 
-// Files and no command, as when they are dropped onto the program: each archive is unpacked and
-// each index file packed, in order.
+// Whether the arguments are files and no command: the first is an archive or an index file,
+// or is named like one.
+bool FilesOnly(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const DesktopFile kind = ClassifyDesktopFile(NativeFileSystem(), args[0]);
+  return kind == DesktopFile::Archive || kind == DesktopFile::Index || EndsWith(args[0], ".VIV") ||
+         EndsWith(args[0], ".IDX");
+}
+
+// Files and no command, as when they are dropped onto the program: each archive (".viv", or a
+// file that begins with "BIGF") is unpacked and each index file packed, in order; the same rule
+// as the window's.
 int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& path : paths) {
-    const bool archive = EndsWith(path, ".VIV");
-    if (!archive && !EndsWith(path, ".IDX")) {
-      Complain(err, path, "neither an archive (.viv) nor an index file (.idx)");
-      status = 1;
-      continue;
+    switch (ClassifyDesktopFile(NativeFileSystem(), path)) {
+      case DesktopFile::Archive: status |= RunEach(ExtractVIV, {path}, out, err); break;
+      case DesktopFile::Index: status |= RunEach(PackVIV, {path}, out, err); break;
+      case DesktopFile::Missing: status |= RunEach(ExtractVIV, {path}, out, err); break;  // says why
+      case DesktopFile::Other:
+        Complain(err, path, "neither an archive (.viv, or tag BIGF) nor an index file (.idx)");
+        status = 1;
+        break;
     }
-    status |= RunEach(archive ? ExtractVIV : PackVIV, {path}, out, err);
   }
   return status;
 }
@@ -230,9 +243,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     }
     if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
   }
-  if (!args.empty() && (EndsWith(args[0], ".VIV") || EndsWith(args[0], ".IDX"))) {
-    return RunFiles(args, out, err);
-  }
+  if (FilesOnly(args)) return RunFiles(args, out, err);
   std::fputs(kUsage, err);
   return 2;
 }

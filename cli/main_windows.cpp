@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "cli.h"
+#include "quarnel/utf16_windows.h"
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
-  if (bytes > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), bytes, nullptr, nullptr);
-  return narrow;
-}
 
 // Started from Explorer (files dropped onto the .exe), the console is the program's own and
 // would close with it before anyone read it.
@@ -30,7 +24,7 @@ bool OwnsItsConsole() {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  for (int i = 0; i < argc; ++i) args.push_back(quarnel::Narrow(argv[i]));
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   ::SetConsoleOutputCP(CP_UTF8);

@@ -149,6 +149,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
   WriteWholeFile(dir / "bad.viv", "BIG4 of another game");
   WriteWholeFile(dir / "notes.txt", "words");
+  WriteWholeFile(dir / "tagged.dat", BuildArchive({{"t", "1"}}));
   WriteWholeFile(dir / "deep.viv", BuildArchive({{"a", "1"}, {"a/x", "2"}}));
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
   StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
@@ -174,7 +175,9 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       // Files and no command, as when dropped onto the program: each by its extension.
       {{dir / "good.viv"}, 0, "All files processed.", ""},
       {{dir / "good.viv", dir / "notes.txt"}, 1, "All files processed.",
-       "notes.txt: neither an archive (.viv) nor an index file (.idx)"},
+       "notes.txt: neither an archive (.viv, or tag BIGF) nor an index file (.idx)"},
+      // An archive by its tag, as the window takes it.
+      {{dir / "tagged.dat"}, 0, "All files processed.", ""},
   };
   for (const Case& c : cases) {
     const std::string args = c.args.empty() ? "" : c.args[0] + " " + c.args.back();

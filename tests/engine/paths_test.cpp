@@ -89,6 +89,17 @@ TEST(PackPaths, DeriveFoldersNamesAndKind) {
   EXPECT_EQ(BackupSuffix(12345), "_12345.viv");
 }
 
+TEST(PlainNames, HoldNoSeparatorUnderEitherRules) {
+  struct Case { const char* name; bool posix; bool windows; };
+  const Case cases[] = {{"a.viv", true, true}, {"", false, false},     {".", false, false},
+                        {"..", false, false},  {"a/b", false, false},  {"a\\b", true, false},
+                        {"a:b", true, false},  {"...", true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainName(c.name, kPosixRules), c.posix) << c.name;
+    EXPECT_EQ(IsPlainName(c.name, kWindowsRules), c.windows) << c.name;
+  }
+}
+
 TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
   struct Case { const char* name; bool safe; std::vector<std::string> folders; const char* file; };
   const Case cases[] = {

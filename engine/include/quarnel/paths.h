@@ -22,6 +22,10 @@ inline constexpr PathRules kNativeRules = kWindowsRules;
 inline constexpr PathRules kNativeRules = kPosixRules;
 #endif
 
+// One name inside a folder: not empty, "." or "..", and holding no separator (under the
+// Windows rules neither "\\", "/" nor ":", which would name a stream).
+bool IsPlainName(std::string_view name, const PathRules& rules = kNativeRules);
+
 // The longest file name the file systems we write to take.
 inline constexpr std::size_t kLongestFileName = 255;
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace quarnel {
@@ -36,5 +37,6 @@ inline std::string Narrow(const wchar_t* text, std::size_t length) {
 }
 
 inline std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
+inline std::string Narrow(const wchar_t* text) { return Narrow(text, std::wcslen(text)); }
 
 }  // namespace quarnel

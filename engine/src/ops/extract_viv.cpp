@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "member_folders.h"
+#include "small_member.h"
 #include "quarnel/paths.h"
 #include "staged_file.h"
 #include "quarnel/viv_reader.h"
@@ -51,7 +52,7 @@ class MemberBatch {
     // Two names that differ only in case may be one name on the disk, and which of two files
     // written at once would get it is not up to us. Such names never share a batch (see Add);
     // names beyond ASCII, whose case the disk may fold its own way, are not batched at all.
-    return entry.Size <= kLargest &&
+    return entry.Size <= kSmallMember &&
            std::none_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; });
   }
 
@@ -90,7 +91,6 @@ class MemberBatch {
   }
 
  private:
-  static constexpr std::int32_t kLargest = 64 * 1024;
   static constexpr std::size_t kMostMembers = 128;
   // Of the archive at once: shorter spans make batches too small to pay, longer ones only
   // cost memory.

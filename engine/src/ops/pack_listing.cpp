@@ -67,9 +67,8 @@ std::vector<std::string> PackedParts(const std::string& name, char separator) {
   while (true) {
     const std::size_t end = name.find(separator, start);
     std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == ".." || part.find_first_of("/\\") != std::string::npos) {
-      return {};
-    }
+    // A "\\" would be read as a folder by an unpack, wherever it stands in a name.
+    if (!IsPlainName(part) || part.find('\\') != std::string::npos) return {};
     parts.push_back(std::move(part));
     if (end == std::string::npos) return parts;
     start = end + 1;

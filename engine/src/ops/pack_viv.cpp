@@ -10,13 +10,13 @@
 #include "pack_directory.h"
 #include "pack_index.h"
 #include "pack_listing.h"
+#include "small_member.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
 
 namespace quarnel {
 namespace {
 
-constexpr std::int64_t kSmallMember = 64 * 1024;
 constexpr char kNotAnIndex[] = "Not a IDX file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kNotFound[] = "*** ERROR: File not found, process aborted!";

@@ -57,6 +57,12 @@ bool IsWindowsSafePart(std::string_view part) {
 
 }  // namespace
 
+bool IsPlainName(std::string_view name, const PathRules& rules) {
+  const char* separators = rules.driveColon ? "\\/:" : "/";
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(separators) == std::string_view::npos;
+}
+
 std::optional<std::string> NormalisedAbsolute(std::string_view path, const PathRules& rules) {
   std::string text(path);
   if (rules.driveColon) {

@@ -19,6 +19,7 @@
 
 #include "file_batch_linux.h"
 #include "quarnel/file_system.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 
@@ -103,11 +104,6 @@ File RequireRegular(int descriptor, const std::string& path) {
   if (::fstat(descriptor, &info) != 0) Fail("cannot inspect", path);
   if (!S_ISREG(info.st_mode)) throw FileError("cannot open", path, ErrorKind::NotRegular);
   return file;
-}
-
-// A single name inside a folder: never empty, ".", ".." or with a separator in it.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 void RequirePlainName(const std::string& name, const std::string& where) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "quarnel/paths.h"
 #include "quarnel/utf16_windows.h"
 
 namespace quarnel {
@@ -54,12 +55,8 @@ std::string Inside(const Handle& folder, const std::string& name) {
   return PathInside(folder.Path(), name);
 }
 
-// A single name inside a folder: never empty, ".", "..", a separator or a stream.
 void RequirePlainName(const std::string& name, const std::string& where) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("\\/:") != std::string::npos) {
-    throw FileError("cannot use the name", where, ErrorKind::BadName);
-  }
+  if (!IsPlainName(name)) throw FileError("cannot use the name", where, ErrorKind::BadName);
 }
 
 NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access,

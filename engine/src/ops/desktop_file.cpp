@@ -1,0 +1,27 @@
+#include "quarnel/desktop_file.h"
+
+#include "quarnel/paths.h"
+#include "quarnel/viv_format.h"
+
+namespace quarnel {
+
+DesktopFile ClassifyDesktopFile(FileSystem& fs, const std::string& path) {
+  File file;
+  try {
+    file = fs.OpenRead(path);
+  } catch (const FileError&) {
+    return DesktopFile::Missing;
+  }
+  const std::string extension = UpperCase(ExtensionOf(path));
+  if (extension == ".IDX") return DesktopFile::Index;
+  if (extension == ".VIV") return DesktopFile::Archive;
+  char tag[4] = {};
+  try {
+    if (HasArchiveTag(tag, fs.ReadAt(file, 0, tag, sizeof tag))) return DesktopFile::Archive;
+  } catch (const FileError&) {
+    // Unreadable: not known to be an archive, so it is no file of ours.
+  }
+  return DesktopFile::Other;
+}
+
+}  // namespace quarnel
