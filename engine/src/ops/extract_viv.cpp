@@ -216,6 +216,7 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
     AppendSelected(log, "File: (" + Printable(names.shownFolder) + ") " +
                             Printable(FileNameOf(path)));
   } catch (...) {
+    // The first line is a courtesy: failing to compose or show it stops nothing.
   }
   OpenedArchive archive;
   if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {

@@ -44,6 +44,7 @@ Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reas
     AppendSelected(log, line);
     log.ExplainLastLine(reason);
   } catch (...) {
+    // Said from the operations' one catch: there is nobody left to tell of a driver's failure.
   }
   return Outcome::Failed;
 }

@@ -4,11 +4,11 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "pack_directory.h"
 #include "pack_index.h"
+#include "archive_placement.h"
 #include "pack_listing.h"
 #include "small_member.h"
 #include "quarnel/paths.h"
@@ -30,70 +30,9 @@ constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ..
 // An expected end of the run, reported by lines of its own.
 struct Aborted {};
 
-// The temporary archive, held for this writer alone. Removed unless handed on, so a failed
-// run leaves nothing half-written in the user's folder.
-class TemporaryArchive {
- public:
-  TemporaryArchive(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(folder) {}
-  ~TemporaryArchive() {
-    if (!file_.IsOpen() || kept_) return;
-    try {
-      fs_.Remove(folder_, kTemporaryName);
-    } catch (...) {
-    }
-  }
-  TemporaryArchive(const TemporaryArchive&) = delete;
-  TemporaryArchive& operator=(const TemporaryArchive&) = delete;
-
-  bool Open() {
-    file_ = fs_.CreateLocked(folder_, kTemporaryName);
-    return file_.IsOpen();
-  }
-  const File& Get() const { return file_; }
-  void Keep() { kept_ = true; }
-
- private:
-  FileSystem& fs_;
-  const Folder& folder_;
-  File file_;
-  bool kept_ = false;
-};
-
 void WriteFill(FileSystem& fs, const File& file, std::int64_t at, std::int64_t count) {
   static constexpr std::array<char, 128> kZeros{};
   fs.WriteAt(file, at, kZeros.data(), static_cast<std::size_t>(count));
-}
-
-// What stands in the output folder under the new archive's name, in any case: on Windows,
-// and in the games, "CAR.VIV" and "CAR.viv" are one file.
-struct OutputNames {
-  std::string earlier;               // the earlier archive's own name; empty when none
-  std::set<std::string> upperCased;  // every name there, upper-cased
-};
-
-OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& archiveName) {
-  OutputNames names;
-  const std::string wanted = UpperCase(archiveName);
-  bool exact = false;
-  int others = 0;
-  std::string other;
-  fs.List(output, [&](const ListedEntry& entry) {
-    const std::string upper = UpperCase(entry.name);
-    names.upperCased.insert(upper);
-    if (upper != wanted || entry.kind == PathKind::Folder) return;
-    if (entry.name == archiveName) {
-      exact = true;
-    } else {
-      ++others;
-      other = entry.name;
-    }
-  });
-  if (exact) {
-    names.earlier = archiveName;
-  } else if (others == 1) {
-    names.earlier = other;
-  }
-  return names;
 }
 
 class Packer {
@@ -114,10 +53,6 @@ class Packer {
   void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
   void CopyMember(std::int32_t number, const Folder& import, const File& temp,
                   SpooledDirectory& directory);
-  bool PutInPlace(const Folder& output, TemporaryArchive& temp);
-  LinkResult MoveEarlierAside(const Folder& output, const std::string& earlier, int backup,
-                              bool& linksWork);
-  void FailedToPlace(TemporaryArchive& temp, const std::string& what);
 
   OperationLog& log_;
   LoggedFiles& files_;
@@ -297,86 +232,12 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
   fs_.Flush(file);
 }
 
-void Packer::FailedToPlace(TemporaryArchive& temp, const std::string& what) {
-  temp.Keep();
-  AppendSelected(log_, "*** ERROR: " + Printable(what) + ", the new Viv-file is left behind as " +
-                           Printable(names_.temporaryFile) + "!");
-}
-
-// Gives the earlier archive its backup name as a second link, so its own name never stands
-// empty; without links, moves it there with a rename that cannot replace.
-LinkResult Packer::MoveEarlierAside(const Folder& output, const std::string& earlier, int backup,
-                                    bool& linksWork) {
-  const std::string backupName = BackupName(names_, backup);
-  if (linksWork) {
-    const LinkResult linked = fs_.Link(output, earlier, backupName);
-    if (linked != LinkResult::Unsupported) return linked;
-    linksWork = false;
-  }
-  return fs_.RenameNoReplace(output, earlier, backupName);
-}
-
-bool Packer::PutInPlace(const Folder& output, TemporaryArchive& temp) {
-  const OutputNames there = ListOutput(fs_, output, names_.archiveName);
-  const bool earlier = !there.earlier.empty();
-  // The new archive takes the earlier one's name, so the folder keeps one archive of it.
-  const std::string target = earlier ? there.earlier : names_.archiveName;
-  auto taken = [&](int number) {
-    return there.upperCased.count(UpperCase(BackupName(names_, number))) != 0;
-  };
-  int backup = 1;
-  while (taken(backup)) ++backup;
-  bool linksWork = true;
-  while (true) {
-    log_.AppendLine("Renaming original file (" + Printable(names_.archiveName) + ") to " +
-                    Printable(BackupName(names_, backup)));
-    if (!earlier) break;
-    LinkResult moved;
-    try {
-      moved = MoveEarlierAside(output, target, backup, linksWork);
-    } catch (const FileError& error) {
-      FailedToPlace(temp, "Could not move " + names_.outputDirectory + target + " to its backup name");
-      log_.ExplainLastLine(error.what());
-      return false;
-    }
-    if (moved == LinkResult::Done) break;
-    // A backup of that number appeared meanwhile: it is never overwritten.
-    do {
-      ++backup;
-    } while (taken(backup));
-  }
-  log_.AppendLine("Writing new " + Printable(names_.archiveName) + " to disk.");
-  const std::string placeFailure =
-      "Could not give the new Viv-file the name " + names_.outputDirectory + target;
-  try {
-    if (earlier && linksWork) {
-      fs_.RenameReplace(output, kTemporaryName, target);
-    } else if (fs_.RenameNoReplace(output, kTemporaryName, target) != LinkResult::Done) {
-      FailedToPlace(temp, placeFailure + ", a file of that name appeared meanwhile");
-      return false;
-    }
-  } catch (const FileError& error) {
-    FailedToPlace(temp, placeFailure);
-    log_.ExplainLastLine(error.what());
-    return false;
-  }
-  temp.Keep();
-  try {
-    fs_.FlushFolder(output);
-  } catch (const FileError& error) {
-    AppendSelected(log_, "*** ERROR: " + Printable(names_.outputDirectory + target) +
-                             " is in place, but its folder could not be flushed to disk!");
-    log_.ExplainLastLine(error.what());
-    return false;
-  }
-  return true;
-}
-
 Outcome Packer::Run() {
   try {
     AppendSelected(log_, "File: (" + Printable(names_.listingFolder) + ") " +
                              Printable(names_.indexName));
   } catch (...) {
+    // The first line is a courtesy: failing to compose or show it stops nothing.
   }
   if (!names_.isIndex) {
     log_.AppendLine(kNotAnIndex);
@@ -409,7 +270,7 @@ Outcome Packer::Run() {
                                         " members its index lists; the earlier archive is left as it is");
     }
     CopyMembers(import, temp.Get(), directory);
-    if (!PutInPlace(output, temp)) return Outcome::Failed;
+    if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
     AppendSelected(log_, kDone);
     RemarkLeftOut();
     log_.AppendLine("");

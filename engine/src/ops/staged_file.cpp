@@ -1,5 +1,8 @@
 #include "staged_file.h"
 
+#include <optional>
+#include <vector>
+
 namespace quarnel {
 namespace {
 
@@ -22,6 +25,7 @@ StagedFile::~StagedFile() {
   try {
     fs_.Remove(folder_, hidden_);
   } catch (...) {
+    // Left behind; the next run in this folder clears it, and a destructor must not throw.
   }
 }
 
@@ -56,6 +60,33 @@ void StagedFile::NameReplace(const std::string& name) {
   if (hidden_.empty()) NameHidden();
   fs_.RenameReplace(folder_, hidden_, name);
   named_ = true;
+}
+
+// Call by call, each file staged and named once whole: what a platform that batches nothing
+// does, and where a batch leaves off.
+std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Folder& folder,
+                                                  const std::vector<NewFile>& files,
+                                                  std::optional<FileError>& failure) {
+  std::vector<LinkResult> results;
+  results.reserve(files.size());
+  for (const NewFile& file : files) {
+    try {
+      StagedFile staged(*this, folder);
+      try {
+        CopyRange(source, file.offset, staged.Get(), 0, file.size);
+        CheckStillHolds(*this, source, file.offset + file.size);
+      } catch (const FileError& error) {
+        // The staged file has no name of its own that would mean anything to the user.
+        if (error.Path() != staged.Get().Path()) throw;
+        throw error.Concerning(PathInside(folder.Path(), file.name));
+      }
+      results.push_back(staged.NameNoReplace(file.name) ? LinkResult::Done : LinkResult::Exists);
+    } catch (const FileError& error) {
+      failure = error;
+      break;
+    }
+  }
+  return results;
 }
 
 }  // namespace quarnel

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <random>
 
-#include "staged_file.h"
 
 namespace quarnel {
 
@@ -116,31 +115,6 @@ void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset
     toOffset += static_cast<std::int64_t>(got);
     length -= static_cast<std::int64_t>(got);
   }
-}
-
-std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Folder& folder,
-                                                  const std::vector<NewFile>& files,
-                                                  std::optional<FileError>& failure) {
-  std::vector<LinkResult> results;
-  results.reserve(files.size());
-  for (const NewFile& file : files) {
-    try {
-      StagedFile staged(*this, folder);
-      try {
-        CopyRange(source, file.offset, staged.Get(), 0, file.size);
-        CheckStillHolds(*this, source, file.offset + file.size);
-      } catch (const FileError& error) {
-        // The staged file has no name of its own that would mean anything to the user.
-        if (error.Path() != staged.Get().Path()) throw;
-        throw error.Concerning(PathInside(folder.Path(), file.name));
-      }
-      results.push_back(staged.NameNoReplace(file.name) ? LinkResult::Done : LinkResult::Exists);
-    } catch (const FileError& error) {
-      failure = error;
-      break;
-    }
-  }
-  return results;
 }
 
 }  // namespace quarnel
