@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "member_folders.h"
@@ -128,13 +129,23 @@ void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& outp
   if (!index.NameNoReplace(name)) index.NameReplace(name);
 }
 
-// What a killed run of ours left in a folder we hold: only names of exactly our staging form.
-void RemoveLeftovers(FileSystem& fs, const Folder& folder) {
+// A folder that was there before, in one listing: what a killed run of ours left in it goes
+// (only names of exactly our staging form), and the names it holds are known from then on.
+void TakeStock(FileSystem& fs, const Folder& output, MemberFolders& folders) {
   std::vector<std::string> leftovers;
-  fs.List(folder, [&](const ListedEntry& entry) {
-    if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.push_back(entry.name);
+  std::unordered_set<std::string> names;
+  bool whole = true;
+  fs.List(output, [&](const ListedEntry& entry) {
+    if (entry.kind == PathKind::File && IsStagingName(entry.name)) {
+      leftovers.push_back(entry.name);
+    } else if (names.size() < MemberFolders::kMostKnown) {
+      names.insert(entry.name);
+    } else {
+      whole = false;
+    }
   });
-  for (const std::string& name : leftovers) fs.Remove(folder, name);
+  for (const std::string& name : leftovers) fs.Remove(output, name);
+  if (whole) folders.KnowOutput(std::move(names));
 }
 
 // One member the call-by-call way: its line, then its folder, then its file unless one stands
@@ -154,27 +165,24 @@ void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const Ope
     throw FormatError("the member \"" + Printable(entry.Name) +
                       "\" names a folder that earlier members were written into");
   }
-  const MemberFolders::Reached reached = folders.For(*member, entry.Name);
-  // In a folder this run made, only this run's own files can stand, and naming a member never
-  // replaces one: the name need not be looked up first.
-  if (reached.madeByThisRun && MemberInRange(archive, entry)) {
-    if (!WriteMember(fs, archive, entry, reached.folder, member->file)) AppendSelected(log, kFileExists);
+  const Folder& folder = folders.For(*member, entry.Name);
+  if (folders.NeedsNoLookup(*member) && MemberInRange(archive, entry)) {
+    if (!WriteMember(fs, archive, entry, folder, member->file)) AppendSelected(log, kFileExists);
     return;
   }
   // A member whose data lies outside is looked up all the same, so a name already taken is
   // still just skipped.
-  if (fs.Probe(reached.folder, member->file, false) == PathKind::None) {
+  if (fs.Probe(folder, member->file, false) == PathKind::None) {
     CheckMemberRange(archive, entry);
-    if (WriteMember(fs, archive, entry, reached.folder, member->file)) return;
+    if (WriteMember(fs, archive, entry, folder, member->file)) return;
   }
   AppendSelected(log, kFileExists);
 }
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                     const OpenedArchive& archive, const Folder& output,
-                    const std::string& outputDirectory, bool madeByThisRun) {
+                    const std::string& outputDirectory, MemberFolders& folders) {
   DirectoryWalk walk(fs, archive);
-  MemberFolders folders(fs, output, madeByThisRun);
   MemberBatch batch(fs, log, files, archive, output);
   VivEntry entry;
   for (int number = 1;; ++number) {
@@ -187,7 +195,7 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
     }
     if (!more) break;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
-    const bool batchable = member && member->folders.empty() && madeByThisRun &&
+    const bool batchable = member && member->folders.empty() && folders.NeedsNoLookup(*member) &&
                            MemberInRange(archive, entry) && MemberBatch::Takes(entry, member->file) &&
                            !folders.IsMadeFolder(*member);
     if (batchable) {
@@ -244,10 +252,11 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   AppendSelected(log, "Creating output directory: " + Printable(names.outputDirectory));
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
   const Folder output = OpenOutput(fs, parent, names.outputName, notMade);
-  if (!made) RemoveLeftovers(fs, output);
+  MemberFolders folders(fs, output, made);
+  if (!made) TakeStock(fs, output, folders);
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
-  ExtractMembers(fs, log, files, archive, output, names.outputDirectory, made);
+  ExtractMembers(fs, log, files, archive, output, names.outputDirectory, folders);
   AppendSelected(log, "All files processed.");
   log.AppendLine("");
   log.AppendLine("");

@@ -5,8 +5,8 @@
 
 namespace quarnel {
 
-MemberFolders::Reached MemberFolders::For(const MemberName& member, std::string_view name) {
-  if (member.folders.empty()) return {output_, outputMade_};
+const Folder& MemberFolders::For(const MemberName& member, std::string_view name) {
+  if (member.folders.empty()) return output_;
   if (!held_.IsOpen() || member.folders != heldParts_) {
     Folder current;
     std::vector<std::string> parts;
@@ -27,7 +27,12 @@ MemberFolders::Reached MemberFolders::For(const MemberName& member, std::string_
     held_ = std::move(current);
     heldParts_ = member.folders;
   }
-  return {held_, made_.count(heldParts_) != 0};
+  return held_;
+}
+
+bool MemberFolders::NeedsNoLookup(const MemberName& member) const {
+  if (!member.folders.empty()) return made_.count(member.folders) != 0;
+  return outputMade_ || (outputKnown_ && outputNames_.count(member.file) == 0);
 }
 
 bool MemberFolders::IsMadeFolder(const MemberName& member) const {

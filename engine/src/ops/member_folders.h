@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +18,22 @@ class MemberFolders {
   MemberFolders(FileSystem& fs, const Folder& output, bool outputMadeByThisRun)
       : fs_(fs), output_(output), outputMade_(outputMadeByThisRun) {}
 
-  struct Reached {
-    const Folder& folder;
-    bool madeByThisRun;  // only this run's own files can stand there
-  };
+  // An output folder that was there before: the names it held when the run began, read once
+  // in place of a lookup before each member. Without them (a folder of more names than are
+  // kept), members are looked up one by one.
+  void KnowOutput(std::unordered_set<std::string> names) {
+    outputNames_ = std::move(names);
+    outputKnown_ = true;
+  }
+  static constexpr std::size_t kMostKnown = std::size_t{1} << 16;
+  // Whether a member can be written without looking its name up first: its folder is one this
+  // run made, or the output folder's listing did not hold its name. Naming never replaces, so
+  // a file that appeared since is still only skipped.
+  bool NeedsNoLookup(const MemberName& member) const;
+
   // The folder the member goes into, made where it is missing. Throws FormatError where a
   // file stands in the way, FileError where a link does.
-  Reached For(const MemberName& member, std::string_view name);
+  const Folder& For(const MemberName& member, std::string_view name);
   // Whether the member's own name is a folder this run made for earlier members.
   bool IsMadeFolder(const MemberName& member) const;
 
@@ -35,6 +45,8 @@ class MemberFolders {
   Folder held_;
   std::vector<std::string> heldParts_;
   std::set<std::vector<std::string>> made_;
+  bool outputKnown_ = false;
+  std::unordered_set<std::string> outputNames_;
 };
 
 }  // namespace quarnel
