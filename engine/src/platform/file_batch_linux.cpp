@@ -24,9 +24,10 @@ FileBatch::FileBatch() : maker_(::getpid()) {
   // No io_uring here, or a sandbox that forbids it: everything goes call by call.
   if (io_uring_queue_init_params(kEntries, &ring_, &params) != 0) return;
   ready_ = true;
-  // Beyond a few workers they only queue on the folder's lock, burning time in the kernel:
-  // four gave the shortest runs, with a third of the system time of no limit.
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  // Beyond a few workers they only queue on the folder's lock, spinning in the kernel: three
+  // ran as fast as four with a fifth less processor time, and no more ran faster. One worker,
+  // or the names given in one chain, spent no more than tar but took half as long again.
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 3u);
   unsigned limits[2] = {workers, workers};  // bounded and unbounded work alike
   io_uring_register_iowq_max_workers(&ring_, limits);
 }
