@@ -1,179 +1,24 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-// Prints a table of median ratios and peak memory, then time per member as the member count
-// grows to a million, beside tar.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
+//                 [--tables main,limit,scaling,huge]
+// Prints a table of median ratios and peak memory; the small unpack at its limit, with
+// processor time, on five cores and on two; then time per member as the member count grows to
+// a million, beside tar.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "archive_builder.h"
+#include "harness.h"
+#include "small_unpack.h"
 
-extern char** environ;
+using namespace quarnel::bench;
 
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct Measure {
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-struct Options {
-  bool quick = false;
-  int repeat = 10;
-  int scalingRepeat = 10;
-  int largestCount = 1000000;
-  fs::path dir = fs::temp_directory_path() / "quarnel-bench";
-  bool huge = true;
-};
-
-// Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
-// exit, and reports its peak resident memory. The kernel counts into a spawned child's peak
-// the memory of the process that spawned it, so a small fresh copy of this program does the
-// spawning: see Measured().
-Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "") {
-  static const fs::path self = fs::read_symlink("/proc/self/exe");
-  static int serial = 0;
-  const std::string report = (fs::temp_directory_path() /
-                              ("quarnel-bench-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(serial++))).string();
-  std::vector<std::string> outer = {self.string(), "--measure", report,
-                                    capture.empty() ? "/dev/null" : capture};
-  outer.insert(outer.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (const std::string& a : outer) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", args[0].c_str());
-    std::exit(1);
-  }
-  Measure m;
-  std::FILE* in = std::fopen(report.c_str(), "r");
-  const bool read = in != nullptr && std::fscanf(in, "%lf %ld", &m.seconds, &m.peakKiB) == 2;
-  if (in != nullptr) std::fclose(in);
-  fs::remove(report);
-  if (!read) std::exit(1);
-  return m;
-}
-
-// quarnel-bench --measure REPORT CAPTURE PROGRAM ARGS...: runs the program and writes its
-// seconds and peak KiB to REPORT; fails when the program does.
-int Measured(int argc, char** argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 1;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
-  std::FILE* out = std::fopen(argv[2], "w");
-  if (out == nullptr) return 1;
-  std::fprintf(out, "%.6f %ld\n", seconds, usage.ru_maxrss);
-  std::fclose(out);
-  return 0;
-}
-
-// The window driver reports the seconds of the unpack alone, without Qt's start-up.
-Measure SpawnReported(const std::vector<std::string>& args, const fs::path& scratch) {
-  const std::string out = (scratch / "reported.txt").string();
-  Measure m = Spawn(args, out);
-  m.seconds = std::stod(quarnel::testing::ReadWholeFile(out));
-  return m;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-struct Row {
-  std::string name;
-  std::string goal;
-  double quarnel = 0;
-  double reference = 0;
-  double ratio = 0;
-  long peakKiB = 0;
-};
-
-// Alternates the two, each after its own preparation, and keeps the medians.
-Row Compare(const std::string& name, const std::string& goal, int repeat,
-            const std::function<void()>& prepare, const std::function<Measure()>& quarnel,
-            const std::function<Measure()>& reference) {
-  std::vector<double> ours, theirs, ratios;
-  Row row{name, goal};
-  // Each run starts with nothing left to write back, so neither pays for the other's output.
-  auto ready = [&] {
-    prepare();
-    ::sync();
-  };
-  for (int i = 0; i < repeat; ++i) {
-    ready();
-    const Measure q = quarnel();
-    ready();
-    const Measure r = reference();
-    ours.push_back(q.seconds);
-    theirs.push_back(r.seconds);
-    ratios.push_back(q.seconds / r.seconds);
-    row.peakKiB = std::max(row.peakKiB, q.peakKiB);
-  }
-  row.quarnel = Median(ours);
-  row.reference = Median(theirs);
-  row.ratio = Median(ratios);
-  return row;
-}
-
-void PrintRows(const std::vector<Row>& rows) {
-  std::printf("| benchmark | Quarnel s | reference s | ratio (median) | goal | Quarnel peak RSS |\n");
-  std::printf("|---|---|---|---|---|---|\n");
-  for (const Row& r : rows) {
-    std::printf("| %s | %.4f | %.4f | %.2f | %s | %.1f MiB |\n", r.name.c_str(), r.quarnel,
-                r.reference, r.ratio, r.goal.c_str(), static_cast<double>(r.peakKiB) / 1024);
-  }
-}
-
-struct Scene {
-  fs::path root;
-  fs::path archive;  // root/u/car.viv
-  fs::path tar;      // root/members.tar, the same member files
-  int members;
-};
-
-void Reset(const fs::path& path) {
-  fs::remove_all(path);
-  fs::create_directories(path);
-}
-
-// An archive of `members` members of 1 B to 64 KiB, unpacked once, with a tar of its files.
-Scene MakeScene(const fs::path& root, int members, std::size_t largest) {
-  Scene s{root, root / "u/car.viv", root / "members.tar", members};
-  Reset(root / "u");
-  quarnel::testing::WriteGeneratedArchive(s.archive.string(), 42, members, 1, largest);
-  Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
-  Spawn({"tar", "-cf", s.tar.string(), "--exclude=car.idx", "-C", (root / "u").string(), "car"});
-  return s;
-}
 
 std::vector<Row> MainTable(const Options& o) {
   const int members = o.quick ? 50 : 5000;
@@ -326,6 +171,7 @@ void HugeArchive(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--measure") return Measured(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--write-files") return WriteFilesWithThreads(argv[2], argv[3]);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -343,17 +189,24 @@ int main(int argc, char** argv) {
       o.dir = argv[++i];
     } else if (arg == "--no-huge") {
       o.huge = false;
+    } else if (arg == "--tables" && i + 1 < argc) {
+      o.tables = argv[++i];
     } else {
       std::fputs("usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-                 " [--dir FOLDER] [--no-huge]\n", stderr);
+                 " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge]\n", stderr);
       return 2;
     }
   }
   o.dir /= "run-" + std::to_string(::getpid());
   Reset(o.dir);
-  PrintRows(MainTable(o));
-  ScalingTable(o);
-  if (o.huge) HugeArchive(o);
+  const auto wanted = [&](const char* table) { return o.tables.find(table) != std::string::npos; };
+  if (wanted("main")) PrintRows(MainTable(o));
+  if (wanted("limit")) {
+    std::printf("\n");
+    PrintRows(SmallUnpackTable(o));
+  }
+  if (wanted("scaling")) ScalingTable(o);
+  if (o.huge && wanted("huge")) HugeArchive(o);
   fs::remove_all(o.dir);
   return 0;
 }

@@ -1,0 +1,144 @@
+#include "harness.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+
+extern char** environ;
+
+namespace quarnel::bench {
+
+using Clock = std::chrono::steady_clock;
+
+std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
+
+Measure Spawn(const std::vector<std::string>& args, const std::string& capture) {
+  static const fs::path self = SelfPath();
+  static int serial = 0;
+  const std::string report = (fs::temp_directory_path() /
+                              ("quarnel-bench-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(serial++))).string();
+  std::vector<std::string> outer = {self.string(), "--measure", report,
+                                    capture.empty() ? "/dev/null" : capture};
+  outer.insert(outer.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const std::string& a : outer) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  Measure m;
+  std::FILE* in = std::fopen(report.c_str(), "r");
+  const bool read = in != nullptr &&
+                    std::fscanf(in, "%lf %lf %ld", &m.seconds, &m.processorSeconds, &m.peakKiB) == 3;
+  if (in != nullptr) std::fclose(in);
+  fs::remove(report);
+  if (!read) std::exit(1);
+  return m;
+}
+
+// Runs the program and writes its seconds, processor seconds and peak KiB to REPORT; fails when
+// the program does.
+int Measured(int argc, char** argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 1;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
+  std::FILE* out = std::fopen(argv[2], "w");
+  if (out == nullptr) return 1;
+  const auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  std::fprintf(out, "%.6f %.6f %ld\n", seconds, time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss);
+  std::fclose(out);
+  return 0;
+}
+
+Measure SpawnReported(const std::vector<std::string>& args, const fs::path& scratch) {
+  const std::string out = (scratch / "reported.txt").string();
+  Measure m = Spawn(args, out);
+  m.seconds = std::stod(quarnel::testing::ReadWholeFile(out));
+  return m;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Row Compare(const std::string& name, const std::string& goal, int repeat,
+            const std::function<void()>& prepare, const std::function<Measure()>& quarnel,
+            const std::function<Measure()>& reference) {
+  std::vector<double> ours, theirs, ratios, processorRatios;
+  Row row{name, goal};
+  // Each run starts with nothing left to write back, so neither pays for the other's output.
+  auto ready = [&] {
+    prepare();
+    ::sync();
+  };
+  for (int i = 0; i < repeat; ++i) {
+    ready();
+    const Measure q = quarnel();
+    ready();
+    const Measure r = reference();
+    ours.push_back(q.seconds);
+    theirs.push_back(r.seconds);
+    ratios.push_back(q.seconds / r.seconds);
+    processorRatios.push_back(q.processorSeconds / std::max(r.processorSeconds, 1e-6));
+    row.peakKiB = std::max(row.peakKiB, q.peakKiB);
+  }
+  row.quarnel = Median(ours);
+  row.reference = Median(theirs);
+  row.ratio = Median(ratios);
+  row.processorRatio = Median(processorRatios);
+  return row;
+}
+
+void PrintRows(const std::vector<Row>& rows) {
+  std::printf("| benchmark | Quarnel s | reference s | ratio (median) | goal | processor time ratio | Quarnel peak RSS |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    std::printf("| %s | %.4f | %.4f | %.2f | %s | %.2f | %.1f MiB |\n", r.name.c_str(), r.quarnel,
+                r.reference, r.ratio, r.goal.c_str(), r.processorRatio,
+                static_cast<double>(r.peakKiB) / 1024);
+  }
+  std::fflush(stdout);
+}
+
+void Reset(const fs::path& path) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+
+Scene MakeScene(const fs::path& root, int members, std::size_t largest) {
+  Scene s{root, root / "u/car.viv", root / "members.tar", members};
+  Reset(root / "u");
+  quarnel::testing::WriteGeneratedArchive(s.archive.string(), 42, members, 1, largest);
+  Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
+  Spawn({"tar", "-cf", s.tar.string(), "--exclude=car.idx", "-C", (root / "u").string(), "car"});
+  return s;
+}
+
+}  // namespace quarnel::bench

@@ -1,0 +1,70 @@
+// What every table of quarnel-bench shares: spawning a program and measuring it, comparing two
+// side by side, and the scenes they run on.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quarnel::bench {
+
+namespace fs = std::filesystem;
+
+struct Measure {
+  double seconds = 0;
+  double processorSeconds = 0;  // user and system time, the kernel's workers included
+  long peakKiB = 0;
+};
+
+struct Options {
+  bool quick = false;
+  int repeat = 10;
+  int scalingRepeat = 10;
+  int largestCount = 1000000;
+  fs::path dir = fs::temp_directory_path() / "quarnel-bench";
+  bool huge = true;
+  std::string tables = "main,limit,scaling,huge";
+};
+
+// Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
+// exit, and reports its processor time and peak resident memory. The kernel counts into a
+// spawned child's peak the memory of the process that spawned it, so a small fresh copy of
+// this program does the spawning: see Measured().
+Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "");
+// quarnel-bench --measure REPORT CAPTURE PROGRAM ARGS...
+int Measured(int argc, char** argv);
+// The window driver reports the seconds of the unpack alone, without Qt's start-up.
+Measure SpawnReported(const std::vector<std::string>& args, const fs::path& scratch);
+double Median(std::vector<double> values);
+// This program, for the modes it runs itself in.
+std::string SelfPath();
+
+struct Row {
+  std::string name;
+  std::string goal;
+  double quarnel = 0;
+  double reference = 0;
+  double ratio = 0;
+  double processorRatio = 0;  // of user and system time
+  long peakKiB = 0;
+};
+// Alternates the two, each after its own preparation, and keeps the medians.
+Row Compare(const std::string& name, const std::string& goal, int repeat,
+            const std::function<void()>& prepare, const std::function<Measure()>& quarnel,
+            const std::function<Measure()>& reference);
+void PrintRows(const std::vector<Row>& rows);
+
+struct Scene {
+  fs::path root;
+  fs::path archive;  // root/u/car.viv
+  fs::path tar;      // root/members.tar, the same member files
+  int members;
+};
+
+void Reset(const fs::path& path);
+// An archive of `members` members of 1 B to `largest` bytes, unpacked once, with a tar of its
+// files.
+Scene MakeScene(const fs::path& root, int members, std::size_t largest);
+
+}  // namespace quarnel::bench
