@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quarnel/desktop_file.h"
+#include "quarnel_version.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
@@ -52,6 +53,7 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  -h, --help         Show this text.\n"
+    "  --version          Show the version.\n"
     "\n"
     "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error.\n";
 
@@ -60,7 +62,9 @@ class StreamLog final : public OperationLog {
  public:
   StreamLog(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
   void AppendLine(std::string_view text, std::int32_t) override {
-    std::fwrite(text.data(), 1, text.size(), out_);
+    // As the system shows the names: on Windows an 8-bit name is printed in UTF-8.
+    const std::string shown = SystemName(text);
+    std::fwrite(shown.data(), 1, shown.size(), out_);
     std::fputc('\n', out_);
     if (!text.empty()) lastLine_ = text;
   }
@@ -178,7 +182,7 @@ int List(const std::string& path, std::FILE* out, std::FILE* err) {
     for (int number = 1; walk.Next(entry); ++number) {
       CheckMemberRange(archive, entry);
       std::fprintf(out, "%5d %10d %10d  %s\n", number, entry.Offset, entry.Size,
-                   Printable(entry.Name).c_str());
+                   SystemName(Printable(entry.Name)).c_str());
     }
   } catch (const std::exception& error) {
     std::fflush(out);
@@ -224,6 +228,10 @@ int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* e
 int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(kUsage, out);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fprintf(out, "quarnel-cli %s\n", kVersion);
     return 0;
   }
   if (args.size() >= 2) {

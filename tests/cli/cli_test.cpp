@@ -8,6 +8,7 @@
 
 #include "archive_builder.h"
 #include "quarnel/file_system.h"
+#include "quarnel_version.h"
 
 namespace quarnel {
 namespace {
@@ -172,6 +173,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},
       {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
       {{"--help"}, 0, "unpack ARCHIVE...", ""},
+      {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
       // Files and no command, as when dropped onto the program: each by its extension.
       {{dir / "good.viv"}, 0, "All files processed.", ""},
       {{dir / "good.viv", dir / "notes.txt"}, 1, "All files processed.",

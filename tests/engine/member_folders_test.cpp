@@ -72,6 +72,16 @@ TEST_F(MemberFoldersTest, UnpackMakesTheFoldersAndPackGivesBackTheSameNamesAndBy
   }
 }
 
+// Whatever bytes a name holds (ASCII, an old 8-bit code page, UTF-8), unpacking then packing
+// writes the same bytes back, though Windows shows the 8-bit one in UTF-8.
+TEST_F(MemberFoldersTest, ANamesBytesSurviveUnpackThenPack) {
+  const std::vector<Member> members = {
+      {"\xe9t\xe9.dat", "8-bit"}, {"caf\xc3\xa9.tga", "utf-8"}, {"plain.bin", "ascii"}, {"sub\\\xe9.ini", "deep"}};
+  ASSERT_EQ(Unpack(members), Outcome::Completed);
+  ASSERT_EQ(Pack(), Outcome::Completed);
+  EXPECT_EQ(MembersOf(dir / "car.viv"), MapOf(members));
+}
+
 // A name that is a file for one member and a folder for another fails at the later one, with
 // a reason; a ".." part is refused before anything is written for it.
 TEST_F(MemberFoldersTest, NamesThatCannotAllStandEndTheRunWithAReason) {

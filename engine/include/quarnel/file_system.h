@@ -189,6 +189,9 @@ class FileSystem {
 
 // The real disk.
 FileSystem& NativeFileSystem();
+// The name a listing gives back for a file created under the name `bytes`: on Windows UTF-8
+// (an archive's 8-bit name is read in the ANSI code page); elsewhere the same bytes.
+std::string SystemName(std::string_view bytes);
 // `name` inside the folder at `folder`, with this system's separator.
 std::string PathInside(const std::string& folder, const std::string& name);
 

@@ -13,6 +13,7 @@ void PackIndex::Read() {
   try {
     ForEachName([&](const std::string& name) {
       ++count_;
+      if (std::string listed = SystemName(name); listed != name) archiveNames_.emplace(std::move(listed), name);
       const std::optional<MemberName> member = SplitMemberName(name);
       if (!member) return;
       std::vector<std::string> parts;
@@ -28,11 +29,13 @@ void PackIndex::Read() {
   } catch (const FileError& error) {
     if (error.Kind() != ErrorKind::NotFound) throw;
     count_ = 0;
+    archiveNames_.clear();
   } catch (const FormatError&) {
     // Not an index of ours, or a damaged one: it decides nothing.
     count_ = 0;
     folders_.clear();
     separator_ = '\\';
+    archiveNames_.clear();
   }
 }
 

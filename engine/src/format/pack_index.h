@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class PackIndex {
   // writes none.
   char Separator() const { return separator_; }
 
+  // The archive's own bytes for a name as the disk lists it, where the two differ (an 8-bit
+  // name that Windows shows in UTF-8): packed back, the name is what the archive had.
+  const std::string& ArchiveName(const std::string& listed) const {
+    const auto found = archiveNames_.find(listed);
+    return found == archiveNames_.end() ? listed : found->second;
+  }
+
   // Each member name it lists, again from the file, so its names are never all in memory.
   void ForEachName(const std::function<void(const std::string&)>& visit) const;
 
@@ -39,6 +47,7 @@ class PackIndex {
   std::int32_t count_ = 0;
   std::set<std::vector<std::string>> folders_;
   char separator_ = '\\';
+  std::map<std::string, std::string> archiveNames_;
 };
 
 // A name's parts joined with "\\", whichever separator it has, for comparing names.

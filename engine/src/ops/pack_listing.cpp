@@ -41,7 +41,7 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
     if (prefix.empty() && entry.name == names_.indexName) {
       indexSeen_ = true;
     } else {
-      take_(PackedName(prefix, entry.name, index_.Separator()), entry.name, shown + entry.name);
+      take_(index_.ArchiveName(PackedName(prefix, entry.name, index_.Separator())), entry.name, shown + entry.name);
     }
     log_.ProcessPendingEvents();
   });

@@ -25,6 +25,8 @@ namespace quarnel {
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
 
+std::string SystemName(std::string_view bytes) { return std::string(bytes); }
+
 std::string PathInside(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;

@@ -490,6 +490,8 @@ std::string SystemErrorText(int code) {
   return message;
 }
 
+std::string SystemName(std::string_view bytes) { return Narrow(Wide(std::string(bytes))); }
+
 std::string PathInside(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
   return folder + "\\" + name;
