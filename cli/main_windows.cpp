@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,27 +14,62 @@
 
 namespace {
 
+// cmd hands "*.viv" over as it stands: expanded here, in the argument's own folder, as other
+// console programs do. A pattern that matches no file stays, so it is reported as missing.
+void AddExpanded(const std::wstring& arg, std::vector<std::string>& args) {
+  if (arg.find_first_of(L"*?") == std::wstring::npos) {
+    args.push_back(quarnel::Narrow(arg));
+    return;
+  }
+  const std::size_t end = arg.find_last_of(L"\\/:");
+  const std::wstring folder = end == std::wstring::npos ? std::wstring() : arg.substr(0, end + 1);
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(arg.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(folder + found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+  if (names.empty()) names.push_back(arg);
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) args.push_back(quarnel::Narrow(name));
+}
+
 // Started from Explorer (files dropped onto the .exe), the console is the program's own and
-// would close with it before anyone read it.
-bool OwnsItsConsole() {
+// would close with it before anyone read it. Only then is there someone to press Enter: not in
+// another program's console, not in a hidden one, not with input from a file or a pipe.
+bool HasAVisibleConsoleOfItsOwn() {
   DWORD processes[2];
-  return ::GetConsoleProcessList(processes, 2) == 1;
+  if (::GetConsoleProcessList(processes, 2) != 1) return false;
+  const HWND console = ::GetConsoleWindow();
+  DWORD mode = 0;
+  return console != nullptr && ::IsWindowVisible(console) &&
+         ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(quarnel::Narrow(argv[i]));
+  for (int i = 0; i < argc; ++i) {
+    if (i == 0) {
+      args.push_back(quarnel::Narrow(argv[i]));
+    } else {
+      AddExpanded(argv[i], args);
+    }
+  }
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   ::SetConsoleOutputCP(CP_UTF8);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
-  const int status = quarnel::RunCli(argc, pointers.data(), stdout, stderr);
+  const int status = quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
   const bool filesOnly = args.size() > 1 && args[1] != "unpack" && args[1] != "pack" &&
                          args[1] != "list" && args[1].rfind('-', 0) != 0;
-  if (filesOnly && OwnsItsConsole()) {
+  if (filesOnly && HasAVisibleConsoleOfItsOwn()) {
     std::fputs("\nPress Enter to close this window.\n", stdout);
     std::fflush(stdout);
     std::getchar();
