@@ -51,6 +51,7 @@ class Packer {
   std::string MissingMembers();
   const Folder& MemberFolder(const Folder& import, const std::vector<std::string>& parts);
   void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
+  void WritePending(const File& temp);
   void CopyMember(std::int32_t number, const Folder& import, const File& temp,
                   SpooledDirectory& directory);
 
@@ -60,7 +61,10 @@ class Packer {
   PackPaths names_;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
-  std::vector<char> small_;
+  // Small members' bytes with their fill, from pendingAt_ in the temporary archive on.
+  static constexpr std::size_t kPendingMost = std::size_t{1} << 20;
+  std::vector<char> pending_;
+  std::int64_t pendingAt_ = 0;
   PackIndex index_;
   std::vector<std::string> leftOutLinks_;
   int leftOutFolders_ = 0;
@@ -195,20 +199,29 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   const std::int64_t offset = position_;
   const std::int64_t fill = number < directory.Count() ? FillAfter(size, names_.kind) : 0;
   if (size <= kSmallMember) {
-    // Read and written with its fill in one go: one call less for each of many small files.
-    small_.assign(static_cast<std::size_t>(size + fill), 0);
-    if (fs_.ReadAt(member, 0, small_.data(), static_cast<std::size_t>(size)) !=
+    // Read with its fill into the bytes still to write: many small members go out in one write.
+    if (pending_.empty()) pendingAt_ = offset;
+    const std::size_t at = pending_.size();
+    pending_.resize(at + static_cast<std::size_t>(size + fill));
+    if (fs_.ReadAt(member, 0, pending_.data() + at, static_cast<std::size_t>(size)) !=
         static_cast<std::size_t>(size)) {
       throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
     }
-    fs_.WriteAt(temp, offset, small_.data(), small_.size());
+    if (pending_.size() >= kPendingMost) WritePending(temp);
   } else {
+    WritePending(temp);
     fs_.CopyRange(member, 0, temp, offset, size);
     WriteFill(fs_, temp, offset + size, fill);
   }
   position_ += size + fill;
   totalFill_ += fill;
   directory.SetFields(static_cast<std::int32_t>(offset), static_cast<std::int32_t>(size));
+}
+
+void Packer::WritePending(const File& temp) {
+  if (pending_.empty()) return;
+  fs_.WriteAt(temp, pendingAt_, pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory) {
@@ -222,6 +235,7 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
   for (std::int32_t number = 1; number <= count; ++number) {
     CopyMember(number, import, file, directory);
   }
+  WritePending(file);
   VivHeader header;
   header.Magic = kArchiveMagic;
   header.ArchiveSize = static_cast<std::int32_t>(ArchiveSize(position_, totalFill_));
