@@ -122,6 +122,10 @@ TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
       {"sub/", false, {}, ""},
       {".", false, {}, ""},
   };
+  std::string deepest;
+  for (std::size_t i = 0; i < kDeepestMember; ++i) deepest += "d/";
+  EXPECT_EQ(SplitMemberName(deepest + "x", kPosixRules)->folders.size(), kDeepestMember);
+  EXPECT_FALSE(SplitMemberName(deepest + "d/x", kPosixRules));
   for (const Case& c : cases) {
     const auto member = SplitMemberName(c.name, kPosixRules);
     ASSERT_EQ(member.has_value(), c.safe) << c.name;

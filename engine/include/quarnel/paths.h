@@ -78,11 +78,13 @@ std::string BackupSuffix(int number, std::string_view extension = ".viv");  // "
 std::string BackupName(const PackPaths& paths, int number);
 
 // A member name taken apart at "\" and "/" alike. Empty when the name would leave its
-// folder or cannot name a file: empty, absolute, with a drive prefix, or with an empty, "."
-// or ".." part. Under
+// folder or cannot name a file: empty, absolute, with a drive prefix, with an empty, "." or
+// ".." part, or leading through more than kDeepestMember folders (no game's tree comes near,
+// and a stranger's name thousands deep would cost memory in the square of its depth). Under
 // the Windows rules also any part Windows would alias or take for a device: "CON", "NUL",
 // "COM1" and the like with or without an extension, a part ending in "." or " ", a ":" (a
 // stream), any of <>"|?* or a byte from 1 to 31.
+inline constexpr std::size_t kDeepestMember = 32;
 struct MemberName {
   std::vector<std::string> folders;  // the subfolders it leads through
   std::string file;

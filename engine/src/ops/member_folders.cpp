@@ -4,18 +4,36 @@
 #include "quarnel/viv_reader.h"
 
 namespace quarnel {
+namespace {
+
+// A folder's parts joined by a byte no name holds.
+void AddPart(std::string& key, const std::string& part) {
+  if (!key.empty()) key += '\0';
+  key += part;
+}
+
+std::string KeyOf(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& part : parts) AddPart(key, part);
+  return key;
+}
+
+}  // namespace
 
 const Folder& MemberFolders::For(const MemberName& member, std::string_view name) {
   if (member.folders.empty()) return output_;
   if (!held_.IsOpen() || member.folders != heldParts_) {
     Folder current;
-    std::vector<std::string> parts;
+    std::string key;
     for (const std::string& part : member.folders) {
-      const Folder& at = parts.empty() ? output_ : current;
-      parts.push_back(part);
+      const Folder& at = key.empty() ? output_ : current;
+      AddPart(key, part);
       // Made where nothing stands; whatever stands there is then opened as a folder, which
-      // refuses a link.
-      if (made_.count(parts) == 0 && fs_.MakeFolder(at, part)) made_.insert(parts);
+      // refuses a link. Past kMostMade folders they are no longer remembered: members go the
+      // slower way of a lookup each, and memory stays bounded whatever the archive holds.
+      if (made_.count(key) == 0 && fs_.MakeFolder(at, part) && made_.size() < kMostMade) {
+        made_.insert(key);
+      }
       try {
         current = fs_.OpenSubfolder(at, {part});
       } catch (const FileError& error) {
@@ -31,15 +49,15 @@ const Folder& MemberFolders::For(const MemberName& member, std::string_view name
 }
 
 bool MemberFolders::NeedsNoLookup(const MemberName& member) const {
-  if (!member.folders.empty()) return made_.count(member.folders) != 0;
+  if (!member.folders.empty()) return made_.count(KeyOf(member.folders)) != 0;
   return outputMade_ || (outputKnown_ && outputNames_.count(member.file) == 0);
 }
 
 bool MemberFolders::IsMadeFolder(const MemberName& member) const {
   if (made_.empty()) return false;
-  std::vector<std::string> parts = member.folders;
-  parts.push_back(member.file);
-  return made_.count(parts) != 0;
+  std::string key = KeyOf(member.folders);
+  AddPart(key, member.file);
+  return made_.count(key) != 0;
 }
 
 }  // namespace quarnel

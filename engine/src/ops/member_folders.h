@@ -2,7 +2,6 @@
 // part by part, never through a link and never outside it.
 #pragma once
 
-#include <set>
 #include <unordered_set>
 #include <string>
 #include <string_view>
@@ -44,7 +43,8 @@ class MemberFolders {
   // Members of one folder mostly follow one another, so the last one reached is kept.
   Folder held_;
   std::vector<std::string> heldParts_;
-  std::set<std::vector<std::string>> made_;
+  static constexpr std::size_t kMostMade = std::size_t{1} << 16;
+  std::unordered_set<std::string> made_;  // the folders this run made, parts joined by a 0 byte
   bool outputKnown_ = false;
   std::unordered_set<std::string> outputNames_;
 };

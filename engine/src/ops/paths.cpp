@@ -195,6 +195,7 @@ std::optional<MemberName> SplitMemberName(std::string_view name, const PathRules
       member.file = std::string(part);
       return member;
     }
+    if (member.folders.size() == kDeepestMember) return std::nullopt;
     member.folders.emplace_back(part);
     start = end + 1;
   }
