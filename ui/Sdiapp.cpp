@@ -12,7 +12,9 @@ namespace quarnel {
 int RunSdiapp(QApplication& application, UiSeams& seams) {
   // Initialised by the caller; Qt shows no window until asked, so the main window stays
   // hidden until the splash has closed.
-  application.setWindowIcon(QIcon(":/pictures/quarnel.png"));
+  QIcon icon;
+  for (const int size : {16, 32, 48, 256}) icon.addFile(QString(":/pictures/quarnel-%1.png").arg(size));
+  application.setWindowIcon(icon);
   TSDIAppForm mainForm(seams);
   TForm1 splash(seams);
   mainForm.SetAboutWindow(&splash);

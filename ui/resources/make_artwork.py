@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Quarnel's own artwork: the two toolbar glyphs, the splash picture and the icon.
+"""Draws Quarnel's own artwork: the two toolbar glyphs, the splash picture and the icon at every size.
 
 Run from this folder; it rewrites the PNG files beside it. Standard library only.
 """
@@ -99,19 +99,83 @@ title = lambda p: title_cells(*p)
 write_png("pack.png", 16, 16, glyph(True, (30, 140, 40)), alpha=True)
 write_png("unpack.png", 16, 16, glyph(False, (30, 80, 200)), alpha=True)
 write_png("splash.png", 461, 311, splash)
-write_png("quarnel.png", 64, 64, lambda x, y: splash(x * 7, 60 + y * 4 if y < 16 else 150 + y * 2))
 
 
-def write_ico(path, png_path, size):
-    """A Windows icon holding the PNG as it is (Windows Vista on reads PNG icons)."""
-    with open(png_path, "rb") as source:
-        png = source.read()
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(png), 6 + 16)
+# The icon: a bold yellow "Q" on a night-blue tile, drawn from shapes at each size (sampled
+# four by four a pixel), so it reads at 16 px and stays crisp at 256; the same shapes make the
+# scalable icon.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+TILE = (12, 24, 70)
+TILE_EDGE = (120, 40, 110)
+LETTER = (250, 210, 60)
+
+
+def icon_shape(u, v):
+    """What lies at (u, v) in the unit square: 0 nothing, 1 the tile, 2 the letter."""
+    corner = 0.18
+    cu = min(max(u, corner), 1 - corner)
+    cv = min(max(v, corner), 1 - corner)
+    if (u - cu) ** 2 + (v - cv) ** 2 > corner ** 2:
+        return 0
+    r = ((u - 0.45) ** 2 + (v - 0.45) ** 2) ** 0.5
+    ring = 0.17 <= r <= 0.33
+    # The tail: a thick stroke across the ring's lower right, out towards the corner.
+    along = (u + v - 1.26) / 2 ** 0.5
+    across = abs(u - v) / 2 ** 0.5
+    tail = -0.1 <= along <= 0.24 and across <= 0.085
+    return 2 if ring or tail else 1
+
+
+def icon_pixel(size):
+    def pixel(x, y):
+        counts = [0, 0, 0]
+        for i in range(4):
+            for j in range(4):
+                counts[icon_shape((x + (i + 0.5) / 4) / size, (y + (j + 0.5) / 4) / size)] += 1
+        covered = counts[1] + counts[2]
+        if covered == 0:
+            return (0, 0, 0, 0)
+        tile = mix(TILE, TILE_EDGE, y / size)
+        colour = mix(tile, LETTER, counts[2] / covered)
+        return tuple(int(c) for c in colour) + (round(255 * covered / 16),)
+    return pixel
+
+
+for icon_size in ICON_SIZES:
+    write_png("quarnel-%d.png" % icon_size, icon_size, icon_size, icon_pixel(icon_size), alpha=True)
+
+
+def write_ico(path, sizes):
+    """A Windows icon holding a PNG for each size (Windows Vista on reads PNG icons)."""
+    images = []
+    for size in sizes:
+        with open("quarnel-%d.png" % size, "rb") as source:
+            images.append((size, source.read()))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, png in images:
+        byte = 0 if size >= 256 else size
+        entries += struct.pack("<BBBBHHII", byte, byte, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
     with open(path, "wb") as out:
-        out.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+        out.write(struct.pack("<HHH", 0, 1, len(images)) + entries + b"".join(png for _, png in images))
 
 
-write_ico("quarnel.ico", "quarnel.png", 64)
+write_ico("quarnel.ico", (16, 24, 32, 48, 256))
+
+with open("quarnel.svg", "w") as svg:
+    svg.write("""<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" width="256" height="256">
+  <defs>
+    <linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#0c1846"/>
+      <stop offset="1" stop-color="#78286e"/>
+    </linearGradient>
+  </defs>
+  <rect x="0" y="0" width="256" height="256" rx="46" ry="46" fill="url(#tile)"/>
+  <circle cx="115.2" cy="115.2" r="64" fill="none" stroke="#fad23c" stroke-width="41"/>
+  <line x1="143.8" y1="143.8" x2="204.2" y2="204.2" stroke="#fad23c" stroke-width="43.5"/>
+</svg>
+""")
 
 
 def write_bmp(path, width, height, pixel):
