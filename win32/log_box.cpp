@@ -19,7 +19,14 @@ void LogBox::AppendLine(std::string_view text, std::int32_t link) {
 void LogBox::SelectLastLine() { selectRow_ = LineCount() - 1; }
 
 void LogBox::ExplainLastLine(std::string_view reason) {
+  if (!lines_.empty()) reasons_[LineCount() - 1] = std::string(reason);
   if (onExplain) onExplain(std::string(reason));
+}
+
+std::string LogBox::TipAt(int row) const {
+  if (row < 0 || row >= LineCount()) return {};
+  const auto reason = reasons_.find(row);
+  return reason != reasons_.end() ? reason->second : TextAt(row);
 }
 
 std::int32_t LogBox::LinkAt(int row) const {

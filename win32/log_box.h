@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class LogBox final : public OperationLog {
   int LineCount() const { return static_cast<int>(lines_.size()); }
   const std::string& TextAt(int row) const { return lines_.at(static_cast<std::size_t>(row)).text; }
   std::int32_t LinkAt(int row) const;
+  // What a line's tooltip shows: why the run ended there, or the line itself, whole.
+  std::string TipAt(int row) const;
   // The owner-drawn list box's WM_DRAWITEM.
   void Draw(const DRAWITEMSTRUCT& item) const;
 
@@ -45,6 +48,7 @@ class LogBox final : public OperationLog {
     std::int32_t link;
   };
   std::vector<Line> lines_;
+  std::map<int, std::string> reasons_;
   HWND listBox_ = nullptr;
   int shown_ = 0;
   int selectRow_ = -1;

@@ -21,6 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   splash.ShowModal(nullptr);
   ::ShowWindow(mainForm.Handle(), show == SW_HIDE ? SW_SHOWNORMAL : show);
   ::UpdateWindow(mainForm.Handle());
+  ::SetFocus(mainForm.ListBox1());
   // Files the desktop handed over (dropped onto the program, or "Open with").
   int count = 0;
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -35,6 +36,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   if (!files.empty()) mainForm.RunFiles(files);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (mainForm.HandleKey(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

@@ -72,6 +72,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
   ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, LogBox::kItemHeight);
   log_.Attach(listBox_);
+  BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
   statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
                                  0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
@@ -90,6 +91,7 @@ MainWindow::~MainWindow() {
     ::DestroyWindow(window_);
   }
   if (ImageList1_ != nullptr) ::ImageList_Destroy(ImageList1_);
+  if (lineTips_ != nullptr) ::DestroyWindow(lineTips_);
   ::DeleteObject(windowFont_);
   ::DeleteObject(listFont_);
 }
@@ -128,6 +130,71 @@ void MainWindow::BuildToolBar() {
   buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton1
   buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton2
   ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
+}
+
+// One tooltip over the log, whose text is the line under the pointer: a failed run's reason
+// on its last line, or the line itself, whole.
+void MainWindow::BuildLineTips() {
+  lineTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(listBox_);
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  ::SendMessageW(lineTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(lineTips_, TTM_SETMAXTIPWIDTH, 0, 600);
+  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// The log's own messages first: a new line under the pointer takes the old tip away, so the
+// next one asks for its own text.
+LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                              DWORD_PTR self) {
+  if (message == WM_MOUSEMOVE) {
+    auto& window = *reinterpret_cast<MainWindow*>(self);
+    const LRESULT hit = ::SendMessageW(list, LB_ITEMFROMPOINT, 0, l);
+    const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+    if (row != window.tipRow_) {
+      window.tipRow_ = row;
+      ::SendMessageW(window.lineTips_, TTM_POP, 0, 0);
+    }
+  }
+  return ::DefSubclassProc(list, message, w, l);
+}
+
+bool MainWindow::HandleKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_)) return false;
+  const bool onToolBar = message.hwnd == toolBar_;
+  const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
+  switch (message.wParam) {
+    case VK_TAB:
+      if (onToolBar) {
+        ::SendMessageW(toolBar_, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+        ::SetFocus(listBox_);
+      } else {
+        ::SetFocus(toolBar_);
+        ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
+      }
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!onToolBar) return false;
+      ::SendMessageW(toolBar_, TB_SETHOTITEM, hot == 0 ? 1 : 0, 0);
+      return true;
+    case VK_RETURN:
+    case VK_SPACE: {
+      if (!onToolBar || hot < 0) return false;
+      TBBUTTON button{};
+      ::SendMessageW(toolBar_, TB_GETBUTTON, static_cast<WPARAM>(hot), reinterpret_cast<LPARAM>(&button));
+      ::PostMessageW(window_, WM_COMMAND, static_cast<WPARAM>(button.idCommand), 0);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void MainWindow::Layout() {
@@ -186,9 +253,20 @@ void MainWindow::ShowStatus(const std::string& text) { ShowStatus(Wide(text)); }
 
 void MainWindow::CloseNow() { ::DestroyWindow(window_); }
 
-void MainWindow::RunEnded() { log_.Publish(); }
+void MainWindow::RunEnded() {
+  log_.Publish();
+  // Back to the log, so arrows and Enter work on its lines without a click.
+  if (::GetActiveWindow() == window_) ::SetFocus(listBox_);
+}
 
 LRESULT MainWindow::Notify(const NMHDR& header) {
+  if (header.code == TTN_GETDISPINFOW && header.idFrom == reinterpret_cast<UINT_PTR>(listBox_)) {
+    auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
+    static std::wstring tip;
+    tip = Wide(log_.TipAt(tipRow_));
+    info.lpszText = tip.data();
+    return 0;
+  }
   if (header.code == TTN_GETDISPINFOW) {
     auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
     static std::wstring tip;
@@ -212,6 +290,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_SIZE:
       if (listBox_ != nullptr) Layout();
+      return 0;
+    case WM_SETFOCUS:
+      // The log has the focus whenever the window has: at start, and on coming back to it.
+      if (listBox_ != nullptr) ::SetFocus(listBox_);
       return 0;
     case WM_COMMAND:
       if (LOWORD(w) == ID_ListBox1) {

@@ -45,6 +45,9 @@ class MainWindow final : private WindowSide {
   void ListBox1DblClick();
   // Files from the command line or a drop, as if chosen in the dialogs.
   void RunFiles(const std::vector<std::string>& paths);
+  // The keys a dialog manager would give: Tab between the toolbar and the log, arrows and
+  // Enter or Space on the toolbar. True when the message was one of them and is handled.
+  bool HandleKey(const MSG& message);
 
  private:
   template <class Window>
@@ -64,6 +67,9 @@ class MainWindow final : private WindowSide {
   void CloseNow() override;
   void RunEnded() override;
   LRESULT Notify(const NMHDR& header);
+  void BuildLineTips();
+  static LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                           DWORD_PTR self);
 
   Seams& seams_;
   FileSystem& fs_;
@@ -71,6 +77,8 @@ class MainWindow final : private WindowSide {
   HWND toolBar_ = nullptr;
   HWND listBox_ = nullptr;
   HWND statusBar_ = nullptr;
+  HWND lineTips_ = nullptr;
+  int tipRow_ = -1;
   HIMAGELIST ImageList1_ = nullptr;
   HFONT windowFont_ = nullptr;
   HFONT listFont_ = nullptr;

@@ -71,8 +71,14 @@ void SplashWindow::ShowModal(HWND owner) {
   open_ = true;
   ::ShowWindow(window_, SW_SHOW);
   ::UpdateWindow(window_);
+  ::SetForegroundWindow(window_);
+  ::SetFocus(::IsWindowVisible(button_) ? button_ : window_);
   MSG message;
   while (open_ && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (ClosesByKey(message)) {
+      Image1Click();
+      continue;
+    }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
@@ -80,6 +86,13 @@ void SplashWindow::ShowModal(HWND owner) {
     ::EnableWindow(owner, TRUE);
     ::SetForegroundWindow(owner);
   }
+}
+
+// Enter, Escape or Space on the window or its OK button, as a dialog closes.
+bool SplashWindow::ClosesByKey(const MSG& message) const {
+  if (message.message != WM_KEYDOWN) return false;
+  if (message.hwnd != window_ && !::IsChild(window_, message.hwnd)) return false;
+  return message.wParam == VK_RETURN || message.wParam == VK_ESCAPE || message.wParam == VK_SPACE;
 }
 
 void SplashWindow::ShowAsAbout() {
@@ -181,6 +194,9 @@ LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_COMMAND:
       if (LOWORD(w) == ID_Button1) Image1Click();
+      return 0;
+    case WM_CLOSE:  // Alt+F4
+      Image1Click();
       return 0;
     case WM_MOUSEMOVE: {
       const POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};

@@ -34,6 +34,8 @@ class SplashWindow {
 
   void Timer1Timer();
   void Image1Click();
+  // Whether the message is a key that closes the window as a dialog's OK or Cancel would.
+  bool ClosesByKey(const MSG& message) const;
   void Label4MouseEnter();
   void Label4MouseLeave();
   void Label4Click();

@@ -121,6 +121,46 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
                                                      "File not found!\n\n" + (dir / "car/a.fce")});
 }
 
+void Pump() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// The keyboard as in any Windows program: the log has the focus, Tab goes to the toolbar and
+// back, arrows and Enter there run a button; a failed run's reason is its last line's tip.
+TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  ::ShowWindow(window.Handle(), SW_SHOW);
+  ::SetForegroundWindow(window.Handle());
+  ::SetFocus(window.Handle());
+  EXPECT_EQ(::GetFocus(), window.ListBox1());
+  auto key = [&](HWND to, WPARAM which) {
+    const MSG message{to, WM_KEYDOWN, which, 0, 0, {}};
+    return window.HandleKey(message);
+  };
+  EXPECT_TRUE(key(window.ListBox1(), VK_TAB));
+  EXPECT_EQ(::GetFocus(), window.ToolBar1());
+  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_GETHOTITEM, 0, 0), 0);
+  EXPECT_TRUE(key(window.ToolBar1(), VK_RIGHT));
+  EXPECT_TRUE(key(window.ToolBar1(), VK_LEFT));
+  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_GETHOTITEM, 0, 0), 0);
+  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}, {"a\\b", "2"}}));
+  seams.choices = {dir / "car.viv"};
+  EXPECT_TRUE(key(window.ToolBar1(), VK_RETURN));  // the first button: Unpack
+  Pump();
+  ASSERT_EQ(seams.seen.size(), 1u);
+  EXPECT_EQ(seams.seen[0].title, kOpenTitle);
+  EXPECT_EQ(::GetFocus(), window.ListBox1());  // back on the log once the run ended
+  EXPECT_FALSE(key(window.ListBox1(), VK_DOWN));  // the list's own
+  const int last = window.Log().LineCount() - 1;
+  EXPECT_EQ(window.Log().TipAt(last), "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
+  EXPECT_EQ(window.Log().TipAt(0), window.Log().TextAt(0));
+}
+
 TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   SplashWindow splash(seams);
   if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
@@ -141,6 +181,18 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   EXPECT_EQ(splash.Tag(), 0);
   EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
   EXPECT_TRUE(::GetWindowLongPtrW(splash.Button1(), GWL_STYLE) & WS_VISIBLE);
+  // About closes from the keyboard too: Enter, Escape, and Alt+F4's close.
+  for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_CLOSE}}) {
+    for (const WPARAM which : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
+      ::PostMessageW(splash.Handle(), message, which, 0);
+      const ULONGLONG start = ::GetTickCount64();
+      splash.ShowAsAbout();
+      EXPECT_FALSE(::IsWindowVisible(splash.Handle())) << message << " " << which;
+      // Closed as a click closes it, long before its thirty seconds.
+      EXPECT_EQ(splash.Tag(), 0);
+      EXPECT_LT(::GetTickCount64() - start, 20000u) << message << " " << which;
+    }
+  }
 }
 
 }  // namespace
