@@ -19,6 +19,7 @@ constexpr int kWidth = 682;
 constexpr int kHeight = 481;
 constexpr int kToolBarHeight = 30;
 constexpr int kStatusHeight = 19;
+constexpr int kGlyphSize = 16;
 
 HFONT PixelFont(const wchar_t* family, int pixels, bool fixedPitch) {
   return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
@@ -104,6 +105,14 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_STRING, ID_FileExitItem, Wide(kExitItem).c_str());
   HMENU help = ::CreatePopupMenu();
   ::AppendMenuW(help, MF_STRING, ID_HelpAboutItem, Wide(kAboutItem).c_str());
+  // Each command's glyph beside it, as on the toolbar: drawn from ImageList1.
+  for (const UINT item : {ID_FileOpenItem, ID_FileSaveItem}) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    info.hbmpItem = HBMMENU_CALLBACK;
+    ::SetMenuItemInfoW(file, item, FALSE, &info);
+  }
   HMENU MainMenu1 = ::CreateMenu();
   ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
   ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
@@ -119,7 +128,7 @@ void MainWindow::BuildToolBar() {
                                instance, nullptr);
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
-  ImageList1_ = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+  ImageList1_ = ::ImageList_Create(kGlyphSize, kGlyphSize, ILC_COLOR24 | ILC_MASK, 2, 0);
   const auto glyphs = static_cast<HBITMAP>(
       ::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_GLYPHS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   ::ImageList_AddMasked(ImageList1_, glyphs, RGB(255, 0, 255));
@@ -320,12 +329,27 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
-    case WM_MEASUREITEM:
-      reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = LogBox::kItemHeight;
+    case WM_MEASUREITEM: {
+      auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      if (measure.CtlType == ODT_MENU) {
+        measure.itemWidth = kGlyphSize;
+        measure.itemHeight = kGlyphSize;
+      } else {
+        measure.itemHeight = LogBox::kItemHeight;
+      }
       return TRUE;
-    case WM_DRAWITEM:
-      if (w == ID_ListBox1) log_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+    }
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      if (item.CtlType == ODT_MENU) {
+        const int glyph = item.itemID == ID_FileOpenItem ? 1 : 0;
+        const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - kGlyphSize) / 2;
+        ::ImageList_Draw(ImageList1_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
+      } else if (w == ID_ListBox1) {
+        log_.Draw(item);
+      }
       return TRUE;
+    }
     case WM_VKEYTOITEM:
       // Enter or Return on the selected line opens it, as a double-click does.
       if (LOWORD(w) == VK_RETURN) {

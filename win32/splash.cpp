@@ -53,6 +53,37 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::SelectObject(dc, old);
   ::ReleaseDC(window_, dc);
   underline_ = std::min(92, static_cast<int>(size.cx) + 2);
+  versionFont_ = FittingFont(kVersionText, kLabel1.right - kLabel1.left);
+}
+
+// The label's font, made smaller where the system's stand-in for it is wider than its box.
+HFONT SplashWindow::FittingFont(const char* text, int width) const {
+  const std::wstring wide = Wide(text);
+  HDC dc = ::GetDC(window_);
+  HFONT font = nullptr;
+  for (int pixels = 11; pixels >= 7; --pixels) {
+    if (font != nullptr) ::DeleteObject(font);
+    font = ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(dc, old);
+    if (size.cx <= width) break;
+  }
+  ::ReleaseDC(window_, dc);
+  return font;
+}
+
+int SplashWindow::VersionTextWidth() const {
+  const std::wstring wide = Wide(kVersionText);
+  HDC dc = ::GetDC(window_);
+  const HGDIOBJ old = ::SelectObject(dc, versionFont_);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window_, dc);
+  return static_cast<int>(size.cx);
 }
 
 SplashWindow::~SplashWindow() {
@@ -62,6 +93,7 @@ SplashWindow::~SplashWindow() {
   }
   ::DeleteObject(picture_);
   ::DeleteObject(font_);
+  ::DeleteObject(versionFont_);
 }
 
 void SplashWindow::StartTimer() { ::SetTimer(window_, ID_Timer1, 1000, nullptr); }
@@ -173,7 +205,9 @@ void SplashWindow::Paint() {
     ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &place,
                 DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_NOCLIP);
   };
+  ::SelectObject(dc, versionFont_);
   label(kLabel1, kVersionText, RGB(0, 0, 0));
+  ::SelectObject(dc, font_);
   label(kLabel2, kCreditText, RGB(0, 0, 0));
   label(kLabel3, kNoticeText, RGB(0, 0, 0));
   const COLORREF link = hovered_ ? RGB(255, 0, 0) : RGB(0, 0, 255);

@@ -34,6 +34,8 @@ class SplashWindow {
 
   void Timer1Timer();
   void Image1Click();
+  // The version label's text as drawn, in pixels: within its 59-pixel box.
+  int VersionTextWidth() const;
   // Whether the message is a key that closes the window as a dialog's OK or Cancel would.
   bool ClosesByKey(const MSG& message) const;
   void Label4MouseEnter();
@@ -47,12 +49,14 @@ class SplashWindow {
   void Paint();
   void Close();
   RECT LinkRect() const;
+  HFONT FittingFont(const char* text, int width) const;
 
   Seams& seams_;
   HWND window_ = nullptr;
   HWND button_ = nullptr;
   HBITMAP picture_ = nullptr;
   HFONT font_ = nullptr;
+  HFONT versionFont_ = nullptr;  // font_, or smaller where the label would pass its box
   SplashCountdown countdown_;
   bool hovered_ = false;
   bool boxOpen_ = false;

@@ -76,6 +76,13 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   EXPECT_EQ(MenuText(menu, ID_FileExitItem, MF_BYCOMMAND), "E&xit");
   EXPECT_EQ(MenuText(menu, ID_HelpAboutItem, MF_BYCOMMAND), "&About...");
   EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_BUTTONCOUNT, 0, 0), 2);
+  for (const UINT item : {ID_FileOpenItem, ID_FileSaveItem}) {  // each with its glyph
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    ::GetMenuItemInfoW(menu, item, FALSE, &info);
+    EXPECT_EQ(info.hbmpItem, HBMMENU_CALLBACK) << item;
+  }
   struct Case { UINT item; UINT flags; const char* status; };
   const Case cases[] = {{ID_FileOpenItem, 0, "Unpack a Viv file"},
                         {ID_FileSaveItem, 0, "Pack extracted files to Viv file"},
@@ -170,6 +177,7 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   EXPECT_EQ(outer.right - outer.left, 461);
   EXPECT_EQ(outer.bottom - outer.top, 311);
   EXPECT_FALSE(::IsWindowVisible(splash.Button1()));
+  EXPECT_LE(splash.VersionTextWidth(), 59);  // inside its box, whatever font stands in
   ::ShowWindow(splash.Handle(), SW_SHOW);
   for (int tick = 0; tick < 5; ++tick) splash.Timer1Timer();
   EXPECT_TRUE(::IsWindowVisible(splash.Handle()));
