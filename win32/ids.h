@@ -5,6 +5,7 @@
 #define QUARNEL_ICON 1
 #define QUARNEL_GLYPHS 2
 #define QUARNEL_SPLASH 3
+#define QUARNEL_GLYPHS_LARGE 4
 
 #define ID_ToolBar1 101
 #define ID_ListBox1 102

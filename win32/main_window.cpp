@@ -3,8 +3,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "dpi.h"
 #include "ids.h"
 #include "quarnel/paths.h"
 #include "splash.h"
@@ -61,8 +63,14 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
   window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top, kWidth,
                               kHeight, nullptr, nullptr, instance, this);
-  windowFont_ = PixelFont(L"System", 13, false);
-  listFont_ = PixelFont(L"Courier New", 13, true);
+  // Every size of the layout is given at 96 DPI; the window takes its own monitor's.
+  dpi_ = DpiOf(window_);
+  if (dpi_ != 96) {
+    const int width = Scaled(kWidth, dpi_);
+    const int height = Scaled(kHeight, dpi_);
+    ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   BuildMenus();
   BuildToolBar();
   listBox_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
@@ -70,8 +78,6 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
                                    LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT |
                                    LBS_WANTKEYBOARDINPUT,
                                0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
-  ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
-  ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, LogBox::kItemHeight);
   log_.Attach(listBox_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
@@ -82,6 +88,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
   log_.onExplain = [this](const std::string& reason) { ShowStatus(Wide(reason)); };
   ::DragAcceptFiles(window_, TRUE);
+  ApplyDpi();
   Layout();
   FormCreate();
 }
@@ -128,12 +135,6 @@ void MainWindow::BuildToolBar() {
                                instance, nullptr);
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
-  ImageList1_ = ::ImageList_Create(kGlyphSize, kGlyphSize, ILC_COLOR24 | ILC_MASK, 2, 0);
-  const auto glyphs = static_cast<HBITMAP>(
-      ::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_GLYPHS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  ::ImageList_AddMasked(ImageList1_, glyphs, RGB(255, 0, 255));
-  ::DeleteObject(glyphs);
-  ::SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ImageList1_));
   // The buttons show their glyphs only; their captions "&Open" and "&Save" are never shown.
   TBBUTTON buttons[2] = {};
   buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton1
@@ -206,12 +207,68 @@ bool MainWindow::HandleKey(const MSG& message) {
   }
 }
 
+// The glyphs at the window's DPI, from the artwork drawn at 16 or at 32 pixels: the larger
+// shrinks, or is stretched pixel for pixel, never blurred from the small one.
+HIMAGELIST MainWindow::MakeGlyphs() const {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const int size = Scaled(kGlyphSize, dpi_);
+  const bool large = size > kGlyphSize;
+  const int drawn = large ? 2 * kGlyphSize : kGlyphSize;
+  auto source = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(large ? QUARNEL_GLYPHS_LARGE : QUARNEL_GLYPHS),
+                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (size != drawn) {
+    HDC screen = ::GetDC(nullptr);
+    HDC from = ::CreateCompatibleDC(screen);
+    HDC to = ::CreateCompatibleDC(screen);
+    HBITMAP scaled = ::CreateCompatibleBitmap(screen, 2 * size, size);
+    const HGDIOBJ oldFrom = ::SelectObject(from, source);
+    const HGDIOBJ oldTo = ::SelectObject(to, scaled);
+    // Nearest pixel, so the mask colour stays exact.
+    ::SetStretchBltMode(to, COLORONCOLOR);
+    ::StretchBlt(to, 0, 0, 2 * size, size, from, 0, 0, 2 * drawn, drawn, SRCCOPY);
+    ::SelectObject(from, oldFrom);
+    ::SelectObject(to, oldTo);
+    ::DeleteDC(from);
+    ::DeleteDC(to);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(source);
+    source = scaled;
+  }
+  HIMAGELIST glyphs = ::ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 2, 0);
+  ::ImageList_AddMasked(glyphs, source, RGB(255, 0, 255));
+  ::DeleteObject(source);
+  return glyphs;
+}
+
+// Fonts, glyphs and the log's line height at the window's DPI; called again when it moves to
+// a monitor of another DPI.
+void MainWindow::ApplyDpi() {
+  const HFONT oldWindowFont = windowFont_;
+  const HFONT oldListFont = listFont_;
+  windowFont_ = PixelFont(L"System", Scaled(13, dpi_), false);
+  listFont_ = PixelFont(L"Courier New", Scaled(13, dpi_), true);
+  ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), TRUE);
+  ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
+  if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
+  if (oldListFont != nullptr) ::DeleteObject(oldListFont);
+  const HIMAGELIST oldGlyphs = ImageList1_;
+  ImageList1_ = MakeGlyphs();
+  ::SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ImageList1_));
+  const int button = Scaled(kGlyphSize, dpi_) + Scaled(7, dpi_);
+  ::SendMessageW(toolBar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(button, button));
+  if (oldGlyphs != nullptr) ::ImageList_Destroy(oldGlyphs);
+}
+
 void MainWindow::Layout() {
   RECT client;
   ::GetClientRect(window_, &client);
   ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
-  ::MoveWindow(toolBar_, 0, 0, client.right, kToolBarHeight, TRUE);
-  ::MoveWindow(listBox_, 0, kToolBarHeight, client.right, client.bottom - kToolBarHeight - kStatusHeight, TRUE);
+  RECT status{};
+  ::GetWindowRect(statusBar_, &status);
+  const int toolBar = Scaled(kToolBarHeight, dpi_);
+  const int statusHeight = std::max<int>(Scaled(kStatusHeight, dpi_), status.bottom - status.top);
+  ::MoveWindow(toolBar_, 0, 0, client.right, toolBar, TRUE);
+  ::MoveWindow(listBox_, 0, toolBar, client.right, client.bottom - toolBar - statusHeight, TRUE);
 }
 
 void MainWindow::ShowStatus(const std::wstring& text) {
@@ -300,6 +357,16 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_SIZE:
       if (listBox_ != nullptr) Layout();
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another DPI: laid out anew, at the size Windows suggests.
+      dpi_ = HIWORD(w);
+      ApplyDpi();
+      const auto& suggested = *reinterpret_cast<const RECT*>(l);
+      ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      Layout();
+      return 0;
+    }
     case WM_SETFOCUS:
       // The log has the focus whenever the window has: at start, and on coming back to it.
       if (listBox_ != nullptr) ::SetFocus(listBox_);
@@ -332,10 +399,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_MEASUREITEM: {
       auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(l);
       if (measure.CtlType == ODT_MENU) {
-        measure.itemWidth = kGlyphSize;
-        measure.itemHeight = kGlyphSize;
+        measure.itemWidth = static_cast<UINT>(Scaled(kGlyphSize, dpi_));
+        measure.itemHeight = static_cast<UINT>(Scaled(kGlyphSize, dpi_));
       } else {
-        measure.itemHeight = LogBox::kItemHeight;
+        measure.itemHeight = static_cast<UINT>(Scaled(LogBox::kItemHeight, dpi_));
       }
       return TRUE;
     }
@@ -343,7 +410,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       if (item.CtlType == ODT_MENU) {
         const int glyph = item.itemID == ID_FileOpenItem ? 1 : 0;
-        const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - kGlyphSize) / 2;
+        const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - Scaled(kGlyphSize, dpi_)) / 2;
         ::ImageList_Draw(ImageList1_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
       } else if (w == ID_ListBox1) {
         log_.Draw(item);

@@ -32,6 +32,7 @@ class MainWindow final : private WindowSide {
   HWND ListBox1() const { return listBox_; }
   HWND StatusBar() const { return statusBar_; }
   HWND ToolBar1() const { return toolBar_; }
+  UINT Dpi() const { return dpi_; }
   LogBox& Log() { return log_; }
   LoggedFiles* Files() const { return commands_->Files(); }
   void SetAboutWindow(SplashWindow* about) { about_ = about; }
@@ -68,6 +69,8 @@ class MainWindow final : private WindowSide {
   void RunEnded() override;
   LRESULT Notify(const NMHDR& header);
   void BuildLineTips();
+  void ApplyDpi();
+  HIMAGELIST MakeGlyphs() const;
   static LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
                                            DWORD_PTR self);
 
@@ -78,6 +81,7 @@ class MainWindow final : private WindowSide {
   HWND listBox_ = nullptr;
   HWND statusBar_ = nullptr;
   HWND lineTips_ = nullptr;
+  UINT dpi_ = 96;
   int tipRow_ = -1;
   HIMAGELIST ImageList1_ = nullptr;
   HFONT windowFont_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dpi.h"
 #include "ids.h"
 #include "text.h"
 #include "window_procedure.h"
@@ -34,14 +35,16 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::RegisterClassExW(&type);
   picture_ = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_SPLASH), IMAGE_BITMAP, 0, 0,
                                                LR_CREATEDIBSECTION));
-  font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-  // Borderless, no caption, centred, sized to its picture.
-  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
-  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP, left, top,
+  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP, 0, 0,
                               kWidth, kHeight, nullptr, nullptr, instance, this);
-  button_ = ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, 400, 88, 41, 25, window_,
+  // Borderless, no caption, centred, sized to its picture at the window's DPI.
+  dpi_ = DpiOf(window_);
+  const int width = Scaled(kWidth, dpi_);
+  const int height = Scaled(kHeight, dpi_);
+  ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  font_ = LabelFont(11);
+  button_ = ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, S(400), S(88), S(41), S(25), window_,
                               reinterpret_cast<HMENU>(ID_Button1), instance, nullptr);
   ::SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   // The underline is as wide as the link's text, within its 92 pixels.
@@ -52,8 +55,15 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::GetTextExtentPoint32W(dc, link.c_str(), static_cast<int>(link.size()), &size);
   ::SelectObject(dc, old);
   ::ReleaseDC(window_, dc);
-  underline_ = std::min(92, static_cast<int>(size.cx) + 2);
-  versionFont_ = FittingFont(kVersionText, kLabel1.right - kLabel1.left);
+  underline_ = std::min(S(92), static_cast<int>(size.cx) + 2);
+  versionFont_ = FittingFont(kVersionText, S(kLabel1.right - kLabel1.left));
+}
+
+int SplashWindow::S(int pixels) const { return Scaled(pixels, dpi_); }
+
+HFONT SplashWindow::LabelFont(int pixels) const {
+  return ::CreateFontW(-S(pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
 // The label's font, made smaller where the system's stand-in for it is wider than its box.
@@ -63,8 +73,7 @@ HFONT SplashWindow::FittingFont(const char* text, int width) const {
   HFONT font = nullptr;
   for (int pixels = 11; pixels >= 7; --pixels) {
     if (font != nullptr) ::DeleteObject(font);
-    font = ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    font = LabelFont(pixels);
     const HGDIOBJ old = ::SelectObject(dc, font);
     SIZE size{};
     ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
@@ -158,8 +167,9 @@ void SplashWindow::Image1Click() {
 void SplashWindow::Label4MouseEnter() {
   hovered_ = true;
   ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-  ::InvalidateRect(window_, &kLabel4, FALSE);
-  RECT line{kPanelLeft, kPanelTop, kPanelLeft + underline_, kPanelTop + 1};
+  const RECT label = Scaled(kLabel4, dpi_);
+  ::InvalidateRect(window_, &label, FALSE);
+  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_, S(kPanelTop) + std::max(1, S(1))};
   ::InvalidateRect(window_, &line, FALSE);
   ::UpdateWindow(window_);
 }
@@ -183,8 +193,8 @@ void SplashWindow::Label4Click() {
 }
 
 RECT SplashWindow::LinkRect() const {
-  RECT link = kLabel4;
-  link.bottom = kPanelTop + 1;  // the underline belongs to the link
+  RECT link = Scaled(kLabel4, dpi_);
+  link.bottom = S(kPanelTop) + std::max(1, S(1));  // the underline belongs to the link
   return link;
 }
 
@@ -193,12 +203,19 @@ void SplashWindow::Paint() {
   HDC dc = ::BeginPaint(window_, &paint);
   HDC source = ::CreateCompatibleDC(dc);
   const HGDIOBJ oldPicture = ::SelectObject(source, picture_);
-  ::BitBlt(dc, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
+  if (dpi_ == 96) {
+    ::BitBlt(dc, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
+  } else {
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
+    ::StretchBlt(dc, 0, 0, S(kWidth), S(kHeight), source, 0, 0, kWidth, kHeight, SRCCOPY);
+  }
   ::SelectObject(source, oldPicture);
   ::DeleteDC(source);
   const HGDIOBJ oldFont = ::SelectObject(dc, font_);
   ::SetBkMode(dc, TRANSPARENT);
-  auto label = [&](RECT place, const char* text, COLORREF colour) {
+  auto label = [&](const RECT& designed, const char* text, COLORREF colour) {
+    RECT place = Scaled(designed, dpi_);
     const std::wstring wide = Wide(text);
     ::SetTextColor(dc, colour);
     // Where the stand-in font is wider than the original, the text runs past its place.
@@ -212,7 +229,7 @@ void SplashWindow::Paint() {
   label(kLabel3, kNoticeText, RGB(0, 0, 0));
   const COLORREF link = hovered_ ? RGB(255, 0, 0) : RGB(0, 0, 255);
   label(kLabel4, kWebAddress, link);
-  RECT line{kPanelLeft, kPanelTop, kPanelLeft + underline_, kPanelTop + 1};  // Panel1
+  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_, S(kPanelTop) + std::max(1, S(1))};  // Panel1
   HBRUSH brush = ::CreateSolidBrush(link);
   ::FillRect(dc, &line, brush);
   ::DeleteObject(brush);

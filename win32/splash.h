@@ -36,6 +36,7 @@ class SplashWindow {
   void Image1Click();
   // The version label's text as drawn, in pixels: within its 59-pixel box.
   int VersionTextWidth() const;
+  UINT Dpi() const { return dpi_; }
   // Whether the message is a key that closes the window as a dialog's OK or Cancel would.
   bool ClosesByKey(const MSG& message) const;
   void Label4MouseEnter();
@@ -50,13 +51,16 @@ class SplashWindow {
   void Close();
   RECT LinkRect() const;
   HFONT FittingFont(const char* text, int width) const;
+  HFONT LabelFont(int pixels) const;
+  int S(int pixels) const;  // the picture's pixels at the window's DPI
 
   Seams& seams_;
   HWND window_ = nullptr;
   HWND button_ = nullptr;
   HBITMAP picture_ = nullptr;
   HFONT font_ = nullptr;
-  HFONT versionFont_ = nullptr;  // font_, or smaller where the label would pass its box
+  HFONT versionFont_ = nullptr;
+  UINT dpi_ = 96;  // font_, or smaller where the label would pass its box
   SplashCountdown countdown_;
   bool hovered_ = false;
   bool boxOpen_ = false;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "archive_builder.h"
+#include "dpi.h"
 #include "ids.h"
 #include "main_window.h"
 #include "splash.h"
@@ -64,10 +67,6 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   EXPECT_EQ(::FindWindowW(kMainClass, Wide(kCaption).c_str()), window.Handle());
-  RECT outer;
-  ::GetWindowRect(window.Handle(), &outer);
-  EXPECT_EQ(outer.right - outer.left, 682);
-  EXPECT_EQ(outer.bottom - outer.top, 481);
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
   EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
@@ -128,6 +127,43 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
                                                      "File not found!\n\n" + (dir / "car/a.fce")});
 }
 
+int FontHeight(HWND control) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+// Every size follows the window's DPI (CTest runs this at 96 and, in a prefix of its own, at
+// 144): the main window, the log's font and lines, the glyphs, the splash.
+TEST_F(Win32Window, ScalesToItsDpi) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  const UINT dpi = window.Dpi();
+  if (const char* expected = std::getenv("QUARNEL_EXPECT_DPI")) {
+    EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+  }
+  RECT outer;
+  ::GetWindowRect(window.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, Scaled(682, dpi));
+  EXPECT_EQ(outer.bottom - outer.top, Scaled(481, dpi));
+  EXPECT_EQ(FontHeight(window.ListBox1()), Scaled(13, dpi));
+  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
+  const auto glyphs = reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar1(), TB_GETIMAGELIST, 0, 0));
+  int width = 0, height = 0;
+  ::ImageList_GetIconSize(glyphs, &width, &height);
+  EXPECT_EQ(width, Scaled(16, dpi));
+  RECT list;
+  ::GetWindowRect(window.ListBox1(), &list);
+  RECT status;
+  ::GetWindowRect(window.StatusBar(), &status);
+  EXPECT_LE(list.bottom, status.top);  // nothing hidden under the status bar
+  SplashWindow splash(seams);
+  RECT picture;
+  ::GetWindowRect(splash.Handle(), &picture);
+  EXPECT_EQ(picture.right - picture.left, Scaled(461, dpi));
+  EXPECT_EQ(picture.bottom - picture.top, Scaled(311, dpi));
+}
+
 void Pump() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -172,12 +208,8 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   SplashWindow splash(seams);
   if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   EXPECT_EQ(::FindWindowW(kSplashClass, nullptr), splash.Handle());
-  RECT outer;
-  ::GetWindowRect(splash.Handle(), &outer);
-  EXPECT_EQ(outer.right - outer.left, 461);
-  EXPECT_EQ(outer.bottom - outer.top, 311);
   EXPECT_FALSE(::IsWindowVisible(splash.Button1()));
-  EXPECT_LE(splash.VersionTextWidth(), 59);  // inside its box, whatever font stands in
+  EXPECT_LE(splash.VersionTextWidth(), Scaled(59, splash.Dpi()));  // inside its box, whatever font stands in
   ::ShowWindow(splash.Handle(), SW_SHOW);
   for (int tick = 0; tick < 5; ++tick) splash.Timer1Timer();
   EXPECT_TRUE(::IsWindowVisible(splash.Handle()));

@@ -206,4 +206,7 @@ def on_magenta(pixel):
 pack_glyph = on_magenta(glyph(True, (30, 140, 40)))
 unpack_glyph = on_magenta(glyph(False, (30, 80, 200)))
 write_bmp("glyphs.bmp", 32, 16, lambda x, y: pack_glyph(x, y) if x < 16 else unpack_glyph(x - 16, y))
+# The same at twice the size, each pixel doubled, for high DPI: crisp where a stretch would blur.
+write_bmp("glyphs32.bmp", 64, 32,
+          lambda x, y: pack_glyph(x // 2, y // 2) if x < 32 else unpack_glyph((x - 32) // 2, y // 2))
 write_bmp("splash.bmp", 461, 311, splash)
