@@ -162,6 +162,7 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   ::GetWindowRect(splash.Handle(), &picture);
   EXPECT_EQ(picture.right - picture.left, Scaled(461, dpi));
   EXPECT_EQ(picture.bottom - picture.top, Scaled(311, dpi));
+  EXPECT_LE(splash.VersionTextWidth(), Scaled(59, dpi));  // the version label inside its box
 }
 
 void Pump() {
