@@ -161,6 +161,11 @@ int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FI
 }
 
 int PackTo(const std::string& index, const std::string& archive, std::FILE* out, std::FILE* err) {
+  std::error_code error;
+  if (std::filesystem::is_directory(PathOf(archive), error)) {
+    Complain(err, archive, "is a folder; -o names the archive to write");
+    return 1;
+  }
   const std::string target = Absolute(archive);
   return RunEach(
       [&target](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {

@@ -126,6 +126,9 @@ TEST_F(CliTest, PackWritesTheArchiveItIsToldTo) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"b", "data\\a.ini"}));
   EXPECT_EQ(Cli({"pack", dir / "game/game.idx", "-o"}).status, 2);
+  const CliRun folder = Cli({"pack", dir / "game/game.idx", "-o", dir.Path()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 // Relative paths, with "." and "..", pack beside the folder as the full path would.
