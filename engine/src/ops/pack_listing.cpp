@@ -17,7 +17,9 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
       case PathKind::Link:
         // Not followed: a folder from a stranger could lead the pack to any file the user can
         // read. It is left out, and said so.
-        leftOutLinks_.push_back(shown + entry.name);
+        // Named up to a bound, counted all: a folder of a million links costs no memory.
+        if (leftOutLinks_.size() < kLinksNamed) leftOutLinks_.push_back(shown + entry.name);
+        ++linksLeftOut_;
         return;
       case PathKind::Folder:
         prefix.push_back(entry.name);

@@ -29,7 +29,10 @@ class PackListing {
   void List(const Folder& import);
 
   bool IndexSeen() const { return indexSeen_; }
+  // The first kLinksNamed links left out, and how many there were.
+  static constexpr std::size_t kLinksNamed = 20;
   const std::vector<std::string>& LeftOutLinks() const { return leftOutLinks_; }
+  int LinksLeftOut() const { return linksLeftOut_; }
   int LeftOutFolders() const { return leftOutFolders_; }
 
  private:
@@ -42,6 +45,7 @@ class PackListing {
   Take take_;
   bool indexSeen_ = false;
   std::vector<std::string> leftOutLinks_;
+  int linksLeftOut_ = 0;
   int leftOutFolders_ = 0;
 };
 

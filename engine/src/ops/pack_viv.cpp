@@ -67,6 +67,7 @@ class Packer {
   std::int64_t pendingAt_ = 0;
   PackIndex index_;
   std::vector<std::string> leftOutLinks_;
+  int linksLeftOut_ = 0;
   int leftOutFolders_ = 0;
   std::vector<std::size_t> packed_;  // the members' names, hashed, for the missing report
   Folder held_;                      // the subfolder the last member came from
@@ -109,6 +110,8 @@ void Packer::RemarkLeftOut() {
       text += ' ';
       text += Printable(path);
     }
+    const auto unnamed = linksLeftOut_ - static_cast<int>(leftOutLinks_.size());
+    if (unnamed > 0) text += " and " + std::to_string(unnamed) + " more";
     remarks.push_back(text);
   }
   if (leftOutFolders_ > 0) {
@@ -154,6 +157,7 @@ void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
   });
   listing.List(import);
   leftOutLinks_ = listing.LeftOutLinks();
+  linksLeftOut_ = listing.LinksLeftOut();
   leftOutFolders_ = listing.LeftOutFolders();
   directory.EndListing();
   if (!listing.IndexSeen() && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
