@@ -1,5 +1,7 @@
 #include "window_logic.h"
 
+#include "window_texts.h"
+
 #include <utility>
 
 #include "quarnel/paths.h"
@@ -25,7 +27,7 @@ std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* file
 }
 
 std::string OpenErrorText(const std::string& path) {
-  return "File type (" + ExtensionOf(path) + ") not registered in Windows or File not found!\n\n" + path;
+  return "File type (" + ExtensionOf(path) + kNoProgramFor + "\n\n" + path;
 }
 
 bool RunBookkeeping::End() {

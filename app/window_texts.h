@@ -33,6 +33,14 @@ inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.id
 
 // The splash and About window.
 inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
+
+// The error box for a logged file the desktop could not open: Windows has its registry of file
+// types; elsewhere no such thing is "registered in Windows".
+#ifdef _WIN32
+inline constexpr char kNoProgramFor[] = ") not registered in Windows or File not found!";
+#else
+inline constexpr char kNoProgramFor[] = "): no program is set to open it, or File not found!";
+#endif
 // Shown by the splash window, and entry 0 of the registry of logged files (never opened).
 inline constexpr char kWebAddress[] = "qn.example.org";
 inline constexpr char kCreditText[] = "Made by the Quarnel team";

@@ -97,7 +97,7 @@ TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
   window.openWorks = true;
   commands.OpenLine(1);  // gone since: the box at once, the desktop not asked
   EXPECT_EQ(window.opened.size(), 2u);
-  const std::string box = "File type (.fce) not registered in Windows or File not found!\n\n" + (dir / "car/a.fce");
+  const std::string box = OpenErrorText(dir / "car/a.fce");  // its words are the logic's own test
   EXPECT_EQ(window.errors, (std::vector<std::string>{box, box}));
 }
 

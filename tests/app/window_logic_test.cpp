@@ -58,9 +58,13 @@ TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
   EXPECT_EQ(LinkedPath(1, &files), "/out/car.fce");
   for (const std::int32_t link : {0, -1, 2}) EXPECT_FALSE(LinkedPath(link, &files)) << link;
   EXPECT_FALSE(LinkedPath(1, nullptr));  // the window has closed
-  EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"),
-            "File type (.fce) not registered in Windows or File not found!\n\n/out/dir.x/car.fce");
-  EXPECT_EQ(OpenErrorText("/out/README"), "File type () not registered in Windows or File not found!\n\n/out/README");
+#ifdef _WIN32
+  const std::string noProgram = ") not registered in Windows or File not found!";
+#else
+  const std::string noProgram = "): no program is set to open it, or File not found!";
+#endif
+  EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"), "File type (.fce" + noProgram + "\n\n/out/dir.x/car.fce");
+  EXPECT_EQ(OpenErrorText("/out/README"), "File type (" + noProgram + "\n\n/out/README");
 }
 
 // Runs nest through pending events; a close or a drop that arrives during one waits for the

@@ -145,16 +145,19 @@ TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
   }
 }
 
-TEST_F(ExtractVivTest, FileNameWithoutAStemIsRefusedBeforeAnythingIsCreated) {
-  for (const char* name : {"CARVIV", ".viv"}) {
+// An archive known by its tag alone, with no name before an extension, gets a folder of its
+// own beside it, and an index that packs back into an archive of its name.
+TEST_F(ExtractVivTest, AFileNameWithoutAStemGetsAFolderOfItsOwn) {
+  struct Case { const char* name; const char* folder; const char* index; };
+  const Case cases[] = {{"CARVIV", "CARVIV_unpacked", "CARVIV.idx"}, {".viv", ".viv_unpacked", ".viv.idx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     log.lines.clear();
-    const std::string path = Archive(BuildArchive(kMembers), name);
-    EXPECT_EQ(Unpack(path), Outcome::Failed);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[1].text.find("No output directory"), std::string::npos);
-    EXPECT_TRUE(log.lines[1].selected);
-    EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{name});
-    fs::remove(path);
+    const std::string path = Archive(BuildArchive(kMembers), c.name);
+    ASSERT_EQ(Unpack(path), Outcome::Completed);
+    EXPECT_EQ(log.lines[1].text, "Creating output directory: " + (dir / c.folder) + kNativeRules.separator);
+    EXPECT_EQ(ReadWholeFile(dir / (std::string(c.folder) + "/car.fce")), kMembers[0].data);
+    EXPECT_TRUE(fs::exists(dir / (std::string(c.folder) + "/" + c.index)));
   }
 }
 

@@ -40,11 +40,11 @@ TEST(UnpackPaths, DeriveFolderShownOutputFolderAndIndexName) {
       {kWindowsRules, "D:\\nfs.3\\car.viv", "D:\\nfs.3\\", "D:\\nfs.3\\car\\", "car.idx"},
       {kWindowsRules, "D:\\car\\a.b.viv", "D:\\car\\", "D:\\car\\a\\", "a.idx"},
       {kWindowsRules, "CAR.VIV", "\\", "CAR\\", "CAR.idx"},
-      {kWindowsRules, "D:\\car\\CAR", "D:\\car\\", "", "idx"},
+      {kWindowsRules, "D:\\car\\CAR", "D:\\car\\", "D:\\car\\CAR_unpacked\\", "CAR.idx"},
       {kPosixRules, "/home/me/.local/games/car.viv", "/home/me/.local/games/",
        "/home/me/.local/games/car/", "car.idx"},
-      {kPosixRules, "/x/car", "/x/", "", "idx"},
-      {kPosixRules, "/x/.viv", "/x/", "", ".idx"},
+      {kPosixRules, "/x/car", "/x/", "/x/car_unpacked/", "car.idx"},
+      {kPosixRules, "/x/.viv", "/x/", "/x/.viv_unpacked/", ".viv.idx"},
   };
   for (const Case& c : cases) {
     const UnpackPaths paths = DeriveUnpackPaths(c.path, c.rules);

@@ -208,7 +208,7 @@ class MainWindowTest : public QObject {
     QDesktopServices::setUrlHandler("file", &catcher, "NoSuchSlot");
     window.ListBox1DblClick();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga) not registered in Windows or File not found!\n\n" + Dir("car/dash.tga")});
+    QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga")});
   }
 
   void closeDuringARunWaitsForItsEnd() {
@@ -310,7 +310,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(catcher.opened[1].toEncoded().endsWith("/car/caf%E9.tga"), catcher.opened[1].toEncoded().constData());
     QVERIFY(seams.warnings.isEmpty());
 
-    const QString box = "Error|File type (.tga) not registered in Windows or File not found!\n\n" + Dir("car/dash.tga");
+    const QString box = "Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga");
     seams.noApplication = true;
     window.ListBox1->SetCurrentRow(4);
     window.ListBox1DblClick();

@@ -49,7 +49,7 @@ std::string WithTrailingSeparator(std::string_view folder, const PathRules& rule
 struct UnpackPaths {
   std::string shownFolder;      // for the "File:" line
   std::string archiveFolder;    // where the archive is, and the output folder is made
-  std::string outputName;       // the output folder's name in it; empty without a name before a "."
+  std::string outputName;       // the output folder's name in it: NAME_unpacked without a name before a "."
   std::string outputDirectory;  // ends with a separator; empty with outputName
   std::string indexName;
 };

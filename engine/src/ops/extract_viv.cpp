@@ -17,9 +17,6 @@ namespace {
 
 constexpr char kNotAnArchive[] = "Not a VIV file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
-constexpr char kNoOutputFolder[] =
-    "*** ERROR: No output directory can be named after this file: it needs a name before "
-    "an extension!";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 
@@ -231,10 +228,6 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
     AppendSelected(log, kNotAnArchive);
     log.ExplainLastLine(archive.notAnArchive);
     return Outcome::NotRecognised;
-  }
-  if (names.outputName.empty()) {
-    AppendSelected(log, kNoOutputFolder);
-    return Outcome::Failed;
   }
   const Folder parent = fs.OpenFolder(names.archiveFolder);
   // Made only where nothing at all stands: a link there, dangling or not, is refused below

@@ -130,11 +130,12 @@ UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rul
   const std::size_t dot = name.find('.');
   // Cut at the file name's own first dot, so dots in folder names cannot move the output
   // folder out of the archive's folder.
-  paths.indexName = dot == std::string::npos ? "idx" : name.substr(0, dot + 1) + "idx";
-  if (dot != std::string::npos && dot > 0) {
-    paths.outputName = name.substr(0, dot);
-    paths.outputDirectory = folder + paths.outputName + rules.separator;
-  }
+  // A name with nothing before its first dot (or no dot: an archive known by its tag) gets a
+  // folder of its own beside it, and an index a pack takes back.
+  const bool named = dot != std::string::npos && dot > 0;
+  paths.indexName = named ? name.substr(0, dot + 1) + "idx" : name + ".idx";
+  paths.outputName = named ? name.substr(0, dot) : name + "_unpacked";
+  paths.outputDirectory = folder + paths.outputName + rules.separator;
   return paths;
 }
 
