@@ -1,5 +1,6 @@
 #include "quarnel/extract_viv.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -503,6 +504,45 @@ TEST_F(ExtractVivTest, WindowsDeviceAndAliasNamesFollowTheNativeRules) {
       EXPECT_EQ(outcome, Outcome::Completed);
       EXPECT_EQ(ReadWholeFile(dir / ("car/" + std::string(name))), "data");
     }
+  }
+}
+
+// Cancelled between members, batched or one by one: every file in the folder is a whole member
+// with its line, nothing past the line where the run stopped is there, and the last line says so.
+TEST_F(ExtractVivTest, ACancelledRunLeavesOnlyWholeLoggedMembers) {
+  struct Case {
+    const char* what;
+    std::int64_t largest;
+    int stopAfter;
+  };
+  for (const Case c : {Case{"small, batched", 3000, 150}, Case{"large, one by one", 200000, 3},
+                       Case{"before the first member", 3000, 0}}) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir here;
+    const std::vector<Member> members = testing::GenerateMembers(11, 300, c.largest / 2, c.largest);
+    const std::string path = here / "car.viv";
+    WriteWholeFile(path, BuildArchive(members));
+    testing::RecordingLog cancelling;
+    cancelling.cancelWhen = [&](const testing::RecordingLog& l) {
+      return std::count_if(l.lines.begin(), l.lines.end(), [](const auto& line) { return line.link > 0; }) >= c.stopAfter;
+    };
+    LoggedFiles registry;
+    EXPECT_EQ(ExtractVIV(path, cancelling, registry), Outcome::Cancelled);
+    EXPECT_EQ(cancelling.lines.back().text,
+              "*** CANCELLED: stopped by the user; the files written so far are whole.");
+    EXPECT_TRUE(cancelling.lines.back().selected);
+    const auto logged = static_cast<std::size_t>(
+        std::count_if(cancelling.lines.begin(), cancelling.lines.end(), [](const auto& line) { return line.link > 0; }));
+    std::vector<std::string> written = testing::NamesIn(here / "car");
+    std::erase(written, "car.idx");
+    EXPECT_EQ(written.size(), logged);
+    EXPECT_GE(logged, static_cast<std::size_t>(c.stopAfter));
+    EXPECT_LT(logged, members.size());
+    for (std::size_t i = 0; i < logged; ++i) {
+      EXPECT_EQ(ReadWholeFile(here / "car/" + members[i].name), members[i].data);
+    }
+    ASSERT_FALSE(cancelling.progress.empty());
+    EXPECT_EQ(cancelling.progress.back(), (std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(logged), 300)));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "archive_builder.h"
 #include "quarnel/extract_viv.h"
@@ -20,6 +22,23 @@ TEST(LoggedFiles, StartsWithThePlaceholderAndIndexesPathsInOrder) {
   EXPECT_EQ(files.Add("/b"), 2);
   EXPECT_EQ(files.At(2), "/b");
   EXPECT_THROW(files.At(3), std::out_of_range);
+}
+
+TEST(LoggedFiles, GivesEveryPathBackWholeHoweverItsFoldersFollowOneAnother) {
+  const std::vector<std::string> paths = {"/m/car/a.fsh", "/m/car/b.fsh", "/m/car/sub/c", "/m/car/d",
+                                          "C:\\mods\\car\\e.tga", "C:\\mods\\car\\", "plain", "",
+                                          "/m/car/a.fsh"};
+  LoggedFiles files("qn.example.org");
+  for (const std::string& path : paths) files.Add(path);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(files.At(static_cast<std::int32_t>(i + 1)), paths[i]) << i;
+  }
+  files.Clear();
+  EXPECT_EQ(files.Count(), 1);
+  EXPECT_EQ(files.At(0), "qn.example.org");
+  EXPECT_THROW(files.At(1), std::out_of_range);
+  EXPECT_EQ(files.Add("/x/y"), 1);
+  EXPECT_EQ(files.At(1), "/x/y");
 }
 
 TEST(LoggedFiles, CountingNumbersPathsAlikeButKeepsNone) {

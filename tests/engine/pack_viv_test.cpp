@@ -451,5 +451,25 @@ TEST_F(PackVivTest, UnpackThenPackRebuildsTheSameMembers) {
   EXPECT_EQ(testing::NamesIn(dir / "car"), testing::NamesIn(dir / "old"));
 }
 
+// Cancelled while listing or while copying: the earlier archive and its backup stay byte for
+// byte, no temporary archive is left, and the last line says the run stopped.
+TEST_F(PackVivTest, ACancelledPackLeavesTheEarlierArchiveAndItsBackups) {
+  const std::vector<Member> members = testing::GenerateMembers(5, 50, 0, 5000);
+  const std::string index = Folder("car", members, "car.idx");
+  WriteWholeFile(dir / "car.viv", "earlier archive");
+  WriteWholeFile(dir / "car_0001.viv", "earlier backup");
+  for (const int stopAt : {1, 20, 70, 99}) {  // 50 while listing, 50 while copying
+    SCOPED_TRACE(stopAt);
+    log.lines.clear();
+    log.events = 0;
+    log.cancelWhen = [stopAt](const testing::RecordingLog& l) { return l.events >= stopAt; };
+    EXPECT_EQ(Pack(index), Outcome::Cancelled);
+    EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.");
+    EXPECT_EQ(ReadWholeFile(dir / "car.viv"), "earlier archive");
+    EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), "earlier backup");
+    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "car_0001.viv"}));
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarnel/operation_log.h"
@@ -25,6 +26,8 @@ class RecordingLog final : public OperationLog {
   }
   void ExplainLastLine(std::string_view reason) override { reasons.emplace_back(reason); }
   void Remark(std::string_view text) override { remarks.emplace_back(text); }
+  void Progress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
+  bool CancelRequested() override { return cancelWhen && cancelWhen(*this); }
   void ProcessPendingEvents() override {
     ++events;
     if (onEvents) onEvents(events);
@@ -61,6 +64,8 @@ class RecordingLog final : public OperationLog {
   std::vector<std::string> remarks;
   int events = 0;
   std::function<void(int)> onEvents;  // called with the running count
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  std::function<bool(const RecordingLog&)> cancelWhen;
 };
 
 }  // namespace quarnel::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,32 +25,50 @@ class OperationLog {
   // What the user should know of a run that is no line of the log (files it left out, say);
   // the driver shows it beside the log, as it does a reason.
   virtual void Remark(std::string_view /*text*/) {}
+  // How far the run is: `done` of `total` members (the pack's count is known once it has
+  // listed its folder).
+  virtual void Progress(std::int64_t /*done*/, std::int64_t /*total*/) {}
+  // Asked between members, after ProcessPendingEvents: true once the user has asked the run
+  // to stop. The run then ends after the member being written, with a line that says so.
+  virtual bool CancelRequested() { return false; }
 };
 
 // A line followed by SelectLastLine, as most of the operations' lines are.
 void AppendSelected(OperationLog& log, std::string_view text);
 
-enum class Outcome { Completed, NotRecognised, Failed };
+enum class Outcome { Completed, NotRecognised, Failed, Cancelled };
 
 // Ends a run: the line, selected, with its reason beside it. Never throws.
 Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reason);
 
 // Full paths of the files named by log lines; the k-th path added has index k. Entry 0 is a
-// placeholder that is never opened.
+// placeholder that is never opened. A window's run adds paths on its own thread while the
+// window reads them, so every call takes the registry's lock. Paths are kept packed, the
+// folder of consecutive paths once: a million members cost their names and a few bytes more.
 class LoggedFiles {
  public:
   explicit LoggedFiles(std::string placeholder = {});
   // Numbers the paths without keeping them, for a driver that never opens one: its memory
   // does not grow with the members.
   static LoggedFiles Counting();
+  LoggedFiles(LoggedFiles&& other) noexcept;
 
-  std::int32_t Add(std::string path);
+  std::int32_t Add(std::string_view path);
   // Throws std::out_of_range for an index that was never added or, when counting, is not 0.
-  const std::string& At(std::int32_t index) const;
-  std::int32_t Count() const { return count_; }
+  std::string At(std::int32_t index) const;
+  std::int32_t Count() const;
+  // Back to the placeholder alone, its memory given back.
+  void Clear();
 
  private:
-  std::vector<std::string> paths_;
+  void Keep(std::string_view path);  // with the lock held
+
+  mutable std::mutex lock_;
+  std::string placeholder_;
+  std::vector<std::string> folders_;  // a path's folder, up to and with its last separator
+  std::vector<std::uint32_t> folderOf_;
+  std::vector<std::uint64_t> nameEnds_;  // into names_; a name starts where the one before ends
+  std::string names_;
   std::int32_t count_ = 0;
   bool keep_ = true;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "member_folders.h"
+#include "run_cancelled.h"
 #include "small_member.h"
 #include "quarnel/paths.h"
 #include "staged_file.h"
@@ -19,6 +20,7 @@ constexpr char kNotAnArchive[] = "Not a VIV file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
+constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; the files written so far are whole.";
 
 // False when a file of that name appeared meanwhile; it is left as it is.
 bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
@@ -30,10 +32,11 @@ bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& e
   return results.at(0) == LinkResult::Done;
 }
 
-void LogMember(OperationLog& log, int number, const std::string& name, std::int32_t size,
-               std::int32_t link) {
+void LogMember(OperationLog& log, int number, std::int64_t total, const std::string& name,
+               std::int32_t size, std::int32_t link) {
   log.AppendLine(FormatMemberLine(number, " Exporting ", name, size), link);
   log.SelectLastLine();
+  log.Progress(number, total);
   log.ProcessPendingEvents();
 }
 
@@ -44,7 +47,8 @@ class MemberBatch {
  public:
   MemberBatch(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
               const Folder& folder)
-      : fs_(fs), log_(log), files_(files), archive_(archive), folder_(folder) {}
+      : fs_(fs), log_(log), files_(files), archive_(archive), folder_(folder),
+        total_(archive.header.EntryCount) {}
 
   static bool Takes(const VivEntry& entry, const std::string& file) {
     // Two names that differ only in case may be one name on the disk, and which of two files
@@ -77,7 +81,7 @@ class MemberBatch {
         fs_.WriteNewFiles(archive_.file, folder_, newFiles_, failure);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
-      LogMember(log_, p.number, p.name, p.size, files_.Add(p.path));
+      LogMember(log_, p.number, total_, p.name, p.size, files_.Add(p.path));
       if (i >= results.size()) {
         throw failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO);
       }
@@ -106,6 +110,7 @@ class MemberBatch {
   LoggedFiles& files_;
   const OpenedArchive& archive_;
   const Folder& folder_;
+  std::int64_t total_;
   std::vector<Pending> pending_;
   std::vector<NewFile> newFiles_;
   std::set<std::string> upperNames_;
@@ -153,7 +158,7 @@ void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const Ope
   // A refused name is logged like any other, so the fatal line follows the member it
   // concerns; it names no file to open.
   const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
-  LogMember(log, number, entry.Name, entry.Size, link);
+  LogMember(log, number, archive.header.EntryCount, entry.Name, entry.Size, link);
   if (!member) {
     throw FormatError("the member name \"" + Printable(entry.Name) +
                       "\" is not a plain file name inside the output folder");
@@ -182,7 +187,10 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
   DirectoryWalk walk(fs, archive);
   MemberBatch batch(fs, log, files, archive, output);
   VivEntry entry;
+  log.Progress(0, archive.header.EntryCount);
   for (int number = 1;; ++number) {
+    // Members still waiting in the batch are dropped unwritten: only whole members stay.
+    StopIfAsked(log);
     bool more = false;
     try {
       more = walk.Next(entry);
@@ -267,6 +275,8 @@ Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& file
       return Outcome::Failed;
     }
     return Extract(*normal, log, files, fs);
+  } catch (const RunCancelled&) {
+    return EndCancelled(log, kCancelled);
   } catch (const std::exception& error) {
     return FailWith(log, kFatal, error.what());
   } catch (...) {

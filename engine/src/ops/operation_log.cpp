@@ -1,5 +1,6 @@
 #include "quarnel/operation_log.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -49,9 +50,17 @@ Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reas
   return Outcome::Failed;
 }
 
-LoggedFiles::LoggedFiles(std::string placeholder) {
-  paths_.push_back(std::move(placeholder));
-  count_ = 1;
+LoggedFiles::LoggedFiles(std::string placeholder) : placeholder_(std::move(placeholder)) { Clear(); }
+
+LoggedFiles::LoggedFiles(LoggedFiles&& other) noexcept {
+  const std::lock_guard<std::mutex> hold(other.lock_);
+  placeholder_ = std::move(other.placeholder_);
+  folders_ = std::move(other.folders_);
+  folderOf_ = std::move(other.folderOf_);
+  nameEnds_ = std::move(other.nameEnds_);
+  names_ = std::move(other.names_);
+  count_ = other.count_;
+  keep_ = other.keep_;
 }
 
 LoggedFiles LoggedFiles::Counting() {
@@ -60,16 +69,45 @@ LoggedFiles LoggedFiles::Counting() {
   return files;
 }
 
-std::int32_t LoggedFiles::Add(std::string path) {
-  if (keep_) paths_.push_back(std::move(path));
+void LoggedFiles::Keep(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
+  folderOf_.push_back(static_cast<std::uint32_t>(folders_.size() - 1));
+  names_.append(path.substr(folder.size()));
+  nameEnds_.push_back(names_.size());
+}
+
+std::int32_t LoggedFiles::Add(std::string_view path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (keep_) Keep(path);
   return count_++;
 }
 
-const std::string& LoggedFiles::At(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= paths_.size()) {
+std::string LoggedFiles::At(std::int32_t index) const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (index < 0 || static_cast<std::size_t>(index) >= nameEnds_.size()) {
     throw std::out_of_range("no logged file " + std::to_string(index));
   }
-  return paths_[static_cast<std::size_t>(index)];
+  const auto at = static_cast<std::size_t>(index);
+  const std::size_t start = at == 0 ? 0 : nameEnds_[at - 1];
+  return folders_[folderOf_[at]] + names_.substr(start, nameEnds_[at] - start);
+}
+
+std::int32_t LoggedFiles::Count() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return count_;
+}
+
+void LoggedFiles::Clear() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  // Swapped with empty ones, so the memory goes back rather than staying reserved.
+  std::vector<std::string>().swap(folders_);
+  std::vector<std::uint32_t>().swap(folderOf_);
+  std::vector<std::uint64_t>().swap(nameEnds_);
+  std::string().swap(names_);
+  Keep(placeholder_);
+  count_ = 1;
 }
 
 std::string Printable(std::string_view text) {

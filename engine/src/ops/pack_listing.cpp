@@ -1,5 +1,7 @@
 #include "pack_listing.h"
 
+#include "run_cancelled.h"
+
 namespace quarnel {
 
 void PackListing::List(const Folder& import) {
@@ -46,6 +48,7 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
       take_(index_.ArchiveName(PackedName(prefix, entry.name, index_.Separator())), entry.name, shown + entry.name);
     }
     log_.ProcessPendingEvents();
+    StopIfAsked(log_);
   });
   for (const std::string& name : leftovers) fs_.Remove(folder, name);
   for (const std::string& name : subfolders) {

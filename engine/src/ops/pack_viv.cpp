@@ -10,6 +10,7 @@
 #include "pack_index.h"
 #include "archive_placement.h"
 #include "pack_listing.h"
+#include "run_cancelled.h"
 #include "small_member.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
@@ -26,6 +27,7 @@ constexpr char kFolderInName[] =
     "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!";
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
 constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
+constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
 
 // An expected end of the run, reported by lines of its own.
 struct Aborted {};
@@ -236,8 +238,11 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
   position_ = directorySize + fill;
   totalFill_ = fill;
   const std::int32_t count = directory.Count();
+  log_.Progress(0, count);
   for (std::int32_t number = 1; number <= count; ++number) {
+    StopIfAsked(log_);
     CopyMember(number, import, file, directory);
+    log_.Progress(number, count);
   }
   WritePending(file);
   VivHeader header;
@@ -296,6 +301,8 @@ Outcome Packer::Run() {
     return Outcome::Completed;
   } catch (const Aborted&) {
     return Outcome::Failed;
+  } catch (const RunCancelled&) {
+    return EndCancelled(log_, kCancelled);
   } catch (const std::exception& error) {
     return FailWith(log_, kFatal, error.what());
   } catch (...) {
