@@ -2,6 +2,7 @@
 
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
+#include "quarnel/paths.h"
 #include "window_texts.h"
 
 namespace quarnel {
@@ -9,22 +10,101 @@ namespace quarnel {
 WindowCommands::WindowCommands(WindowSide& side, OperationLog& log, FileSystem& fs)
     : side_(side), log_(log), fs_(fs) {}
 
+WindowCommands::~WindowCommands() {
+  if (!worker_.joinable()) return;
+  relay_.Cancel();
+  worker_.join();
+}
+
 void WindowCommands::FormCreate() { files_ = std::make_unique<LoggedFiles>(kWebAddress); }
 
-void WindowCommands::FormClose() { files_.reset(); }
+void WindowCommands::FormClose() {
+  queue_.clear();
+  // The run uses the registry: it stops, and is waited for, before the registry goes.
+  if (worker_.joinable()) {
+    relay_.Cancel();
+    worker_.join();
+  }
+  files_.reset();
+}
 
-void WindowCommands::Run(Operation operation, const std::string& path) {
+void WindowCommands::Enqueue(Operation operation, const std::string& path) {
   if (!files_) return;
-  runs_.Begin();
-  operation(path, log_, *files_, fs_);
-  side_.RunEnded();
-  // A close asked for during the run waited for it to end; files dropped meanwhile go next.
-  if (runs_.End()) {
+  queue_.push_back({operation, path});
+  if (!Running()) StartNext();
+}
+
+// The next file that waits, on a thread of its own. Files that turn out to be neither an
+// archive nor an index get their line here, between runs, never amid one.
+void WindowCommands::StartNext() {
+  while (!queue_.empty() && files_ && !closePending_) {
+    const Queued next = queue_.front();
+    queue_.pop_front();
+    Operation operation = next.operation;
+    const DesktopFile kind = ClassifyDesktopFile(fs_, next.path);
+    if (kind == DesktopFile::Missing && operation != nullptr) continue;  // gone since it was chosen
+    if (operation == nullptr) {
+      if (kind == DesktopFile::Index) operation = PackVIV;
+      if (kind == DesktopFile::Archive) operation = ExtractVIV;
+    }
+    // The Pack dialog starts where the last unpack wrote.
+    if (operation == ExtractVIV) lastArchive_ = next.path;
+    if (operation == nullptr) {
+      AppendSelected(log_, DesktopFileLine(kind, next.path));
+      side_.RunEnded();
+      continue;
+    }
+    relay_.Reset();
+    heard_ = {};
+    runPath_ = next.path;
+    finished_.store(false);
+    failures_.Ran();
+    tail_.RunStarted();
+    LoggedFiles& files = *files_;
+    worker_ = std::thread([this, operation, &files] {
+      outcome_ = operation(runPath_, relay_, files, fs_);
+      finished_.store(true, std::memory_order_release);
+    });
+    side_.ShowRun(State());
+    return;
+  }
+  if (closePending_) {
     side_.CloseNow();
     return;
   }
-  const std::vector<std::string> waiting = runs_.TakeWaiting();
-  if (!waiting.empty()) RunFiles(waiting);
+  if (const std::string report = failures_.TakeReport(); !report.empty()) side_.ShowError(report);
+}
+
+void WindowCommands::Poll() {
+  if (!worker_.joinable()) return;
+  const bool finished = finished_.load(std::memory_order_acquire);
+  relay_.HandOn(log_, heard_);
+  if (!finished) {
+    side_.ShowRun(State());
+    return;
+  }
+  worker_.join();
+  relay_.HandOn(log_, heard_);  // anything said after the last look
+  WindUp();
+}
+
+void WindowCommands::WindUp() {
+  if (outcome_ == Outcome::Failed || outcome_ == Outcome::NotRecognised) {
+    failures_.Failed(runPath_, heard_.reason.empty() ? heard_.lastLine : heard_.reason);
+  }
+  side_.RunEnded();
+  side_.ShowRun(State());
+  StartNext();
+}
+
+RunState WindowCommands::State() const {
+  RunState state;
+  state.running = Running();
+  state.cancelling = state.running && relay_.Cancelling();
+  state.done = relay_.Done();
+  state.total = relay_.Total();
+  state.held = heard_.reason;
+  return state;
 }
 
 void WindowCommands::Unpack() {
@@ -33,15 +113,17 @@ void WindowCommands::Unpack() {
   if (!path) return;
   lastArchive_ = *path;
   log_.ProcessPendingEvents();
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Run(ExtractVIV, *path);
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(ExtractVIV, *path);
 }
 
 void WindowCommands::Pack() {
   log_.ProcessPendingEvents();
-  const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_));
+  const std::string home = lastIndex_.empty() ? packHome_ : FolderOf(lastIndex_);
+  const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_, home));
   if (!path) return;
+  lastIndex_ = *path;
   log_.ProcessPendingEvents();
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Run(PackVIV, *path);
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(PackVIV, *path);
 }
 
 void WindowCommands::OpenLine(std::int32_t link) {
@@ -53,25 +135,40 @@ void WindowCommands::OpenLine(std::int32_t link) {
   side_.ShowError(OpenErrorText(*path));
 }
 
+void WindowCommands::OpenLineFolder(std::int32_t link) {
+  const std::optional<std::string> path = LinkedPath(link, files_.get());
+  if (!path) return;
+  const std::string folder = FolderOf(*path);
+  if (!side_.OpenFile(folder)) side_.ShowError(OpenErrorText(folder));
+}
+
 void WindowCommands::RunFiles(const std::vector<std::string>& files) {
-  for (const std::string& path : runs_.Arrived(files)) {
-    switch (const DesktopFile kind = ClassifyDesktopFile(fs_, path)) {
-      case DesktopFile::Index: Run(PackVIV, path); break;
-      case DesktopFile::Archive:
-        lastArchive_ = path;
-        Run(ExtractVIV, path);
-        break;
-      default: AppendSelected(log_, DesktopFileLine(kind, path));
-    }
-    if (!files_) return;  // the window closed meanwhile
-  }
-  side_.RunEnded();
+  for (const std::string& path : files) Enqueue(nullptr, path);
+}
+
+void WindowCommands::Cancel() {
+  if (!Running()) return;
+  relay_.Cancel();
+  side_.ShowRun(State());
 }
 
 bool WindowCommands::AskToClose() {
-  if (runs_.MayCloseNow()) return true;
+  if (!Running()) return true;
+  if (closePending_) return false;  // already asked; it closes when the run has stopped
+  if (!side_.AskToCancel()) return false;
+  closePending_ = true;
+  queue_.clear();
+  relay_.Cancel();
   side_.ShowStatus(kClosingAfterTheRun);
   return false;
+}
+
+bool WindowCommands::ClearLog() {
+  if (Running() || !files_) return false;
+  files_->Clear();
+  heard_ = {};
+  side_.ShowRun(State());
+  return true;
 }
 
 }  // namespace quarnel

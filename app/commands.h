@@ -1,18 +1,34 @@
 // The command flow both windows share: Unpack and Pack from their dialogs, opening a logged
-// file, files from the desktop, and closing while a run goes on. A front-end implements
-// WindowSide (its dialogs, the desktop's open, its boxes) and calls these from its events.
+// file, files from the desktop, runs on a thread of their own with progress and Cancel, and
+// closing while a run goes on. A front-end implements WindowSide (its dialogs, the desktop's
+// open, its boxes), calls these from its events, and calls Poll from a timer while a run goes
+// on.
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
+#include "run_relay.h"
 #include "window_logic.h"
 
 namespace quarnel {
+
+// What the status bar shows of the runs: how far the one under way is, or what the last one
+// left to read (a failed run's reason, a pack's remark) until the next one starts.
+struct RunState {
+  bool running = false;
+  bool cancelling = false;
+  std::int64_t done = 0;
+  std::int64_t total = -1;  // not known yet
+  std::string held;
+};
 
 class WindowSide {
  public:
@@ -22,11 +38,16 @@ class WindowSide {
   virtual std::optional<std::string> ChooseArchive(const std::string& lastArchive) = 0;
   // The index file chosen in the Pack dialog, started where `start` says.
   virtual std::optional<std::string> ChooseIndex(const SaveStart& start) = 0;
-  // The desktop opens the file; false when it cannot, or can tell beforehand that it will not.
+  // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
+  // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
   // The "Error" box.
   virtual void ShowError(const std::string& text) = 0;
   virtual void ShowStatus(const std::string& text) = 0;
+  // Asked when the window is closed during a run: true to cancel it and close once it stops.
+  virtual bool AskToCancel() = 0;
+  // The runs' progress or the held reason, each time it changes and at every Poll of a run.
+  virtual void ShowRun(const RunState& state) = 0;
   // The window closes now (a close asked for during a run, once the run has ended).
   virtual void CloseNow() = 0;
   // A run has ended: what the log holds is shown.
@@ -36,6 +57,9 @@ class WindowSide {
 class WindowCommands {
  public:
   WindowCommands(WindowSide& side, OperationLog& log, FileSystem& fs);
+  ~WindowCommands();  // a run still under way is cancelled and waited for
+  WindowCommands(const WindowCommands&) = delete;
+  WindowCommands& operator=(const WindowCommands&) = delete;
 
   void FormCreate();  // the registry, with its placeholder
   void FormClose();   // the registry goes; commands do nothing from then on
@@ -43,25 +67,60 @@ class WindowCommands {
   void Pack();        // FileSave1Execute
   // The double-click rule, for the link of the selected line.
   void OpenLine(std::int32_t link);
-  // Files from the command line or a drop, as if chosen in the dialogs; a drop during a run
-  // waits for it.
+  // The folder holding the file of the selected line.
+  void OpenLineFolder(std::int32_t link);
+  // Files from the command line or a drop, as if chosen in the dialogs. Anything chosen or
+  // dropped while a run goes on waits for it, in order.
   void RunFiles(const std::vector<std::string>& files);
+  // Asks the run under way to stop after the member being written.
+  void Cancel();
+  // From the window's timer: the run's lines since the last call go to the log, its progress
+  // to the status bar; a run that ended is wound up and the next one started.
+  void Poll();
   // True when the window may close now; otherwise it closes when the run ends.
   bool AskToClose();
+  // The log's lines go and the registry with them; not while a run goes on (false).
+  bool ClearLog();
 
   LoggedFiles* Files() const { return files_.get(); }
-  bool Running() const { return runs_.Running(); }
+  bool Running() const { return worker_.joinable(); }
+  bool Waiting() const { return !queue_.empty(); }
   const std::string& LastArchive() const { return lastArchive_; }
+  void SetLastArchive(std::string path) { lastArchive_ = std::move(path); }
+  // Where a Pack before any Unpack starts: the user's home folder, or the folder of the index
+  // chosen last.
+  void SetPackHome(std::string folder) { packHome_ = std::move(folder); }
+  const std::string& LastIndex() const { return lastIndex_; }
+  void SetLastIndex(std::string path) { lastIndex_ = std::move(path); }
+  TailFollowing& Tail() { return tail_; }
+  RunState State() const;
 
  private:
-  void Run(Operation operation, const std::string& path);
+  struct Queued {
+    Operation operation;  // nullptr: a file from the desktop, run as what it is
+    std::string path;
+  };
+  void Enqueue(Operation operation, const std::string& path);
+  void StartNext();
+  void WindUp();
 
   WindowSide& side_;
   OperationLog& log_;
   FileSystem& fs_;
   std::unique_ptr<LoggedFiles> files_;
-  RunBookkeeping runs_;
   std::string lastArchive_;
+  std::string lastIndex_;
+  std::string packHome_;
+  std::deque<Queued> queue_;
+  RunRelay relay_;
+  RunRelay::Heard heard_;
+  std::string runPath_;
+  std::thread worker_;
+  std::atomic<bool> finished_{false};
+  Outcome outcome_ = Outcome::Completed;
+  RunFailures failures_;
+  bool closePending_ = false;
+  TailFollowing tail_;
 };
 
 }  // namespace quarnel

@@ -9,7 +9,8 @@
 
 namespace quarnel {
 
-SaveStart DeriveSaveStart(const std::string& lastArchive) {
+SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& home) {
+  if (lastArchive.empty()) return {home, {}};
   const std::string folder = WithTrailingSeparator(FolderOf(lastArchive));
   const std::string name = FileNameOf(lastArchive);
   const std::string base = name.substr(0, name.find('.'));
@@ -30,28 +31,28 @@ std::string OpenErrorText(const std::string& path) {
   return "File type (" + ExtensionOf(path) + kNoProgramFor + "\n\n" + path;
 }
 
-bool RunBookkeeping::End() {
-  --running_;
-  if (running_ > 0 || !closePending_) return false;
-  closePending_ = false;
-  return true;
+std::string ProgressText(std::int64_t done, std::int64_t total) {
+  if (total < 0) return {};
+  return std::to_string(done) + " of " + std::to_string(total);
 }
 
-bool RunBookkeeping::MayCloseNow() {
-  if (running_ == 0) return true;
-  closePending_ = true;
-  return false;
+void RunFailures::Failed(std::string path, std::string reason) {
+  failed_.emplace_back(std::move(path), std::move(reason));
 }
 
-std::vector<std::string> RunBookkeeping::Arrived(std::vector<std::string> files) {
-  if (running_ == 0) return files;
-  waiting_.insert(waiting_.end(), files.begin(), files.end());
-  return {};
-}
-
-std::vector<std::string> RunBookkeeping::TakeWaiting() {
-  if (running_ > 0) return {};
-  return std::exchange(waiting_, {});
+std::string RunFailures::TakeReport() {
+  const int runs = std::exchange(runs_, 0);
+  const auto failed = std::exchange(failed_, {});
+  if (failed.empty()) return {};
+  if (runs == 1) return "Quarnel could not finish with\n" + Printable(failed[0].first) + "\n\n" + failed[0].second;
+  constexpr std::size_t kNamed = 20;
+  std::string text = std::to_string(failed.size()) + " of " + std::to_string(runs) +
+                     " files could not be finished:\n";
+  for (std::size_t i = 0; i < failed.size() && i < kNamed; ++i) {
+    text += "\n" + Printable(failed[i].first) + "\n    " + failed[i].second;
+  }
+  if (failed.size() > kNamed) text += "\n\nand " + std::to_string(failed.size() - kNamed) + " more";
+  return text;
 }
 
 bool SplashCountdown::Tick(bool boxOpen) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarnel/desktop_file.h"
@@ -16,12 +17,13 @@
 namespace quarnel {
 
 // Where the Pack dialog starts: the folder unpacking the last archive made, and its index.
-// Before any unpack, the root and ".idx".
+// Before any unpack, `home` (the user's home folder, or where the last index was chosen) with
+// no name.
 struct SaveStart {
   std::string folder;
   std::string fileName;
 };
-SaveStart DeriveSaveStart(const std::string& lastArchive);
+SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& home = {});
 
 // The line logged for a file handed over by the desktop that is neither run nor there.
 std::string DesktopFileLine(DesktopFile kind, const std::string& path);
@@ -31,26 +33,34 @@ std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* file
 // The "Error" box's text for a file that could not be opened.
 std::string OpenErrorText(const std::string& path);
 
-// Operations under way (nested through pending events), a close asked for meanwhile, and
-// files dropped meanwhile.
-class RunBookkeeping {
+// The follow-the-tail rule: new lines select the last line and bring it into view only while
+// the user has not moved the selection or scrolled away from it during the run. Coming back to
+// the last line (End, or scrolling to the bottom) follows again; so does the next run.
+class TailFollowing {
  public:
-  bool Running() const { return running_ > 0; }
-  void Begin() { ++running_; }
-  // After a run: true when a close asked for during it is now due.
-  bool End();
-  // False (and remembered) while a run goes on: the window closes when it ends.
-  bool MayCloseNow();
-  // Files from a drop: empty when they have to wait for the run under way.
-  std::vector<std::string> Arrived(std::vector<std::string> files);
-  // The files that waited, once no run goes on.
-  std::vector<std::string> TakeWaiting();
-  bool ClosePending() const { return closePending_; }
+  bool Following() const { return following_; }
+  void RunStarted() { following_ = true; }
+  void UserMoved(bool toLastLine) { following_ = toLastLine; }
 
  private:
-  int running_ = 0;
-  bool closePending_ = false;
-  std::vector<std::string> waiting_;
+  bool following_ = true;
+};
+
+// "1234 of 5000"; empty while the total is not known.
+std::string ProgressText(std::int64_t done, std::int64_t total);
+
+// The failed runs of one stretch of runs (from the first after an idle window to the last of
+// those that waited for it): one box for one run, one box listing them for several.
+class RunFailures {
+ public:
+  void Ran() { ++runs_; }
+  void Failed(std::string path, std::string reason);
+  // At the end of the stretch: the box's text, empty when none failed. Starts a new stretch.
+  std::string TakeReport();
+
+ private:
+  int runs_ = 0;
+  std::vector<std::pair<std::string, std::string>> failed_;
 };
 
 inline constexpr int kStartTicks = 6;

@@ -24,6 +24,26 @@ inline constexpr char kAboutItem[] = "&About...";
 inline constexpr char kAboutHint[] = "About|Displays program information, version number, and copyright";
 inline constexpr char kUnpackButton[] = "&Open";
 inline constexpr char kPackButton[] = "&Save";
+// What assistive technology calls the buttons and the log: what they do, not their captions.
+inline constexpr char kUnpackName[] = "Unpack";
+inline constexpr char kPackName[] = "Pack";
+inline constexpr char kLogName[] = "Log";
+inline constexpr char kProgressName[] = "Progress";
+
+// A run under way, and the log's context menu.
+inline constexpr char kCancelButton[] = "Cancel";
+inline constexpr char kCancelHint[] = "Cancel (Esc)|Stop the run after the file being written";
+inline constexpr char kCancelling[] = "Cancelling after the file being written ...";
+inline constexpr char kAskCancelTitle[] = "Quarnel";
+inline constexpr char kAskCancelText[] =
+    "A run is under way.\n\nCancel it and close Quarnel once it has stopped? The files written "
+    "so far are kept whole.";
+inline constexpr char kCopyItem[] = "&Copy";
+inline constexpr char kCopyHint[] = "Copy|Copy the selected lines as text";
+inline constexpr char kOpenFolderItem[] = "Open containing &folder";
+inline constexpr char kOpenFolderHint[] = "Open folder|Open the folder that holds the file of this line";
+inline constexpr char kClearItem[] = "C&lear log";
+inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not while a run goes on)";
 
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";

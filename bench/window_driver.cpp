@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const auto start = std::chrono::steady_clock::now();
   window.FileOpen1Execute();
+  // The run goes on beside the window, whose timer hands its lines on until it ends.
+  while (window.Running() || window.Commands().Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   std::printf("%.6f\n", Seconds(start));
   return window.Log().Model().rowCount() > 0 ? 0 : 1;
 }

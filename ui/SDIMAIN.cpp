@@ -1,7 +1,15 @@
 #include "SDIMAIN.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +27,7 @@
 #include <QToolButton>
 
 #include "Splash.h"
+#include "log_accessible.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
@@ -116,12 +125,18 @@ QStringList NameFilters(const QString& filter) {
 }
 
 DialogStart SaveDialogStart(const QString& lastArchive) {
-  const SaveStart start = DeriveSaveStart(Bytes(lastArchive));
+  const SaveStart start = DeriveSaveStart(Bytes(lastArchive), Bytes(QDir::homePath()));
   return {FromBytes(start.folder), FromBytes(start.fileName)};
 }
 
 TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
     : QMainWindow(parent), seams_(seams), fs_(fs) {
+  // Before the log exists: an interface asked for earlier would be kept in place of its own.
+  static const bool kLogReadable = [] {
+    QAccessible::installFactory(&LogAccessibleFactory);
+    return true;
+  }();
+  (void)kLogReadable;
   setObjectName("SDIAppForm");
   setWindowTitle(kCaption);
   resize(kWidth, kHeight);
@@ -137,17 +152,32 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
   ListBox1->setObjectName("ListBox1");
   ListBox1->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
   setCentralWidget(ListBox1);
+  ListBox1->setAccessibleName(kLogName);
   log_ = std::make_unique<LogList>(*ListBox1);
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), *log_, fs_);
+  commands_->SetPackHome(Bytes(QDir::homePath()));
+  log_->follows = [this] { return commands_->Tail().Following(); };
   connect(ListBox1, &LogView::activated, this, &TSDIAppForm::ListBox1DblClick);
+  connect(ListBox1, &LogView::userMoved, this, [this](bool toLastLine) { commands_->Tail().UserMoved(toLastLine); });
+  connect(ListBox1, &LogView::currentChanged, this, [this](int row) {
+    if (!QAccessible::isActive() || row < 0) return;
+    QAccessibleEvent focus(ListBox1, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+  });
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setFixedHeight(19);
   setStatusBar(StatusBar);
-  log_->onExplain = [this](const QString& reason) { StatusBar->showMessage(reason); };
   setAcceptDrops(true);
   BuildDialogs();
+  BuildRunControls();
+  BuildLogMenu();
   FormCreate();
+  Restore();
+  // The log has the focus from the start: arrows, Enter and Ctrl+C work without a click.
+  setFocusProxy(ListBox1);
+  ListBox1->setFocus();
 }
 
 TSDIAppForm::~TSDIAppForm() = default;
@@ -172,11 +202,14 @@ void TSDIAppForm::BuildMenus() {
   FileOpenItem = Command(kUnpackItem, kUnpackHint, 1,
                          &TSDIAppForm::FileOpen1Execute);
   FileOpenItem->setObjectName("FileOpenItem");
+  FileOpenItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   FileSaveItem = Command(kPackItem, kPackHint, 0,
                          &TSDIAppForm::FileSave1Execute);
   FileSaveItem->setObjectName("FileSaveItem");
+  FileSaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   FileExitItem = Command(kExitItem, kExitHint, -1, &TSDIAppForm::FileExit1Execute);
   FileExitItem->setObjectName("FileExitItem");
+  FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   File1->addAction(FileOpenItem);
   File1->addAction(FileSaveItem);
   N1 = File1->addSeparator();
@@ -189,6 +222,7 @@ void TSDIAppForm::BuildMenus() {
   HelpAboutItem = Command(kAboutItem, kAboutHint, -1,
                           &TSDIAppForm::HelpAbout1Execute);
   HelpAboutItem->setObjectName("HelpAboutItem");
+  HelpAboutItem->setShortcut(QKeySequence(Qt::Key_F1));
   Help1->addAction(HelpAboutItem);
 }
 
@@ -204,9 +238,10 @@ void TSDIAppForm::BuildToolBar() {
   addToolBar(Qt::TopToolBarArea, ToolBar1);
   // The buttons carry captions and hints of their own and run the menu items' commands.
   auto button = [this](const char* name, const QString& caption, const QString& hint, int glyph,
-                       QAction* command) {
+                       QAction* command, const char* accessibleName) {
     auto* tool = new QToolButton(ToolBar1);
     tool->setObjectName(name);
+    tool->setAccessibleName(accessibleName);
     tool->setText(caption);
     // The caption is never shown, so its "&" must not add a shortcut the menus do not have.
     tool->setShortcut(QKeySequence());
@@ -218,9 +253,8 @@ void TSDIAppForm::BuildToolBar() {
     ToolBar1->addWidget(tool);
     return tool;
   };
-  ToolButton1 = button("ToolButton1", kUnpackButton, kUnpackHint, 1, FileOpenItem);
-  ToolButton2 = button("ToolButton2", kPackButton, kPackHint, 0,
-                       FileSaveItem);
+  ToolButton1 = button("ToolButton1", kUnpackButton, kUnpackHint, 1, FileOpenItem, kUnpackName);
+  ToolButton2 = button("ToolButton2", kPackButton, kPackHint, 0, FileSaveItem, kPackName);
 }
 
 void TSDIAppForm::BuildDialogs() {
@@ -232,6 +266,108 @@ void TSDIAppForm::BuildDialogs() {
   for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
     connect(dialog, &QDialog::finished, this, [dialog] { HideCompleter(*dialog); });
   }
+}
+
+// The label takes the status bar's room and gives way to a hint while one shows; the bar and
+// the button stay at its right while a run goes on.
+void TSDIAppForm::BuildRunControls() {
+  RunLabel = new QLabel(StatusBar);
+  RunLabel->setObjectName("RunLabel");
+  RunLabel->setTextFormat(Qt::PlainText);
+  StatusBar->addWidget(RunLabel, 1);
+  RunProgress = new QProgressBar(StatusBar);
+  RunProgress->setObjectName("RunProgress");
+  RunProgress->setAccessibleName(kProgressName);
+  RunProgress->setFixedSize(160, 14);
+  RunProgress->setTextVisible(false);
+  RunProgress->hide();
+  StatusBar->addPermanentWidget(RunProgress);
+  CancelButton = new QPushButton(kCancelButton, StatusBar);
+  CancelButton->setObjectName("CancelButton");
+  CancelButton->setFixedHeight(17);
+  CancelButton->setFocusPolicy(Qt::TabFocus);
+  SetHint(*CancelButton, kCancelHint);
+  CancelButton->hide();
+  StatusBar->addPermanentWidget(CancelButton);
+  connect(CancelButton, &QPushButton::clicked, this, &TSDIAppForm::CancelRun);
+  CancelItem = new QAction(kCancelButton, this);
+  CancelItem->setObjectName("CancelItem");
+  CancelItem->setShortcut(QKeySequence(Qt::Key_Escape));
+  CancelItem->setEnabled(false);
+  connect(CancelItem, &QAction::triggered, this, &TSDIAppForm::CancelRun);
+  addAction(CancelItem);
+  poll_ = new QTimer(this);
+  poll_->setInterval(16);  // a frame: the log grows at the rate it can be seen
+  connect(poll_, &QTimer::timeout, this, [this] {
+    commands_->Poll();
+    log_->Publish();
+  });
+}
+
+void TSDIAppForm::BuildLogMenu() {
+  auto item = [this](const char* name, const QString& caption, const QString& hint, void (TSDIAppForm::*handler)()) {
+    QAction* action = Command(caption, hint, -1, handler);
+    action->setObjectName(name);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    ListBox1->addAction(action);
+    return action;
+  };
+  CopyItem = item("CopyItem", kCopyItem, kCopyHint, &TSDIAppForm::CopyLines);
+  CopyItem->setShortcut(QKeySequence::Copy);
+  OpenFolderItem = item("OpenFolderItem", kOpenFolderItem, kOpenFolderHint, &TSDIAppForm::OpenLineFolder);
+  ClearItem = item("ClearItem", kClearItem, kClearHint, &TSDIAppForm::ClearLog);
+  ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // What the menu offers depends on the line it opens on and on whether a run goes on.
+  ListBox1->installEventFilter(this);
+}
+
+void TSDIAppForm::CancelRun() { commands_->Cancel(); }
+
+void TSDIAppForm::CopyLines() {
+  const QString text = ListBox1->SelectedText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TSDIAppForm::OpenLineFolder() {
+  const int row = ListBox1->CurrentRow();
+  if (row >= 0) commands_->OpenLineFolder(log_->Model().LinkAt(row));
+}
+
+void TSDIAppForm::ClearLog() {
+  if (commands_->ClearLog()) log_->Clear();
+}
+
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox1 && event->type() == QEvent::ContextMenu) {
+    const int row = ListBox1->CurrentRow();
+    CopyItem->setEnabled(row >= 0);
+    OpenFolderItem->setEnabled(row >= 0 && log_->Model().LinkAt(row) > 0);
+    ClearItem->setEnabled(!commands_->Running() && log_->Model().LineCount() > 0);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// The window's place and the dialogs' files from the last time, where they still fit.
+void TSDIAppForm::Restore() {
+  SettingsStore& store = seams_.Settings();
+  LoadDialogFiles(store, *commands_);
+  if (const std::optional<WindowPlace> place = ParsePlace(store.Read(kPlaceKey))) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect area = screen->availableGeometry();
+      if (!PlaceShows(*place, area.x(), area.y(), area.width(), area.height())) continue;
+      setGeometry(place->left, place->top, place->width, place->height);
+      if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+      placed_ = true;
+      break;
+    }
+  }
+}
+
+void TSDIAppForm::Remember() {
+  SettingsStore& store = seams_.Settings();
+  SaveDialogFiles(store, *commands_);
+  const QRect place = isMaximized() ? normalGeometry() : geometry();
+  store.Write(kPlaceKey, PlaceText({place.x(), place.y(), place.width(), place.height(), isMaximized()}));
 }
 
 void TSDIAppForm::FormCreate() { commands_->FormCreate(); }
@@ -302,7 +438,30 @@ void TSDIAppForm::ShowStatus(const std::string& text) { StatusBar->showMessage(D
 
 void TSDIAppForm::CloseNow() { close(); }
 
-void TSDIAppForm::RunEnded() { log_->Publish(); }
+void TSDIAppForm::RunEnded() {
+  log_->Publish();
+  // Back to the log, so arrows and Enter work on its lines without a click.
+  if (isActiveWindow()) ListBox1->setFocus();
+}
+
+bool TSDIAppForm::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
+
+void TSDIAppForm::ShowRun(const RunState& state) {
+  if (state.running && !poll_->isActive()) poll_->start();
+  if (!state.running) poll_->stop();
+  CancelItem->setEnabled(state.running && !state.cancelling);
+  CancelButton->setEnabled(state.running && !state.cancelling);
+  CancelButton->setVisible(state.running);
+  RunProgress->setVisible(state.running);
+  if (state.running) {
+    // Busy, without a figure, while a pack lists its folder.
+    RunProgress->setRange(0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
+    if (state.total >= 0) RunProgress->setValue(static_cast<int>(std::min(state.done, state.total)));
+    RunLabel->setText(state.cancelling ? QString(kCancelling) : QString::fromStdString(ProgressText(state.done, state.total)));
+  } else {
+    RunLabel->setText(DecodeBytes(state.held));
+  }
+}
 
 void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -322,6 +481,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Remember();
   FormClose();
   event->accept();
 }
@@ -330,6 +490,7 @@ void TSDIAppForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  if (placed_) return;
   if (const QScreen* screen = this->screen()) {
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }

@@ -17,6 +17,10 @@
 
 class QAction;
 class QFileDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -54,6 +58,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void SetAboutWindow(TForm1* about) { about_ = about; }
   LoggedFiles* Files() const { return commands_->Files(); }
   LogList& Log() { return *log_; }
+  WindowCommands& Commands() { return *commands_; }
   bool Running() const { return commands_->Running(); }
 
   std::array<QIcon, 2> ImageList1;  // 0 pack, 1 unpack
@@ -72,6 +77,15 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   QAction* HelpAboutItem = nullptr;
   QFileDialog* OpenDialog = nullptr;
   QFileDialog* SaveDialog = nullptr;
+  // A run under way: its progress, and the way to stop it.
+  QLabel* RunLabel = nullptr;  // "N of M", or what the last run left to read
+  QProgressBar* RunProgress = nullptr;
+  QPushButton* CancelButton = nullptr;
+  QAction* CancelItem = nullptr;  // Escape
+  // The log's context menu.
+  QAction* CopyItem = nullptr;
+  QAction* OpenFolderItem = nullptr;
+  QAction* ClearItem = nullptr;
 
  public slots:
   void FormCreate();
@@ -81,12 +95,17 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ListBox1DblClick();
+  void CancelRun();
+  void CopyLines();
+  void OpenLineFolder();
+  void ClearLog();
   // Files from the desktop (the command line or a drop), each as if chosen in its dialog:
   // an archive is unpacked, an index file packed; anything else gets a line and no more.
   void RunFiles(const QStringList& paths);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -95,6 +114,10 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void BuildMenus();
   void BuildToolBar();
   void BuildDialogs();
+  void BuildRunControls();
+  void BuildLogMenu();
+  void Restore();
+  void Remember();
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (TSDIAppForm::*handler)());
   // What the shared commands ask of this window.
@@ -105,13 +128,17 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void ShowStatus(const std::string& text) override;
   void CloseNow() override;
   void RunEnded() override;
+  bool AskToCancel() override;
+  void ShowRun(const RunState& state) override;
 
   UiSeams& seams_;
   FileSystem& fs_;
   std::unique_ptr<LogList> log_;
   std::unique_ptr<WindowCommands> commands_;
   TForm1* about_ = nullptr;
+  QTimer* poll_ = nullptr;
   bool shownOnce_ = false;
+  bool placed_ = false;  // a remembered place was used
 };
 
 }  // namespace quarnel

@@ -20,9 +20,14 @@ QString DecodeBytes(std::string_view bytes) {
   return text;
 }
 
-void LogModel::Append(std::string_view text, std::int32_t link) {
-  texts_.emplace_back(text);
-  links_.push_back(link);
+void LogModel::Append(std::string_view text, std::int32_t link) { lines_.Append(text, link); }
+
+void LogModel::Clear() {
+  beginResetModel();
+  lines_.Clear();
+  std::map<int, std::string>().swap(reasons_);
+  shown_ = 0;
+  endResetModel();
 }
 
 void LogModel::Explain(int row, std::string_view reason) {
@@ -38,10 +43,6 @@ void LogModel::Publish() {
   endInsertRows();
 }
 
-std::int32_t LogModel::LinkAt(int row) const {
-  return row >= 0 && row < LineCount() ? links_[static_cast<std::size_t>(row)] : 0;
-}
-
 int LogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 QVariant LogModel::data(const QModelIndex& index, int role) const {
@@ -50,7 +51,7 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return DecodeBytes(TextAt(index.row()));
     case kLinkRole: return LinkAt(index.row());
     case LogView::kAsciiLengthRole: {
-      const std::string& text = TextAt(index.row());
+      const std::string_view text = TextAt(index.row());
       const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
       return ascii ? QVariant(static_cast<qlonglong>(text.size())) : QVariant();
     }
@@ -83,7 +84,13 @@ void LogList::Publish() {
   if (selectRow_ < 0) return;
   const int row = selectRow_;
   selectRow_ = -1;
-  view_.SetCurrentRow(row);
+  if (!follows || follows()) view_.SetCurrentRow(row);
+}
+
+void LogList::Clear() {
+  selectRow_ = -1;
+  view_.SetCurrentRow(-1);
+  model_.Clear();
 }
 
 void LogList::ProcessPendingEvents() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "log_view.h"
 #include "quarnel/operation_log.h"
 
@@ -27,9 +28,12 @@ class LogModel final : public QAbstractListModel {
   // one insertion per repaint rather than one per line.
   void Append(std::string_view text, std::int32_t link);
   void Publish();
-  int LineCount() const { return static_cast<int>(texts_.size()); }
-  std::int32_t LinkAt(int row) const;
-  const std::string& TextAt(int row) const { return texts_.at(static_cast<std::size_t>(row)); }
+  int LineCount() const { return lines_.Count(); }
+  std::int32_t LinkAt(int row) const { return lines_.Link(row); }
+  std::string_view TextAt(int row) const { return lines_.Text(row); }
+  // Every line and reason goes, and their memory.
+  void Clear();
+  std::size_t Bytes() const { return lines_.Bytes(); }
   // Why a run ended at this line; shown as the line's tooltip.
   void Explain(int row, std::string_view reason);
 
@@ -37,8 +41,7 @@ class LogModel final : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::vector<std::string> texts_;
-  std::vector<std::int32_t> links_;
+  LogLines lines_;
   std::map<int, std::string> reasons_;
   int shown_ = 0;
 };
@@ -59,11 +62,13 @@ class LogList final : public OperationLog {
   // Pumps the event queue, but at most once a frame: the window stays live and a large
   // archive is not slowed down by repaints nobody can see.
   void ProcessPendingEvents() override;
-  // Shows what is still pending; called when a run ends.
+  // Shows what is still pending, and selects the last line while `follows` says so.
   void Publish();
+  void Clear();
 
   LogModel& Model() { return model_; }
   std::function<void(const QString&)> onExplain;
+  std::function<bool()> follows;  // the follow-the-tail rule
 
  private:
   LogView& view_;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -29,12 +30,20 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  // A scroll the user made (bar, wheel, keys on the bar): whether the last line shows once
+  // the action has moved the bar.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      emit userMoved(verticalScrollBar()->value() >= verticalScrollBar()->maximum());
+    }, Qt::QueuedConnection);
+  });
 }
 
 void LogView::setModel(QAbstractItemModel* model) {
   model_ = model;
   connect(model_, &QAbstractItemModel::rowsInserted, this, &LogView::RowsInserted);
   connect(model_, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(model_, &QAbstractItemModel::modelReset, this, &LogView::Reset);
   RowsInserted(QModelIndex(), 0, Rows() - 1);
 }
 
@@ -76,6 +85,14 @@ void LogView::RowsInserted(const QModelIndex& parent, int first, int last) {
   viewport()->update();
 }
 
+void LogView::Reset() {
+  current_ = anchor_ = -1;
+  widest_ = 0;
+  UpdateScrollBars();
+  viewport()->update();
+  emit cleared();
+}
+
 void LogView::UpdateScrollBars() {
   verticalScrollBar()->setRange(0, std::max(0, Rows() - VisibleRows()));
   verticalScrollBar()->setPageStep(VisibleRows());
@@ -83,14 +100,31 @@ void LogView::UpdateScrollBars() {
   horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
+QString LogView::SelectedText() const {
+  if (current_ < 0) return {};
+  QStringList lines;
+  for (int row = FirstSelected(); row <= LastSelected(); ++row) lines << TextAt(row);
+  return lines.join('\n') + '\n';
+}
+
+void LogView::UserSelects(int row, bool extend) {
+  const int anchor = anchor_;
+  SetCurrentRow(row);
+  if (extend && anchor >= 0 && current_ >= 0) anchor_ = anchor;
+  emit userMoved(current_ >= 0 && current_ == Rows() - 1);
+}
+
 void LogView::SetCurrentRow(int row) {
+  const int before = current_;
   current_ = row >= 0 && row < Rows() ? row : -1;
+  anchor_ = current_;
   if (current_ >= 0) {
     const int top = verticalScrollBar()->value();
     if (current_ < top) verticalScrollBar()->setValue(current_);
     if (current_ >= top + VisibleRows()) verticalScrollBar()->setValue(current_ - VisibleRows() + 1);
   }
   viewport()->update();
+  if (current_ != before) emit currentChanged(current_);
 }
 
 int LogView::RowAt(int y) const {
@@ -107,7 +141,7 @@ void LogView::paintEvent(QPaintEvent*) {
   const QPalette colours = palette();
   for (int row = top; row < last; ++row) {
     const QRect line(0, (row - top) * kRowHeight, viewport()->width(), kRowHeight);
-    if (row == current_) {
+    if (current_ >= 0 && row >= FirstSelected() && row <= LastSelected()) {
       painter.fillRect(line, colours.brush(QPalette::Highlight));
       painter.setPen(colours.color(QPalette::HighlightedText));
     } else {
@@ -124,12 +158,15 @@ void LogView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
-  SetCurrentRow(RowAt(event->position().toPoint().y()));
+  const int row = RowAt(event->position().toPoint().y());
+  // A right click on a selected line keeps the selection for the context menu.
+  if (event->button() == Qt::RightButton && row >= FirstSelected() && row <= LastSelected() && row >= 0) return;
+  UserSelects(row, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
   const int row = RowAt(event->position().toPoint().y());
-  SetCurrentRow(row);
+  UserSelects(row, false);
   if (row >= 0) emit activated(row);
 }
 
@@ -151,7 +188,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: QAbstractScrollArea::keyPressEvent(event); return;
     default: event->ignore(); return;
   }
-  if (rows > 0) SetCurrentRow(row);
+  if (rows > 0) UserSelects(row, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 // A line's tooltip: why a run ended there, where the log says so, or else the whole line when

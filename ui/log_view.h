@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QModelIndex>
 
+#include <algorithm>
+
 class QAbstractItemModel;
 
 namespace quarnel {
@@ -25,12 +27,24 @@ class LogView final : public QAbstractScrollArea {
   // The selected line, or -1 when none is.
   int CurrentRow() const { return current_; }
   void SetCurrentRow(int row);  // -1 clears it; a line is also scrolled into view
+  // The selected lines run from the anchor (where Shift was not held) to the current line.
+  int FirstSelected() const { return std::min(anchor_, current_); }
+  int LastSelected() const { return std::max(anchor_, current_); }
+  // The selected lines as text, a line each.
+  QString SelectedText() const;
   int RowAt(int y) const;       // in the viewport; -1 below the last line
   int WidestLine() const { return widest_; }
 
  signals:
   // A double-click on a line, or Enter or Return on the selected one.
   void activated(int row);
+  // The user moved the selection (true when to the last line) or scrolled (true when the
+  // last line is in view afterwards); the program's own moves say nothing.
+  void userMoved(bool toLastLine);
+  // The selection moved, by the user or the program: for assistive technology.
+  void currentChanged(int row);
+  // Every line is gone.
+  void cleared();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +56,8 @@ class LogView final : public QAbstractScrollArea {
 
  private:
   void RowsInserted(const QModelIndex& parent, int first, int last);
+  void Reset();
+  void UserSelects(int row, bool extend);
   void UpdateScrollBars();
   int Rows() const;
   int VisibleRows() const;
@@ -49,6 +65,7 @@ class LogView final : public QAbstractScrollArea {
 
   QAbstractItemModel* model_ = nullptr;
   int current_ = -1;
+  int anchor_ = -1;
   int widest_ = 0;  // in pixels, over every line so far
 };
 

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QSettings>
 #include <QStringDecoder>
 
 namespace quarnel {
@@ -47,6 +48,33 @@ bool UiSeams::HasApplicationFor(const QString& path) {
 
 void UiSeams::Warn(QWidget* owner, const QString& title, const QString& text) {
   QMessageBox::warning(owner, title, text, QMessageBox::Ok);
+}
+
+bool UiSeams::Ask(QWidget* owner, const QString& title, const QString& text) {
+  return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+namespace {
+
+// QSettings, under the organisation and program names: ~/.config/Quarnel/Quarnel.conf on
+// Linux. Paths are kept as their bytes.
+class QtSettingsStore final : public SettingsStore {
+ public:
+  std::string Read(const char* key) override { return settings_.value(key).toByteArray().toStdString(); }
+  void Write(const char* key, const std::string& value) override {
+    settings_.setValue(key, QByteArray::fromStdString(value));
+  }
+
+ private:
+  QSettings settings_{"Quarnel", "Quarnel"};
+};
+
+}  // namespace
+
+SettingsStore& UiSeams::Settings() {
+  static QtSettingsStore store;
+  return store;
 }
 
 UiSeams& DesktopSeams() {

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+#include "remembered.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -21,6 +23,10 @@ class UiSeams {
   // False when the desktop can tell that no program is set to open a file of this type.
   virtual bool HasApplicationFor(const QString& path);
   virtual void Warn(QWidget* owner, const QString& title, const QString& text);
+  // A Yes/No question; true for Yes.
+  virtual bool Ask(QWidget* owner, const QString& title, const QString& text);
+  // Where the window's place and the dialogs' files are kept between starts.
+  virtual SettingsStore& Settings();
 };
 
 UiSeams& DesktopSeams();

@@ -2,11 +2,16 @@
 // shown and closed.
 #include "commands.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 #include "archive_builder.h"
 #include "faulty_file_system.h"
+#include "gate.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -18,6 +23,7 @@ class FakeWindow final : public WindowSide {
  public:
   std::optional<std::string> ChooseArchive(const std::string& last) override {
     asked.push_back("archive after [" + last + "]");
+    if (duringChoice) duringChoice();
     return Next();
   }
   std::optional<std::string> ChooseIndex(const SaveStart& start) override {
@@ -32,6 +38,11 @@ class FakeWindow final : public WindowSide {
   void ShowStatus(const std::string& text) override { status = text; }
   void CloseNow() override { ++closes; }
   void RunEnded() override { ++runsEnded; }
+  bool AskToCancel() override {
+    ++cancelQuestions;
+    return cancelAnswer;
+  }
+  void ShowRun(const RunState& state) override { shown.push_back(state); }
 
   std::vector<std::optional<std::string>> choices;  // nothing: the person cancels
   std::vector<std::string> asked, opened, errors;
@@ -39,6 +50,10 @@ class FakeWindow final : public WindowSide {
   bool openWorks = true;
   int closes = 0;
   int runsEnded = 0;
+  bool cancelAnswer = false;
+  int cancelQuestions = 0;
+  std::vector<RunState> shown;
+  std::function<void()> duringChoice;  // as a modal dialog would, on the window's thread
 
  private:
   std::optional<std::string> Next() {
@@ -52,6 +67,29 @@ class FakeWindow final : public WindowSide {
 class CommandFlow : public ::testing::Test {
  protected:
   CommandFlow() { commands.FormCreate(); }
+  // A test that failed with a run at the gate: the run goes on, so the commands can wait for it.
+  ~CommandFlow() override { gate.Open(); }
+  // The window's timer, until every run has ended.
+  void Finish() {
+    while (commands.Running()) {
+      commands.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // The first run's first member waits at the gate, written but not yet named (the index
+  // is named first).
+  void HoldFirstCopy() {
+    disk.onCall = [this](const char* name) {
+      if (std::string(name) != "NameUnnamed" || ++named_ != 2) return;
+      gate.Hold();
+    };
+  }
+  std::size_t Index(const std::string& text) const {
+    for (std::size_t i = 0; i < log.lines.size(); ++i) {
+      if (log.lines[i].text == text) return i;
+    }
+    return log.lines.size();
+  }
   int Count(const std::string& text) const {
     int n = 0;
     for (const auto& line : log.lines) n += line.text == text;
@@ -61,6 +99,8 @@ class CommandFlow : public ::testing::Test {
   FakeWindow window;
   testing::RecordingLog log;
   testing::FaultyFileSystem disk;
+  testing::Gate gate;
+  std::atomic<int> named_{0};
   WindowCommands commands{window, log, disk};
 };
 
@@ -81,7 +121,9 @@ TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
   WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}}));
   window.choices = {dir / "car.viv", dir / "car/car.idx"};
   commands.Unpack();
+  Finish();
   commands.Pack();
+  Finish();
   EXPECT_EQ(window.asked.back(), "index in [" + (dir / "car") + "] as [car.idx]");
   EXPECT_EQ(Count("All files processed."), 1);
   EXPECT_EQ(Count("All files imported and Viv-file written to disk."), 1);
@@ -101,48 +143,130 @@ TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
   EXPECT_EQ(window.errors, (std::vector<std::string>{box, box}));
 }
 
-TEST_F(CommandFlow, ACloseDuringARunWaitsForItsEnd) {
-  WriteWholeFile(dir / "car.viv", testing::BuildArchive(testing::GenerateMembers(1, 10, 0, 10)));
-  bool asked = false;
-  disk.onCall = [&](const char* name) {
-    if (asked || std::string(name) != "CopyRange") return;
-    asked = true;
-    EXPECT_FALSE(commands.AskToClose());
-    EXPECT_EQ(window.status, "Quarnel closes when the run under way has ended ...");
-    EXPECT_EQ(window.closes, 0);
-  };
+TEST_F(CommandFlow, ACloseDuringARunAsksAndCancelsItWhenTheUserSaysSo) {
+  const std::vector<testing::Member> members = testing::GenerateMembers(1, 10, 70000, 80000);
+  WriteWholeFile(dir / "car.viv", testing::BuildArchive(members));
+  HoldFirstCopy();
   window.choices = {dir / "car.viv"};
   commands.Unpack();
-  EXPECT_TRUE(asked);
+  ASSERT_TRUE(gate.AwaitReached());
+  EXPECT_FALSE(commands.AskToClose());  // the user says to go on
+  EXPECT_EQ(window.cancelQuestions, 1);
+  window.cancelAnswer = true;
+  EXPECT_FALSE(commands.AskToClose());
+  EXPECT_EQ(window.status, "Quarnel closes when the run under way has ended ...");
+  EXPECT_EQ(window.closes, 0);
+  gate.Open();
+  Finish();
   EXPECT_EQ(window.closes, 1);
-  EXPECT_EQ(Count("All files processed."), 1);
+  EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  // Stopped after the member being written, which is whole.
+  EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.idx", members[0].name}));
+  EXPECT_EQ(testing::ReadWholeFile(dir / "car/" + members[0].name), members[0].data);
+  EXPECT_TRUE(window.errors.empty());  // a cancelled run is no failure
   EXPECT_TRUE(commands.AskToClose());
 }
 
-TEST_F(CommandFlow, FilesFromADropRunInOrderAndWaitForTheRunUnderWay) {
-  const std::string archive = testing::BuildArchive({{"a", "1"}});
+TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
+  const std::string archive = testing::BuildArchive(testing::GenerateMembers(2, 5, 0, 100));
   WriteWholeFile(dir / "first.viv", archive);
   WriteWholeFile(dir / "second.VIV", archive);
+  WriteWholeFile(dir / "third.viv", archive);
   WriteWholeFile(dir / "notes.txt", "words");
-  bool dropped = false;
-  disk.onCall = [&](const char* name) {
-    if (dropped || std::string(name) != "CopyRange") return;
-    dropped = true;
-    commands.RunFiles({dir / "second.VIV", dir / "notes.txt"});
-    EXPECT_EQ(Count("All files processed."), 0);  // waits for the run under way
-  };
+  HoldFirstCopy();
   commands.RunFiles({dir / "first.viv"});
-  EXPECT_TRUE(dropped);
-  EXPECT_EQ(Count("All files processed."), 2);
-  EXPECT_EQ(log.lines.back().text, "*** ERROR: Neither a Viv-file nor an Idx-file: " + (dir / "notes.txt"));
-  EXPECT_EQ(commands.LastArchive(), dir / "second.VIV");
+  ASSERT_TRUE(gate.AwaitReached());
+  commands.RunFiles({dir / "second.VIV", dir / "notes.txt"});
+  window.choices = {dir / "third.viv"};
+  commands.Unpack();
+  EXPECT_TRUE(commands.Waiting());
+  commands.Poll();
+  EXPECT_EQ(Index("All files processed."), log.lines.size());  // nothing past the first lines yet
+  gate.Open();
+  Finish();
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < log.lines.size(); ++i) {
+    if (log.lines[i].text.rfind("File: (", 0) == 0) starts.push_back(i);
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  // Each run's lines are whole and in the order the files came: first, second, the line for
+  // the notes, third.
+  EXPECT_NE(log.lines[starts[0]].text.find("first.viv"), std::string::npos);
+  EXPECT_NE(log.lines[starts[1]].text.find("second.VIV"), std::string::npos);
+  EXPECT_EQ(log.lines[starts[2] - 1].text, "*** ERROR: Neither a Viv-file nor an Idx-file: " + (dir / "notes.txt"));
+  EXPECT_NE(log.lines[starts[2]].text.find("third.viv"), std::string::npos);
+  for (std::size_t run = 0; run < 3; ++run) {
+    EXPECT_EQ(log.lines[starts[run] + 4 + 5].text, "All files processed.") << run;
+  }
+  EXPECT_EQ(commands.LastArchive(), dir / "third.viv");
   // After the window has closed, nothing runs.
   commands.FormClose();
   const std::size_t before = log.lines.size();
   window.choices = {dir / "first.viv"};
   commands.Unpack();
   commands.RunFiles({dir / "first.viv"});
+  Finish();
   EXPECT_EQ(log.lines.size(), before);
+}
+
+TEST_F(CommandFlow, AModalWindowDuringARunDoesNotStopIt) {
+  WriteWholeFile(dir / "car.viv", testing::BuildArchive(testing::GenerateMembers(3, 200, 0, 100)));
+  commands.RunFiles({dir / "car.viv"});
+  // The Open dialog is open on the window's thread, which neither polls nor returns meanwhile.
+  bool ranToTheEnd = false;
+  window.duringChoice = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (commands.State().done < 200 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ranToTheEnd = commands.State().done == 200;
+  };
+  commands.Unpack();  // cancelled in the dialog
+  EXPECT_TRUE(ranToTheEnd);
+  Finish();
+  EXPECT_EQ(Count("All files processed."), 1);
+  ASSERT_FALSE(window.shown.empty());
+  EXPECT_FALSE(window.shown.back().running);
+  EXPECT_EQ(window.shown.back().done, 200);
+  EXPECT_EQ(window.shown.back().total, 200);
+}
+
+TEST_F(CommandFlow, AFailedRunEndsWithABoxAndItsReasonStaysUntilTheNextRun) {
+  WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
+  WriteWholeFile(dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
+  commands.RunFiles({dir / "big4.viv"});
+  Finish();
+  ASSERT_EQ(window.errors.size(), 1u);
+  EXPECT_EQ(window.errors[0].rfind("Quarnel could not finish with\n" + (dir / "big4.viv") + "\n\n", 0), 0u);
+  EXPECT_NE(window.errors[0].find("BIG4"), std::string::npos);
+  EXPECT_NE(window.shown.back().held.find("BIG4"), std::string::npos);
+  commands.RunFiles({dir / "good.viv"});
+  EXPECT_EQ(commands.State().held, "");  // gone as the next run starts
+  Finish();
+  EXPECT_EQ(window.errors.size(), 1u);
+
+  // Several files: one box at the end, listing the failures.
+  commands.RunFiles({dir / "big4.viv", dir / "good.viv", dir / "big4.viv"});
+  Finish();
+  ASSERT_EQ(window.errors.size(), 2u);
+  EXPECT_EQ(window.errors[1].rfind("2 of 3 files could not be finished:", 0), 0u) << window.errors[1];
+}
+
+TEST_F(CommandFlow, CancelStopsAfterTheMemberAndClearWaitsForTheRun) {
+  const std::vector<testing::Member> members = testing::GenerateMembers(4, 10, 70000, 80000);
+  WriteWholeFile(dir / "car.viv", testing::BuildArchive(members));
+  HoldFirstCopy();
+  commands.RunFiles({dir / "car.viv"});
+  ASSERT_TRUE(gate.AwaitReached());
+  EXPECT_FALSE(commands.ClearLog());
+  commands.Cancel();
+  EXPECT_TRUE(window.shown.back().cancelling);
+  gate.Open();
+  Finish();
+  EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  EXPECT_EQ(commands.Files()->Count(), 2);
+  EXPECT_TRUE(commands.ClearLog());
+  EXPECT_EQ(commands.Files()->Count(), 1);
 }
 
 }  // namespace

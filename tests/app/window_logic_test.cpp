@@ -16,13 +16,13 @@ TEST(WindowLogic, ThePackDialogStartsWhereTheLastUnpackWrote) {
   struct Case { std::string archive; std::string folder; std::string file; };
   const std::string s(1, kNativeRules.separator);
   const Case cases[] = {
-      {"", s, ".idx"},  // before any unpack
+      {"", s + "home", ""},  // before any unpack: home, no name
       {s + "g" + s + "car.viv", s + "g" + s + "car", "car.idx"},
       {s + "g" + s + "nfs.3" + s + "car.viv", s + "g" + s + "nfs.3" + s + "car", "car.idx"},
       {s + "g" + s + "a.b.viv", s + "g" + s + "a", "a.idx"},
   };
   for (const Case& c : cases) {
-    const SaveStart start = DeriveSaveStart(c.archive);
+    const SaveStart start = DeriveSaveStart(c.archive, s + "home");
     EXPECT_EQ(start.folder, c.folder) << c.archive;
     EXPECT_EQ(start.fileName, c.file) << c.archive;
   }
@@ -69,26 +69,38 @@ TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
 
 // Runs nest through pending events; a close or a drop that arrives during one waits for the
 // outermost to end.
-TEST(WindowLogic, RunsKeepCloseAndDropWaitingUntilTheyEnd) {
-  RunBookkeeping runs;
-  EXPECT_TRUE(runs.MayCloseNow());
-  EXPECT_EQ(runs.Arrived({"a.viv"}), std::vector<std::string>{"a.viv"});
+TEST(WindowLogic, TheTailIsFollowedUntilTheUserMovesAwayAndAgainFromTheLastLine) {
+  TailFollowing tail;
+  EXPECT_TRUE(tail.Following());
+  tail.UserMoved(false);  // a click higher up, Ctrl+Home, the scroll bar
+  EXPECT_FALSE(tail.Following());
+  tail.UserMoved(true);  // End, or scrolled back to the bottom
+  EXPECT_TRUE(tail.Following());
+  tail.UserMoved(false);
+  tail.RunStarted();
+  EXPECT_TRUE(tail.Following());
+}
 
-  runs.Begin();
-  EXPECT_TRUE(runs.Arrived({"b.viv", "c.idx"}).empty());
-  runs.Begin();  // a second command started from pending events
-  EXPECT_FALSE(runs.MayCloseNow());
-  EXPECT_TRUE(runs.ClosePending());
-  EXPECT_TRUE(runs.TakeWaiting().empty());
-  EXPECT_FALSE(runs.End());  // the inner run: the outer still goes on
-  EXPECT_TRUE(runs.Running());
-  EXPECT_TRUE(runs.End());   // now the close is due
-  EXPECT_FALSE(runs.ClosePending());
-  EXPECT_EQ(runs.TakeWaiting(), (std::vector<std::string>{"b.viv", "c.idx"}));
-  EXPECT_TRUE(runs.TakeWaiting().empty());
-
-  runs.Begin();
-  EXPECT_FALSE(runs.End());  // no close was asked for
+TEST(WindowLogic, FailuresMakeOneBoxForOneRunAndOneListForABatch) {
+  RunFailures failures;
+  failures.Ran();
+  EXPECT_EQ(failures.TakeReport(), "");
+  failures.Ran();
+  failures.Failed("/m/car.viv", "its tag is BIG4, not BIGF");
+  EXPECT_EQ(failures.TakeReport(), "Quarnel could not finish with\n/m/car.viv\n\nits tag is BIG4, not BIGF");
+  EXPECT_EQ(failures.TakeReport(), "");  // a new stretch
+  for (int i = 0; i < 25; ++i) {
+    failures.Ran();
+    failures.Failed("/m/" + std::to_string(i) + ".viv", "cut short");
+  }
+  failures.Ran();
+  const std::string report = failures.TakeReport();
+  EXPECT_EQ(report.rfind("25 of 26 files could not be finished:\n\n/m/0.viv\n    cut short\n", 0), 0u) << report;
+  EXPECT_NE(report.find("/m/19.viv"), std::string::npos);
+  EXPECT_EQ(report.find("/m/20.viv"), std::string::npos);
+  EXPECT_NE(report.find("and 5 more"), std::string::npos);
+  EXPECT_EQ(ProgressText(12, 5000), "12 of 5000");
+  EXPECT_EQ(ProgressText(0, -1), "");
 }
 
 TEST(WindowLogic, TheSplashCountsDownAndAboutCountsLonger) {

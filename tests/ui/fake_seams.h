@@ -6,10 +6,15 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <map>
+#include <string>
 #include <functional>
 #include <optional>
 
+#include "SDIMAIN.h"
 #include "seams.h"
+
+#include <QTest>
 
 namespace quarnel::testing {
 
@@ -20,6 +25,13 @@ struct SeenDialog {
   QString directory;
   QStringList selectedFiles;
   QFileDialog::FileMode mode;
+};
+
+class MemorySettings final : public SettingsStore {
+ public:
+  std::string Read(const char* key) override { return values[key]; }
+  void Write(const char* key, const std::string& value) override { values[key] = value; }
+  std::map<std::string, std::string> values;
 };
 
 class FakeSeams final : public UiSeams {
@@ -38,6 +50,11 @@ class FakeSeams final : public UiSeams {
     warnings.push_back(title + "|" + text);
     if (whileWarning) whileWarning();
   }
+  bool Ask(QWidget*, const QString& title, const QString& text) override {
+    questions.push_back(title + "|" + text);
+    return answer;
+  }
+  SettingsStore& Settings() override { return settings; }
   bool HasApplicationFor(const QString& path) override {
     asked.push_back(path);
     return !noApplication;
@@ -50,6 +67,9 @@ class FakeSeams final : public UiSeams {
   QStringList asked;                   // the files HasApplicationFor was asked about
   std::vector<SeenDialog> seen;
   QStringList warnings;  // "title|text"
+  QStringList questions;  // "title|text"
+  bool answer = false;
+  MemorySettings settings;
 };
 
 // Catches what the desktop would open, through QDesktopServices' URL handlers.
@@ -62,6 +82,15 @@ class UrlCatcher final : public QObject {
  public slots:
   void Catch(const QUrl& url) { opened << url; }
 };
+
+}  // namespace quarnel::testing
+
+namespace quarnel::testing {
+
+// Lets the window's timer hand on every run's lines until no run goes on or waits.
+inline void FinishRuns(TSDIAppForm& window) {
+  for (int i = 0; i < 20000 && (window.Running() || window.Commands().Waiting()); ++i) QTest::qWait(1);
+}
 
 }  // namespace quarnel::testing
 

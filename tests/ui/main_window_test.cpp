@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QAbstractItemView>
@@ -12,19 +14,44 @@
 #include <QToolTip>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
 
 #include "SDIMAIN.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
+#include "gate.h"
 #include "faulty_file_system.h"
 
 namespace quarnel {
 
 using testing::FakeSeams;
+
+// A window whose first run is held at its first member (written, not yet named) until the
+// gate opens, so the test acts while the run goes on.
+struct HeldWindow {
+  HeldWindow() {
+    disk.onCall = [this](const char* name) {
+      if (std::string(name) == "NameUnnamed" && ++named == 2) gate.Hold();
+    };
+    window.show();
+  }
+  ~HeldWindow() { gate.Open(); }  // before the window waits for its run
+  FakeSeams seams;
+  testing::FaultyFileSystem disk;
+  testing::Gate gate;
+  std::atomic<int> named{0};
+  TSDIAppForm window{seams, disk};
+};
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -115,15 +142,19 @@ class MainWindowTest : public QObject {
     TSDIAppForm window(seams);
     seams.choices = {QString()};
     window.FileSave1Execute();
+    testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().title, QString(kSaveTitle));
-    QCOMPARE(seams.seen.back().directory, QString("/"));
-    QCOMPARE(QFileInfo(seams.seen.back().selectedFiles.value(0)).fileName(), QString(".idx"));
+    // Before any unpack: the home folder, and no name to take for an index.
+    QCOMPARE(seams.seen.back().directory, QDir::homePath());
+    QVERIFY(!seams.seen.back().selectedFiles.value(0).endsWith(".idx"));
     QCOMPARE(Lines(window), QStringList());
 
     testing::WriteWholeFile(*dir / "CAR.VIV", testing::BuildArchive({{"a", "1"}}, PackKind::Car));
     seams.choices = {Dir("CAR.VIV"), QString()};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     window.FileSave1Execute();
+    testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("CAR"));
     QCOMPARE(seams.seen.back().selectedFiles.value(0), Dir("CAR/CAR.idx"));
     QCOMPARE(SaveDialogStart("/g/nfs.3/car.viv").folder, QString("/g/nfs.3/car"));
@@ -134,11 +165,13 @@ class MainWindowTest : public QObject {
     TSDIAppForm window(seams);
     seams.choices = {QString()};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     QCOMPARE(Lines(window), QStringList());
 
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
     seams.choices = {Dir("car.viv"), Dir("car/car.idx")};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().title, QString(kOpenTitle));
     QStringList lines = Lines(window);
     QCOMPARE(lines.size(), 9);
@@ -150,6 +183,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
 
     window.FileSave1Execute();
+    testing::FinishRuns(window);
     lines = Lines(window);
     QCOMPARE(lines.last(), QString());
     QVERIFY(lines.contains("All files imported and Viv-file written to disk."));
@@ -168,13 +202,29 @@ class MainWindowTest : public QObject {
     testing::WriteWholeFile(*dir / "deep.viv", testing::BuildArchive({{"a", "1"}, {"a/x", "2"}}));
     seams.choices = {Dir("deep.viv")};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     const QStringList lines = Lines(window);
     QCOMPARE(lines.last(), QString("FATAL ERROR:  unknown error occured in extracting process ..."));
     LogModel& model = window.Log().Model();
     const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
     QCOMPARE(tip, "the member \"a/x\" needs the folder " + Dir("deep/a") + ", where a file stands");
-    QCOMPARE(window.StatusBar->currentMessage(), tip);
     QVERIFY(model.data(model.index(0), Qt::ToolTipRole).isNull());
+    // The reason stays in the status bar; a hint shows over it and gives it back.
+    QCOMPARE(window.RunLabel->text(), tip);
+    window.show();
+    window.StatusBar->showMessage("a hint");
+    QVERIFY(!window.RunLabel->isVisible());
+    window.StatusBar->clearMessage();
+    QVERIFY(window.RunLabel->isVisible());
+    QCOMPARE(window.RunLabel->text(), tip);
+    // The run ended with a box naming the file and the reason.
+    QCOMPARE(seams.warnings, QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});
+    // Gone once the next run starts.
+    testing::WriteWholeFile(*dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
+    window.RunFiles({Dir("good.viv")});
+    QCOMPARE(window.RunLabel->text(), QString());
+    testing::FinishRuns(window);
+    QCOMPARE(window.RunLabel->text(), QString());
   }
 
   void linesShowEightBitNamesWithoutReplacementMarks() {
@@ -189,6 +239,7 @@ class MainWindowTest : public QObject {
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
     seams.choices = {Dir("car.viv")};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     testing::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
     for (const int row : {0, 5, 7}) {  // a message line, the closing line, a blank line
@@ -211,29 +262,57 @@ class MainWindowTest : public QObject {
     QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga")});
   }
 
-  void closeDuringARunWaitsForItsEnd() {
+  // Closing during a run asks; No goes on, Yes cancels and closes once the run has stopped.
+  void closeDuringARunAsksToCancel() {
     for (const bool viaExit : {false, true}) {
-      FakeSeams seams;
-      testing::FaultyFileSystem disk;
-      TSDIAppForm window(seams, disk);
-      window.show();
-      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 0, 10)));
+      HeldWindow held;
+      auto& [seams, disk, gate, named, window] = held;
+      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
       std::filesystem::remove_all(*dir / "big");
-      int closes = 0;
-      disk.onCall = [&](const char* name) {
-        if (std::string(name) == "CopyRange" && closes++ == 10) {
-          viaExit ? window.FileExit1Execute() : (void)window.close();
-          QVERIFY(window.isVisible());
-          QVERIFY(window.Files() != nullptr);
-          QCOMPARE(window.StatusBar->currentMessage(), QString(kClosingAfterTheRun));
-        }
-      };
-      seams.choices = {Dir("big.viv")};
+        seams.choices = {Dir("big.viv")};
       window.FileOpen1Execute();
+      QVERIFY(gate.AwaitReached());
+      auto closeIt = [&] { viaExit ? window.FileExit1Execute() : (void)window.close(); };
+      closeIt();
+      QCOMPARE(seams.questions, QStringList{QString(kAskCancelTitle) + "|" + kAskCancelText});
+      QVERIFY(window.isVisible());
+      seams.answer = true;
+      closeIt();
+      QVERIFY(window.isVisible());
+      QVERIFY(window.Files() != nullptr);
+      QCOMPARE(window.StatusBar->currentMessage(), QString(kClosingAfterTheRun));
+      gate.Open();
+      testing::FinishRuns(window);
       QVERIFY(!window.isVisible());
       QVERIFY(window.Files() == nullptr);
-      QVERIFY(Lines(window).contains("All files processed."));
+      QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
     }
+  }
+
+  // While a run goes on, the status bar counts its members, and Escape stops it after the
+  // member being written.
+  void progressAndEscapeCancel() {
+    HeldWindow held;
+    auto& [seams, disk, gate, named, window] = held;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
+    window.RunFiles({Dir("big.viv")});
+    QVERIFY(gate.AwaitReached());
+    QTest::qWait(50);
+    QVERIFY(window.RunProgress->isVisible());
+    QVERIFY(window.CancelButton->isVisible());
+    QCOMPARE(window.RunLabel->text(), QString("1 of 50"));  // the member being written
+    QCOMPARE(window.RunProgress->maximum(), 50);
+    QTest::keyClick(window.ListBox1, Qt::Key_Escape);
+    QCOMPARE(window.RunLabel->text(), QString(kCancelling));
+    gate.Open();
+    testing::FinishRuns(window);
+    QVERIFY(!window.RunProgress->isVisible());
+    QVERIFY(!window.CancelButton->isVisible());
+    QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
+    std::vector<std::string> written = testing::NamesIn(*dir / "big");
+    QCOMPARE(written.size(), std::size_t{2});  // the index and the member being written
+    QVERIFY(seams.warnings.isEmpty());
   }
 
   // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
@@ -247,6 +326,7 @@ class MainWindowTest : public QObject {
     testing::WriteWholeFile(*dir / "notes.txt", "words");
     window.RunFiles({Dir("car.viv"), Dir("DASH.VIV"), Dir("tagged.bin"), Dir("notes.txt"),
                      Dir("missing.viv"), Dir("car/car.idx")});
+    testing::FinishRuns(window);
     const QStringList lines = Lines(window);
     QCOMPARE(lines.count("All files processed."), 3);
     QVERIFY(lines.contains("*** ERROR: Neither a Viv-file nor an Idx-file: " + Dir("notes.txt")));
@@ -256,34 +336,32 @@ class MainWindowTest : public QObject {
     QVERIFY(std::filesystem::exists(*dir / "tagged/tagged.idx"));
     // The last archive counts as chosen: the Pack dialog starts from it.
     window.FileSave1Execute();
+    testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("tagged"));
   }
 
   // A drop is taken like command-line files; one that arrives during a run waits for its end.
   void dropsRunAfterTheRunUnderWay() {
-    FakeSeams seams;
-    testing::FaultyFileSystem disk;
-    TSDIAppForm window(seams, disk);
-    window.show();
+    HeldWindow held;
+    auto& [seams, disk, gate, named, window] = held;
     testing::WriteWholeFile(*dir / "first.viv", testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
     testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
+    window.RunFiles({Dir("first.viv")});
+    QVERIFY(gate.AwaitReached());
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(Dir("second.viv"))});
-    bool droppedOnce = false;
-    disk.onCall = [&](const char* name) {
-      if (droppedOnce || std::string(name) != "CopyRange") return;
-      droppedOnce = true;
-      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(&window, &enter);
-      QVERIFY(enter.isAccepted());
-      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(&window, &drop);
-    };
-    window.RunFiles({Dir("first.viv")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QTest::qWait(20);
+    QVERIFY(!std::filesystem::exists(*dir / "second"));
+    gate.Open();
+    testing::FinishRuns(window);
     const QStringList lines = Lines(window);
     const int firstDone = lines.indexOf("All files processed.");
     const int secondStart = lines.indexOf("File: (" + Dir("") + ") second.viv");
-    QVERIFY(droppedOnce);
     QVERIFY(firstDone > 0);
     QVERIFY2(secondStart > firstDone, qPrintable(lines.mid(firstDone).join('|')));
     QVERIFY(std::filesystem::exists(*dir / "second/b"));
@@ -298,6 +376,7 @@ class MainWindowTest : public QObject {
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}, {"caf\xe9.tga", "y"}}));
     seams.choices = {Dir("car.viv")};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     testing::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
     window.ListBox1->SetCurrentRow(4);
@@ -333,6 +412,7 @@ class MainWindowTest : public QObject {
     testing::WriteWholeFile(*dir / name, "not an archive");
     seams.choices = {Dir(name.c_str())};
     window.FileOpen1Execute();
+    testing::FinishRuns(window);
     QVERIFY(window.ListBox1->horizontalScrollBar()->maximum() > 0);
     QWidget* viewport = window.ListBox1->viewport();
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
@@ -345,6 +425,7 @@ class MainWindowTest : public QObject {
       testing::WriteWholeFile(*dir / longer, "not an archive");
       seams.choices = {Dir(longer.c_str())};
       window.FileOpen1Execute();
+      testing::FinishRuns(window);
       int advance = 0;
       for (const QString& line : Lines(window)) {
         advance = std::max(advance, window.ListBox1->fontMetrics().horizontalAdvance(line));
@@ -395,28 +476,22 @@ class MainWindowTest : public QObject {
       testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(3, 400, 0, 10)));
       std::filesystem::remove_all(*dir / "big");
       EventCounter counter;
-      int copies = 0;
-      disk.onCall = [&](const char* name) {
-        if (std::string(name) != "CopyRange") return;
-        ++copies;
-        if (copies == 20 && withDialog) {
-          window.SaveDialog->setDirectory(Dir("big"));
-          window.SaveDialog->show();
-          QElapsedTimer loading;
-          loading.start();
-          while (loading.elapsed() < 300) QApplication::processEvents();
-          window.SaveDialog->reject();
-        }
-        if (copies == 20) qApp->installEventFilter(&counter);
-        // Slow enough for a watcher to notice each member.
-        if (copies > 20 && copies % 20 == 0) {
-          QElapsedTimer pause;
-          pause.start();
-          while (pause.elapsed() < 20) QApplication::processEvents();
-        }
+      // Slow enough for a watcher to notice each member.
+      disk.onCall = [](const char* name) {
+        if (std::string(name) == "CopyRange") std::this_thread::sleep_for(std::chrono::milliseconds(2));
       };
       seams.choices = {Dir("big.viv")};
       window.FileOpen1Execute();
+      if (withDialog) {
+        window.SaveDialog->setDirectory(Dir("big"));
+        window.SaveDialog->show();
+        QTest::qWait(300);
+        window.SaveDialog->reject();
+      } else {
+        QTest::qWait(300);
+      }
+      qApp->installEventFilter(&counter);
+      testing::FinishRuns(window);
       QElapsedTimer settling;
       settling.start();
       while (settling.elapsed() < 300) QApplication::processEvents();
@@ -425,6 +500,105 @@ class MainWindowTest : public QObject {
       calls[withDialog] = counter.calls;
     }
     QVERIFY2(calls[1] <= calls[0] + 5, qPrintable(QString("%1 events with the dialog, %2 without").arg(calls[1]).arg(calls[0])));
+  }
+
+  // New lines follow the tail only while the user stays on it; End comes back to it. Copy
+  // takes the selected lines, Clear empties the log and the registry.
+  void theLogCanBeReadBackCopiedAndCleared() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto add = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        window.Log().AppendLine("line " + std::to_string(window.Log().Model().LineCount()));
+        window.Log().SelectLastLine();
+      }
+      window.Log().Publish();
+    };
+    add(100);
+    QCOMPARE(CurrentRow(window), 99);
+    QWidget* viewport = window.ListBox1->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3 * LogView::kRowHeight + 4));
+    const int clicked = CurrentRow(window);
+    QVERIFY(clicked < 99);
+    add(10);
+    QCOMPARE(CurrentRow(window), clicked);  // left where the user put it
+    QTest::keyClick(window.ListBox1, Qt::Key_End);
+    add(10);
+    QCOMPARE(CurrentRow(window), 119);
+    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QTest::qWait(1);
+    add(1);
+    QCOMPARE(CurrentRow(window), 119);  // scrolled away: the selection stays
+    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTest::qWait(1);
+    add(1);
+    QCOMPARE(CurrentRow(window), 121);
+
+    window.ListBox1->SetCurrentRow(2);
+    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(window.ListBox1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 3\nline 4\n"));
+
+    window.Files()->Add("/m/a");
+    window.ClearItem->trigger();
+    QCOMPARE(window.Log().Model().rowCount(), 0);
+    QCOMPARE(window.Files()->Count(), 1);
+    QCOMPARE(CurrentRow(window), -1);
+  }
+
+  // The keys, and what assistive technology is told: names, the log's lines, the status.
+  void keysAndAccessibility() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    QCOMPARE(window.FileOpenItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(window.FileSaveItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(window.FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(window.HelpAboutItem->shortcut(), QKeySequence(Qt::Key_F1));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ListBox1));
+    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
+    window.RunFiles({Dir("car.viv")});
+    testing::FinishRuns(window);
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(window.ListBox1);
+    QVERIFY(log != nullptr);
+    QCOMPARE(log->role(), QAccessible::List);
+    QCOMPARE(log->text(QAccessible::Name), QString("Log"));
+    QCOMPARE(log->childCount(), Lines(window).size());
+    QCOMPARE(log->child(4)->text(QAccessible::Name), QString(" 1 Exporting dash.tga                 1 bytes"));
+    QCOMPARE(log->child(4)->role(), QAccessible::ListItem);
+    QCOMPARE(log->indexOfChild(log->child(4)), 4);
+    QCOMPARE(log->focusChild(), log->child(CurrentRow(window)));
+    QVERIFY(log->focusChild()->state().selected);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton1)->text(QAccessible::Name), QString("Unpack"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton2)->text(QAccessible::Name), QString("Pack"));
+    window.Commands().Cancel();  // nothing runs: nothing happens
+    QCOMPARE(window.RunLabel->text(), QString());
+  }
+
+  // The window's place and the dialogs' files come back at the next start.
+  void placeAndFilesAreRemembered() {
+    FakeSeams seams;
+    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
+    {
+      TSDIAppForm window(seams);
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      window.setGeometry(40, 50, 700, 500);
+      window.RunFiles({Dir("car.viv")});
+      testing::FinishRuns(window);
+      window.close();
+    }
+    QCOMPARE(seams.settings.values[kLastArchiveKey], *dir / "car.viv");
+    TSDIAppForm again(seams);
+    QCOMPARE(again.geometry(), QRect(40, 50, 700, 500));
+    QCOMPARE(again.Commands().LastArchive(), *dir / "car.viv");
+    seams.settings.values[kPlaceKey] = "90000 90000 700 500 0";  // on a screen no longer there
+    TSDIAppForm elsewhere(seams);
+    QCOMPARE(elsewhere.size(), QSize(682, 481));
   }
 };
 

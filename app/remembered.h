@@ -1,0 +1,45 @@
+// What the windows remember between starts, decided once for both: the window's place and
+// the dialogs' last files. Each front-end stores the texts its own way (QSettings; an ini file
+// under the user's application data on Windows).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+class WindowCommands;
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  // Empty when nothing is stored under the key.
+  virtual std::string Read(const char* key) = 0;
+  virtual void Write(const char* key, const std::string& value) = 0;
+};
+
+inline constexpr char kPlaceKey[] = "window/place";
+inline constexpr char kLastArchiveKey[] = "dialogs/lastArchive";
+inline constexpr char kLastIndexKey[] = "dialogs/lastIndex";
+
+// The window's outer rectangle, in the desktop's pixels, and whether it was maximised.
+struct WindowPlace {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool maximised = false;
+};
+std::string PlaceText(const WindowPlace& place);
+// Nothing for text of another form, or a size no window of ours would have.
+std::optional<WindowPlace> ParsePlace(std::string_view text);
+// A place is used only where its middle lies on one of the screens now there (the one it was
+// on may be gone).
+bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth, int screenHeight);
+
+// The dialogs' files: read into the commands at start, written back at close.
+void LoadDialogFiles(SettingsStore& store, WindowCommands& commands);
+void SaveDialogFiles(SettingsStore& store, const WindowCommands& commands);
+
+}  // namespace quarnel

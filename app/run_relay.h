@@ -1,0 +1,62 @@
+// The engine's log for a run on a thread of its own: what the run says waits here, under a
+// lock, until the window's thread hands it on to the window's log, in order. Progress and the
+// request to cancel are atomics the run reads and writes without waiting for the window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "quarnel/operation_log.h"
+
+namespace quarnel {
+
+class RunRelay final : public OperationLog {
+ public:
+  // The run's side.
+  void AppendLine(std::string_view text, std::int32_t link = 0) override;
+  void SelectLastLine() override;
+  // The window's thread handles its own events; for the run this is only where it may stop.
+  void ProcessPendingEvents() override {}
+  void ExplainLastLine(std::string_view reason) override;
+  void Remark(std::string_view text) override;
+  void Progress(std::int64_t done, std::int64_t total) override;
+  bool CancelRequested() override { return cancel_.load(std::memory_order_relaxed); }
+
+  // The window's side.
+  void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  bool Cancelling() const { return cancel_.load(std::memory_order_relaxed); }
+  // What the window keeps of a run besides its lines: the last reason or remark, for the
+  // status bar, and the last line, for a failure that gave no reason.
+  struct Heard {
+    std::string reason;
+    std::string lastLine;
+  };
+  // Says to `log` what the run said since the last call.
+  void HandOn(OperationLog& log, Heard& heard);
+  std::int64_t Done() const { return done_.load(std::memory_order_relaxed); }
+  // -1 while the run does not know it yet (a pack listing its folder).
+  std::int64_t Total() const { return total_.load(std::memory_order_relaxed); }
+  // Before the next run.
+  void Reset();
+
+ private:
+  enum class Kind : std::uint8_t { Line, Select, Reason, Remark };
+  struct Said {
+    Kind kind;
+    std::int32_t link;
+    std::string text;
+  };
+  void Keep(Kind kind, std::string_view text, std::int32_t link = 0);
+
+  std::mutex lock_;
+  std::vector<Said> said_;
+  std::vector<Said> handing_;  // the window's, reused so its memory is not asked for anew
+  std::atomic<bool> cancel_{false};
+  std::atomic<std::int64_t> done_{0};
+  std::atomic<std::int64_t> total_{-1};
+};
+
+}  // namespace quarnel
