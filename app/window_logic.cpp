@@ -49,7 +49,7 @@ std::string RunFailures::TakeReport() {
   std::string text = std::to_string(failed.size()) + " of " + std::to_string(runs) +
                      " files could not be finished:\n";
   for (std::size_t i = 0; i < failed.size() && i < kNamed; ++i) {
-    text += "\n" + Printable(failed[i].first) + "\n    " + failed[i].second;
+    text.append("\n").append(Printable(failed[i].first)).append("\n    ").append(failed[i].second);
   }
   if (failed.size() > kNamed) text += "\n\nand " + std::to_string(failed.size() - kNamed) + " more";
   return text;

@@ -16,3 +16,10 @@
 #define ID_HelpAboutItem 204
 #define ID_Button1 301
 #define ID_Timer1 302
+#define ID_RunProgress 104
+#define ID_CancelButton 105
+#define ID_PollTimer 303
+#define ID_CancelItem 205
+#define ID_CopyItem 206
+#define ID_OpenFolderItem 207
+#define ID_ClearItem 208

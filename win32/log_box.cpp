@@ -12,25 +12,36 @@ constexpr int kTextMargin = 3;
 
 }  // namespace
 
-void LogBox::AppendLine(std::string_view text, std::int32_t link) {
-  lines_.push_back({std::string(text), link});
+void LogBox::AppendLine(std::string_view text, std::int32_t link) { lines_.Append(text, link); }
+
+void LogBox::Clear() {
+  lines_.Clear();
+  std::map<int, std::string>().swap(reasons_);
+  shown_ = 0;
+  selectRow_ = -1;
+  widest_ = 0;
+  if (listBox_ == nullptr) return;
+  ::SendMessageW(listBox_, LB_SETCOUNT, 0, 0);
+  ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, 0, 0);
+}
+
+std::string LogBox::SelectedText() const {
+  if (listBox_ == nullptr) return {};
+  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  if (row < 0 || row >= LineCount()) return {};
+  return std::string(TextAt(row)) + "\r\n";
 }
 
 void LogBox::SelectLastLine() { selectRow_ = LineCount() - 1; }
 
 void LogBox::ExplainLastLine(std::string_view reason) {
-  if (!lines_.empty()) reasons_[LineCount() - 1] = std::string(reason);
-  if (onExplain) onExplain(std::string(reason));
+  if (LineCount() > 0) reasons_[LineCount() - 1] = std::string(reason);
 }
 
 std::string LogBox::TipAt(int row) const {
   if (row < 0 || row >= LineCount()) return {};
   const auto reason = reasons_.find(row);
-  return reason != reasons_.end() ? reason->second : TextAt(row);
-}
-
-std::int32_t LogBox::LinkAt(int row) const {
-  return row >= 0 && row < LineCount() ? lines_[static_cast<std::size_t>(row)].link : 0;
+  return reason != reasons_.end() ? reason->second : std::string(TextAt(row));
 }
 
 void LogBox::Publish() {
@@ -52,7 +63,7 @@ void LogBox::Publish() {
     ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
   }
   if (selectRow_ >= 0) {
-    ::SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(selectRow_), 0);
+    if (!follows || follows()) ::SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(selectRow_), 0);
     selectRow_ = -1;
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "quarnel/operation_log.h"
 
 namespace quarnel::win32 {
@@ -29,25 +30,25 @@ class LogBox final : public OperationLog {
   void ExplainLastLine(std::string_view reason) override;
   // The same way as a reason: in the status bar.
   void Remark(std::string_view text) override { ExplainLastLine(text); }
-  // Shows what is still pending; called when a run ends.
+  // Shows what is still pending, and selects the last line while `follows` says so.
   void Publish();
+  // Every line and reason goes, and their memory.
+  void Clear();
 
-  int LineCount() const { return static_cast<int>(lines_.size()); }
-  const std::string& TextAt(int row) const { return lines_.at(static_cast<std::size_t>(row)).text; }
-  std::int32_t LinkAt(int row) const;
+  int LineCount() const { return lines_.Count(); }
+  std::string_view TextAt(int row) const { return lines_.Text(row); }
+  std::int32_t LinkAt(int row) const { return lines_.Link(row); }
+  // The selected lines as text, a line each ("\r\n" between them, as the clipboard has it).
+  std::string SelectedText() const;
   // What a line's tooltip shows: why the run ended there, or the line itself, whole.
   std::string TipAt(int row) const;
   // The owner-drawn list box's WM_DRAWITEM.
   void Draw(const DRAWITEMSTRUCT& item) const;
 
-  std::function<void(const std::string&)> onExplain;  // the window's status bar
+  std::function<bool()> follows;  // the follow-the-tail rule
 
  private:
-  struct Line {
-    std::string text;
-    std::int32_t link;
-  };
-  std::vector<Line> lines_;
+  LogLines lines_;
   std::map<int, std::string> reasons_;
   HWND listBox_ = nullptr;
   int shown_ = 0;

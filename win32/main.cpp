@@ -19,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   mainForm.SetAboutWindow(&splash);
   splash.StartTimer();
   splash.ShowModal(nullptr);
-  ::ShowWindow(mainForm.Handle(), show == SW_HIDE ? SW_SHOWNORMAL : show);
+  ::ShowWindow(mainForm.Handle(), mainForm.StartsMaximised() ? SW_SHOWMAXIMIZED : show == SW_HIDE ? SW_SHOWNORMAL : show);
   ::UpdateWindow(mainForm.Handle());
   ::SetFocus(mainForm.ListBox1());
   // Files the desktop handed over (dropped onto the program, or "Open with").

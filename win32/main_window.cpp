@@ -81,16 +81,21 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   log_.Attach(listBox_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
+  commands_->SetPackHome(seams_.HomeFolder());
+  log_.follows = [this] { return commands_->Tail().Following(); };
   statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
                                  0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
   // One panel across the whole bar.
   int whole = -1;
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
-  log_.onExplain = [this](const std::string& reason) { ShowStatus(Wide(reason)); };
+  runBar_.Create(window_, statusBar_);
+  // Where the system has no annotation service (Wine), the list box's own names stand.
+  accessibility_.Attach(listBox_, log_);
   ::DragAcceptFiles(window_, TRUE);
   ApplyDpi();
   Layout();
   FormCreate();
+  Restore();
 }
 
 MainWindow::~MainWindow() {
@@ -140,71 +145,6 @@ void MainWindow::BuildToolBar() {
   buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton1
   buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton2
   ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
-}
-
-// One tooltip over the log, whose text is the line under the pointer: a failed run's reason
-// on its last line, or the line itself, whole.
-void MainWindow::BuildLineTips() {
-  lineTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(listBox_);
-  tool.lpszText = LPSTR_TEXTCALLBACKW;
-  ::SendMessageW(lineTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  ::SendMessageW(lineTips_, TTM_SETMAXTIPWIDTH, 0, 600);
-  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
-}
-
-// The log's own messages first: a new line under the pointer takes the old tip away, so the
-// next one asks for its own text.
-LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
-                                              DWORD_PTR self) {
-  if (message == WM_MOUSEMOVE) {
-    auto& window = *reinterpret_cast<MainWindow*>(self);
-    const LRESULT hit = ::SendMessageW(list, LB_ITEMFROMPOINT, 0, l);
-    const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
-    if (row != window.tipRow_) {
-      window.tipRow_ = row;
-      ::SendMessageW(window.lineTips_, TTM_POP, 0, 0);
-    }
-  }
-  return ::DefSubclassProc(list, message, w, l);
-}
-
-bool MainWindow::HandleKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_)) return false;
-  const bool onToolBar = message.hwnd == toolBar_;
-  const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
-  switch (message.wParam) {
-    case VK_TAB:
-      if (onToolBar) {
-        ::SendMessageW(toolBar_, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
-        ::SetFocus(listBox_);
-      } else {
-        ::SetFocus(toolBar_);
-        ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
-      }
-      return true;
-    case VK_LEFT:
-    case VK_RIGHT:
-      if (!onToolBar) return false;
-      ::SendMessageW(toolBar_, TB_SETHOTITEM, hot == 0 ? 1 : 0, 0);
-      return true;
-    case VK_RETURN:
-    case VK_SPACE: {
-      if (!onToolBar || hot < 0) return false;
-      TBBUTTON button{};
-      ::SendMessageW(toolBar_, TB_GETBUTTON, static_cast<WPARAM>(hot), reinterpret_cast<LPARAM>(&button));
-      ::PostMessageW(window_, WM_COMMAND, static_cast<WPARAM>(button.idCommand), 0);
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 // The glyphs at the window's DPI, from the artwork drawn at 16 or at 32 pixels: the larger
@@ -269,15 +209,45 @@ void MainWindow::Layout() {
   const int statusHeight = std::max<int>(Scaled(kStatusHeight, dpi_), status.bottom - status.top);
   ::MoveWindow(toolBar_, 0, 0, client.right, toolBar, TRUE);
   ::MoveWindow(listBox_, 0, toolBar, client.right, client.bottom - toolBar - statusHeight, TRUE);
+  runBar_.Layout(dpi_);
 }
 
 void MainWindow::ShowStatus(const std::wstring& text) {
   ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// A hint shows over the run's text; without one the run's text comes back.
 void MainWindow::ShowHintOf(UINT command) {
   const char* hint = HintOf(command);
-  ShowStatus(hint != nullptr ? HintStatus(hint) : std::wstring());
+  ShowStatus(hint != nullptr ? HintStatus(hint) : runBar_.Text());
+}
+
+// The window's place and the dialogs' files from the last time, where the place still shows.
+void MainWindow::Restore() {
+  SettingsStore& store = seams_.Settings();
+  LoadDialogFiles(store, *commands_);
+  const std::optional<WindowPlace> place = ParsePlace(store.Read(kPlaceKey));
+  if (!place) return;
+  const RECT rect{place->left, place->top, place->left + place->width, place->top + place->height};
+  if (::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ::GetWindowPlacement(window_, &placement);
+  placement.rcNormalPosition = rect;
+  placement.showCmd = SW_HIDE;
+  ::SetWindowPlacement(window_, &placement);
+  maximised_ = place->maximised;
+}
+
+void MainWindow::Remember() {
+  SettingsStore& store = seams_.Settings();
+  SaveDialogFiles(store, *commands_);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!::GetWindowPlacement(window_, &placement)) return;
+  const RECT& rect = placement.rcNormalPosition;
+  store.Write(kPlaceKey, PlaceText({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                    placement.showCmd == SW_SHOWMAXIMIZED}));
 }
 
 void MainWindow::FormCreate() { commands_->FormCreate(); }
@@ -317,7 +287,18 @@ void MainWindow::ShowError(const std::string& text) { seams_.Warn(window_, "Erro
 
 void MainWindow::ShowStatus(const std::string& text) { ShowStatus(Wide(text)); }
 
-void MainWindow::CloseNow() { ::DestroyWindow(window_); }
+void MainWindow::CloseNow() {
+  Remember();
+  ::DestroyWindow(window_);
+}
+
+bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
+
+void MainWindow::ShowRun(const RunState& state) {
+  if (state.running && !runBar_.Running()) ::SetTimer(window_, ID_PollTimer, 16, nullptr);
+  if (!state.running && runBar_.Running()) ::KillTimer(window_, ID_PollTimer);
+  runBar_.Show(state, dpi_);
+}
 
 void MainWindow::RunEnded() {
   log_.Publish();
@@ -344,7 +325,7 @@ LRESULT MainWindow::Notify(const NMHDR& header) {
   if (header.code == TBN_HOTITEMCHANGE) {
     const auto& hot = reinterpret_cast<const NMTBHOTITEM&>(header);
     if ((hot.dwFlags & HICF_LEAVING) != 0) {
-      ShowStatus(L"");
+      ShowStatus(runBar_.Text());
     } else {
       ShowHintOf(static_cast<UINT>(hot.idNew));
     }
@@ -371,9 +352,21 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       // The log has the focus whenever the window has: at start, and on coming back to it.
       if (listBox_ != nullptr) ::SetFocus(listBox_);
       return 0;
+    case WM_TIMER:
+      if (w == ID_PollTimer) {
+        commands_->Poll();
+        log_.Publish();
+        return 0;
+      }
+      break;
     case WM_COMMAND:
       if (LOWORD(w) == ID_ListBox1) {
         if (HIWORD(w) == LBN_DBLCLK) ListBox1DblClick();
+        // A selection the user made, by click or key: the tail is followed only from its end.
+        if (HIWORD(w) == LBN_SELCHANGE) {
+          const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+          commands_->Tail().UserMoved(row >= 0 && row == log_.LineCount() - 1);
+        }
         return 0;
       }
       switch (LOWORD(w)) {
@@ -381,14 +374,25 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case ID_FileSaveItem: FileSave1Execute(); return 0;
         case ID_FileExitItem: FileExit1Execute(); return 0;
         case ID_HelpAboutItem: HelpAbout1Execute(); return 0;
+        case ID_CancelButton:
+        case ID_CancelItem: CancelRun(); return 0;
+        case ID_CopyItem: CopyLines(); return 0;
+        case ID_OpenFolderItem: OpenLineFolder(); return 0;
+        case ID_ClearItem: ClearLog(); return 0;
         default: break;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(w) == listBox_) {
+        ShowLogMenu(l);
+        return 0;
       }
       break;
     case WM_MENUSELECT: {
       const UINT item = LOWORD(w);
       const UINT flags = HIWORD(w);
       if (flags == 0xFFFF && l == 0) {
-        ShowStatus(L"");  // the menu closed
+        ShowStatus(runBar_.Text());  // the menu closed
       } else if ((flags & MF_POPUP) != 0) {
         ShowStatus(HintStatus(item == 0 ? kFileMenuHint : kHelpMenuHint));
       } else {
@@ -441,9 +445,14 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_CLOSE:
-      if (commands_->AskToClose()) ::DestroyWindow(window_);
+      if (commands_->AskToClose()) {
+        Remember();
+        ::DestroyWindow(window_);
+      }
       return 0;
     case WM_DESTROY:
+      ::KillTimer(window_, ID_PollTimer);
+      accessibility_.Detach();
       FormClose();
       window_ = nullptr;
       ::PostQuitMessage(0);

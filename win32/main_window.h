@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "log_accessibility.h"
 #include "log_box.h"
+#include "run_bar.h"
 #include "seams.h"
 #include "commands.h"
 #include "window_logic.h"
@@ -33,8 +35,13 @@ class MainWindow final : private WindowSide {
   HWND StatusBar() const { return statusBar_; }
   HWND ToolBar1() const { return toolBar_; }
   UINT Dpi() const { return dpi_; }
+  // Shown maximised, as it was when it last closed.
+  bool StartsMaximised() const { return maximised_; }
   LogBox& Log() { return log_; }
+  WindowCommands& Commands() { return *commands_; }
+  RunBar& Run() { return runBar_; }
   LoggedFiles* Files() const { return commands_->Files(); }
+  bool Running() const { return commands_->Running(); }
   void SetAboutWindow(SplashWindow* about) { about_ = about; }
 
   void FormCreate();
@@ -44,10 +51,15 @@ class MainWindow final : private WindowSide {
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ListBox1DblClick();
+  void CancelRun() { commands_->Cancel(); }
+  void CopyLines();
+  void OpenLineFolder();
+  void ClearLog();
   // Files from the command line or a drop, as if chosen in the dialogs.
   void RunFiles(const std::vector<std::string>& paths);
-  // The keys a dialog manager would give: Tab between the toolbar and the log, arrows and
-  // Enter or Space on the toolbar. True when the message was one of them and is handled.
+  // The keys a dialog manager would give (Tab between the toolbar and the log, arrows and
+  // Enter or Space on the toolbar) and the window's own (Ctrl+O, Ctrl+S, Ctrl+Q, F1, Escape,
+  // Ctrl+C on the log). True when the message was one of them and is handled.
   bool HandleKey(const MSG& message);
 
  private:
@@ -67,7 +79,14 @@ class MainWindow final : private WindowSide {
   void ShowStatus(const std::string& text) override;
   void CloseNow() override;
   void RunEnded() override;
+  bool AskToCancel() override;
+  void ShowRun(const RunState& state) override;
   LRESULT Notify(const NMHDR& header);
+  bool HandleCommandKey(const MSG& message);
+  void ShowLogMenu(LPARAM at);
+  void LogScrolled();
+  void Restore();
+  void Remember();
   void BuildLineTips();
   void ApplyDpi();
   HIMAGELIST MakeGlyphs() const;
@@ -83,10 +102,13 @@ class MainWindow final : private WindowSide {
   HWND lineTips_ = nullptr;
   UINT dpi_ = 96;
   int tipRow_ = -1;
+  bool maximised_ = false;
   HIMAGELIST ImageList1_ = nullptr;
   HFONT windowFont_ = nullptr;
   HFONT listFont_ = nullptr;
   LogBox log_;
+  LogAccessibility accessibility_;
+  RunBar runBar_;
   std::unique_ptr<WindowCommands> commands_;
   SplashWindow* about_ = nullptr;
 };

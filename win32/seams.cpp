@@ -2,6 +2,9 @@
 
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <utility>
 
 #include <vector>
 
@@ -44,6 +47,78 @@ bool Seams::Open(HWND owner, const std::string& target) {
 void Seams::Warn(HWND owner, const std::string& title, const std::string& text) {
   ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_ICONWARNING);
 }
+
+bool Seams::Ask(HWND owner, const std::string& title, const std::string& text) {
+  return ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+         IDYES;
+}
+
+namespace {
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+// An ini file, in UTF-16 so any path survives. Its folder is made at the first write.
+class IniSettings final : public SettingsStore {
+ public:
+  std::string Read(const char* key) override {
+    const std::wstring file = File();
+    if (file.empty()) return {};
+    std::vector<wchar_t> value(32768, L'\0');
+    const auto [section, name] = Split(key);
+    const DWORD length = ::GetPrivateProfileStringW(section.c_str(), name.c_str(), L"", value.data(),
+                                                    static_cast<DWORD>(value.size()), file.c_str());
+    return Narrow(value.data(), length);
+  }
+  void Write(const char* key, const std::string& value) override {
+    const std::wstring file = File();
+    if (file.empty()) return;
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      // A UTF-16 file from the start: the profile calls then keep every character.
+      const HANDLE made = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (made != INVALID_HANDLE_VALUE) {
+        const wchar_t mark = 0xFEFF;
+        DWORD written = 0;
+        ::WriteFile(made, &mark, sizeof mark, &written, nullptr);
+        ::CloseHandle(made);
+      }
+    }
+    const auto [section, name] = Split(key);
+    ::WritePrivateProfileStringW(section.c_str(), name.c_str(), Wide(value).c_str(), file.c_str());
+  }
+
+ private:
+  // "window/place": section "window", name "place".
+  static std::pair<std::wstring, std::wstring> Split(const char* key) {
+    const std::wstring whole = Wide(key);
+    const std::size_t slash = whole.find(L'/');
+    return {whole.substr(0, slash), slash == std::wstring::npos ? std::wstring() : whole.substr(slash + 1)};
+  }
+  std::wstring File() {
+    if (folder_.empty()) {
+      const std::wstring data = KnownFolder(FOLDERID_RoamingAppData);
+      if (data.empty()) return {};
+      folder_ = data + L"\\Quarnel";
+    }
+    return folder_ + L"\\quarnel.ini";
+  }
+  std::wstring folder_;
+};
+
+}  // namespace
+
+SettingsStore& Seams::Settings() {
+  static IniSettings store;
+  return store;
+}
+
+std::string Seams::HomeFolder() { return Narrow(KnownFolder(FOLDERID_Profile)); }
 
 Seams& DesktopSeams() {
   static Seams seams;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "remembered.h"
+
 namespace quarnel::win32 {
 
 struct FileDialog {
@@ -24,6 +26,13 @@ class Seams {
   // ShellExecuteW's "open": false when its result is 32 or less.
   virtual bool Open(HWND owner, const std::string& target);
   virtual void Warn(HWND owner, const std::string& title, const std::string& text);
+  // A Yes/No question, No the default; true for Yes.
+  virtual bool Ask(HWND owner, const std::string& title, const std::string& text);
+  // Where the window's place and the dialogs' files are kept between starts: quarnel.ini in
+  // the user's application data, folder Quarnel.
+  virtual SettingsStore& Settings();
+  // The user's own folder, where a Pack before any Unpack starts.
+  virtual std::string HomeFolder();
 };
 
 Seams& DesktopSeams();

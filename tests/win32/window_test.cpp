@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <oleacc.h>
 
 #include "archive_builder.h"
+#include "log_accessibility.h"
+#include "remembered.h"
 #include "dpi.h"
 #include "ids.h"
 #include "main_window.h"
@@ -22,6 +30,7 @@ class FakeSeams final : public Seams {
  public:
   std::optional<std::string> Choose(HWND, const FileDialog& dialog) override {
     seen.push_back(dialog);
+    if (whileChoosing) whileChoosing();
     if (choices.empty()) return std::nullopt;
     std::string choice = choices.front();
     choices.erase(choices.begin());
@@ -34,6 +43,22 @@ class FakeSeams final : public Seams {
   void Warn(HWND, const std::string& title, const std::string& text) override {
     warnings.push_back(title + "|" + text);
   }
+  bool Ask(HWND, const std::string& title, const std::string& text) override {
+    questions.push_back(title + "|" + text);
+    return answer;
+  }
+  SettingsStore& Settings() override { return settings; }
+  std::string HomeFolder() override { return "C:\\users\\modder"; }
+
+  class Memory final : public SettingsStore {
+   public:
+    std::string Read(const char* key) override { return values[key]; }
+    void Write(const char* key, const std::string& value) override { values[key] = value; }
+    std::map<std::string, std::string> values;
+  } settings;
+  std::vector<std::string> questions;
+  bool answer = false;
+  std::function<void()> whileChoosing;  // as a modal dialog would, in its own message loop
   std::vector<std::string> choices;
   std::vector<FileDialog> seen;
   std::vector<std::string> opened;
@@ -51,6 +76,23 @@ std::string MenuText(HMENU menu, UINT item, UINT by) {
   wchar_t text[256] = {};
   ::GetMenuStringW(menu, item, text, 256, by);
   return Narrow(text);
+}
+
+void Pump() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// The message loop, until no run goes on or waits (the window's timer hands the lines on).
+void Finish(MainWindow& window) {
+  const ULONGLONG start = ::GetTickCount64();
+  while ((window.Running() || window.Commands().Waiting()) && ::GetTickCount64() - start < 60000) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    Pump();
+  }
 }
 
 class Win32Window : public ::testing::Test {
@@ -99,12 +141,14 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
   seams.choices = {dir / "car.viv", dir / "car/car.idx"};
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  Finish(window);
   ASSERT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 9);
   EXPECT_EQ(window.Log().TextAt(4), " 1 Exporting a.fce                    5 bytes");
   EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), 6);
   EXPECT_EQ(testing::ReadWholeFile(dir / "car/a.fce"), "12345");
 
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileSaveItem, 0);
+  Finish(window);
   ASSERT_EQ(seams.seen.size(), 2u);
   EXPECT_EQ(seams.seen[1].title, kSaveTitle);
   EXPECT_EQ(seams.seen[1].folder, dir / "car");
@@ -165,14 +209,6 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   EXPECT_LE(splash.VersionTextWidth(), Scaled(59, dpi));  // the version label inside its box
 }
 
-void Pump() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
-
 // The keyboard as in any Windows program: the log has the focus, Tab goes to the toolbar and
 // back, arrows and Enter there run a button; a failed run's reason is its last line's tip.
 TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
@@ -196,6 +232,7 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   seams.choices = {dir / "car.viv"};
   EXPECT_TRUE(key(window.ToolBar1(), VK_RETURN));  // the first button: Unpack
   Pump();
+  Finish(window);
   ASSERT_EQ(seams.seen.size(), 1u);
   EXPECT_EQ(seams.seen[0].title, kOpenTitle);
   EXPECT_EQ(::GetFocus(), window.ListBox1());  // back on the log once the run ended
@@ -234,6 +271,155 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
       EXPECT_LT(::GetTickCount64() - start, 20000u) << message << " " << which;
     }
   }
+}
+
+// A run goes on while a modal dialog is open, a file chosen meanwhile waits for it, Escape
+// stops a run after the member being written, and a failure ends with a box whose reason
+// stays in the status bar until the next run.
+TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  testing::WriteWholeFile(dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(5, 300, 0, 200)));
+  testing::WriteWholeFile(dir / "next.viv", testing::BuildArchive({{"n", "1"}}));
+  window.RunFiles({dir / "many.viv"});
+  EXPECT_TRUE(window.Running());
+  std::size_t linesWhileOpen = 0;
+  seams.whileChoosing = [&] {
+    const ULONGLONG start = ::GetTickCount64();
+    while (window.Log().LineCount() < 300 && ::GetTickCount64() - start < 30000) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      Pump();  // the dialog's own loop: the window's timer still hands lines on
+    }
+    linesWhileOpen = static_cast<std::size_t>(window.Log().LineCount());
+  };
+  seams.choices = {dir / "next.viv"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  seams.whileChoosing = nullptr;
+  EXPECT_GE(linesWhileOpen, 300u);  // the run went on, and its lines arrived, while the dialog was open
+  Finish(window);
+  std::vector<std::string> lines;
+  for (int row = 0; row < window.Log().LineCount(); ++row) lines.emplace_back(window.Log().TextAt(row));
+  const auto firstDone = std::find(lines.begin(), lines.end(), "All files processed.");
+  const auto next = std::find(lines.begin(), lines.end(), "File: (" + (dir / "") + ") next.viv");
+  ASSERT_NE(firstDone, lines.end());
+  EXPECT_GT(next, firstDone);  // the chosen file waited for the run under way
+
+  // Cancelled with Escape while members 70 KB and more go one by one.
+  const std::vector<testing::Member> large = testing::GenerateMembers(6, 200, 70000, 90000);
+  testing::WriteWholeFile(dir / "large.viv", testing::BuildArchive(large));
+  window.RunFiles({dir / "large.viv"});
+  const MSG escape{window.ListBox1(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(window.HandleKey(escape));
+  Finish(window);
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 1),
+            "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  std::vector<std::string> written = testing::NamesIn(dir / "large");
+  std::erase(written, "large.idx");
+  EXPECT_LT(written.size(), large.size());
+  for (const std::string& name : written) {
+    const auto member = std::find_if(large.begin(), large.end(), [&](const auto& m) { return m.name == name; });
+    ASSERT_NE(member, large.end()) << name;
+    EXPECT_EQ(testing::ReadWholeFile(dir / "large/" + name), member->data) << name;
+  }
+  EXPECT_FALSE(::IsWindowVisible(window.Run().Progress()));
+  EXPECT_TRUE(seams.warnings.empty());
+
+  // A failure: one box, and its reason held in the status bar, a hint over it giving it back.
+  testing::WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
+  window.RunFiles({dir / "big4.viv"});
+  Finish(window);
+  ASSERT_EQ(seams.warnings.size(), 1u);
+  EXPECT_EQ(seams.warnings[0].rfind("Error|Quarnel could not finish with\n" + (dir / "big4.viv"), 0), 0u);
+  const std::string reason = StatusText(window.StatusBar());
+  EXPECT_NE(reason.find("BIG4"), std::string::npos) << reason;
+  HMENU menu = ::GetMenu(window.Handle());
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_FileOpenItem, 0), reinterpret_cast<LPARAM>(menu));
+  EXPECT_EQ(StatusText(window.StatusBar()), "Unpack a Viv file");
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(StatusText(window.StatusBar()), reason);
+  window.RunFiles({dir / "next.viv"});
+  EXPECT_EQ(StatusText(window.StatusBar()).find("BIG4"), std::string::npos);
+  Finish(window);
+}
+
+// Closing during a run asks first; the lines follow the tail until the user moves; Copy,
+// Clear, the keys, the names screen readers get, and the place kept for the next start.
+TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
+  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
+  {
+    MainWindow window(seams);
+    if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+    ::SetWindowPos(window.Handle(), nullptr, 30, 40, 700, 500, SWP_NOZORDER);
+    window.RunFiles({dir / "car.viv"});
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(seams.questions.size(), 1u);
+    EXPECT_TRUE(::IsWindow(window.Handle()));
+    Finish(window);
+    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files processed.");  // No: it went on
+
+    // The user picks a line higher up: new lines leave it; End comes back to the tail.
+    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 2, 0);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(window.ListBox1()));
+    window.Log().AppendLine("later");
+    window.Log().SelectLastLine();
+    window.Log().Publish();
+    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), 2);
+    window.CopyLines();
+    ASSERT_TRUE(::OpenClipboard(window.Handle()));
+    const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
+    EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n");
+    ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+    ::CloseClipboard();
+    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, window.Log().LineCount() - 1, 0);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(window.ListBox1()));
+    window.Log().AppendLine("later still");
+    window.Log().SelectLastLine();
+    window.Log().Publish();
+    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), window.Log().LineCount() - 1);
+
+    // What a screen reader is told of a line.
+    EXPECT_EQ(Narrow(LineName(window.Log(), 5)), window.Log().TextAt(4));
+    IAccessible* list = nullptr;
+    if (SUCCEEDED(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                               reinterpret_cast<void**>(&list)))) {
+      VARIANT child{};
+      child.vt = VT_I4;
+      child.lVal = 5;
+      BSTR name = nullptr;
+      const HRESULT asked = list->get_accName(child, &name);
+      // Wine offers no annotation service: there the list box names no line.
+      if (SUCCEEDED(asked) && name != nullptr) {
+        EXPECT_EQ(Narrow(name), window.Log().TextAt(4));
+      }
+      ::SysFreeString(name);
+      list->Release();
+    }
+
+    ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
+    EXPECT_EQ(window.Log().LineCount(), 0);
+    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(window.Files()->Count(), 1);
+
+    // Yes: the run stops after its member, and the window closes once it has.
+    std::filesystem::remove_all(std::string(dir / "car"));
+    seams.answer = true;
+    window.RunFiles({dir / "car.viv"});
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindow(window.Handle()));
+    Finish(window);
+    Pump();
+    EXPECT_EQ(window.Handle(), nullptr);
+  }
+  EXPECT_EQ(seams.settings.values[kPlaceKey], "30 40 700 500 0");
+  EXPECT_EQ(seams.settings.values[kLastArchiveKey], dir / "car.viv");
+  MainWindow again(seams);
+  RECT place{};
+  ::GetWindowRect(again.Handle(), &place);
+  EXPECT_EQ(place.left, 30);
+  EXPECT_EQ(place.right - place.left, 700);
+  EXPECT_EQ(again.Commands().LastArchive(), dir / "car.viv");
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace quarnel {
 
 // Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the ANSI code page,
 // as the games' own tools read them.
-inline std::wstring Wide(const std::string& text) {
+inline std::wstring Wide(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   UINT page = CP_UTF8;

@@ -1,0 +1,154 @@
+// The log's side of the main window: its line tooltips, scrolling, keys and context menu.
+#include "main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "dpi.h"
+#include "ids.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+
+// One tooltip over the log, whose text is the line under the pointer: a failed run's reason
+// on its last line, or the line itself, whole.
+void MainWindow::BuildLineTips() {
+  lineTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(listBox_);
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  ::SendMessageW(lineTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(lineTips_, TTM_SETMAXTIPWIDTH, 0, 600);
+  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// The log's own messages first: a new line under the pointer takes the old tip away, so the
+// next one asks for its own text.
+LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                              DWORD_PTR self) {
+  if (message == WM_MOUSEMOVE) {
+    auto& window = *reinterpret_cast<MainWindow*>(self);
+    const LRESULT hit = ::SendMessageW(list, LB_ITEMFROMPOINT, 0, l);
+    const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+    if (row != window.tipRow_) {
+      window.tipRow_ = row;
+      ::SendMessageW(window.lineTips_, TTM_POP, 0, 0);
+    }
+  }
+  if (message == WM_VSCROLL || message == WM_MOUSEWHEEL) {
+    const LRESULT result = ::DefSubclassProc(list, message, w, l);
+    reinterpret_cast<MainWindow*>(self)->LogScrolled();
+    return result;
+  }
+  return ::DefSubclassProc(list, message, w, l);
+}
+
+// Scrolled by the user: the tail is followed again once the last line is in view.
+void MainWindow::LogScrolled() {
+  RECT client{};
+  ::GetClientRect(listBox_, &client);
+  const auto top = static_cast<int>(::SendMessageW(listBox_, LB_GETTOPINDEX, 0, 0));
+  const int rows = std::max(1, static_cast<int>(client.bottom) / Scaled(LogBox::kItemHeight, dpi_));
+  commands_->Tail().UserMoved(top + rows >= log_.LineCount());
+}
+
+bool MainWindow::HandleCommandKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || ::GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
+  const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  UINT command = 0;
+  if (control && message.wParam == 'O') command = ID_FileOpenItem;
+  if (control && message.wParam == 'S') command = ID_FileSaveItem;
+  if (control && message.wParam == 'Q') command = ID_FileExitItem;
+  if (control && message.wParam == 'C' && message.hwnd == listBox_) command = ID_CopyItem;
+  if (!control && message.wParam == VK_F1) command = ID_HelpAboutItem;
+  if (!control && message.wParam == VK_ESCAPE) command = ID_CancelItem;
+  if (command == 0) return false;
+  ::PostMessageW(window_, WM_COMMAND, command, 0);
+  return true;
+}
+
+bool MainWindow::HandleKey(const MSG& message) {
+  if (HandleCommandKey(message)) return true;
+  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_)) return false;
+  const bool onToolBar = message.hwnd == toolBar_;
+  const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
+  switch (message.wParam) {
+    case VK_TAB:
+      if (onToolBar) {
+        ::SendMessageW(toolBar_, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+        ::SetFocus(listBox_);
+      } else {
+        ::SetFocus(toolBar_);
+        ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
+      }
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!onToolBar) return false;
+      ::SendMessageW(toolBar_, TB_SETHOTITEM, hot == 0 ? 1 : 0, 0);
+      return true;
+    case VK_RETURN:
+    case VK_SPACE: {
+      if (!onToolBar || hot < 0) return false;
+      TBBUTTON button{};
+      ::SendMessageW(toolBar_, TB_GETBUTTON, static_cast<WPARAM>(hot), reinterpret_cast<LPARAM>(&button));
+      ::PostMessageW(window_, WM_COMMAND, static_cast<WPARAM>(button.idCommand), 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void MainWindow::CopyLines() {
+  const std::wstring text = Wide(log_.SelectedText());
+  if (text.empty() || !::OpenClipboard(window_)) return;
+  ::EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(::GlobalLock(block)));
+    ::GlobalUnlock(block);
+    if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) ::GlobalFree(block);
+  }
+  ::CloseClipboard();
+}
+
+void MainWindow::OpenLineFolder() {
+  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  if (row >= 0) commands_->OpenLineFolder(log_.LinkAt(row));
+}
+
+void MainWindow::ClearLog() {
+  if (commands_->ClearLog()) log_.Clear();
+}
+
+// At the pointer, or below the selected line when asked from the keyboard (Shift+F10).
+void MainWindow::ShowLogMenu(LPARAM at) {
+  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  POINT place{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (at == -1) {
+    RECT item{};
+    if (row < 0 || ::SendMessageW(listBox_, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+      ::GetClientRect(listBox_, &item);
+    }
+    place = {item.left + Scaled(16, dpi_), item.bottom};
+    ::ClientToScreen(listBox_, &place);
+  }
+  HMENU menu = ::CreatePopupMenu();
+  const auto flag = [](bool enabled) { return static_cast<UINT>(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED)); };
+  ::AppendMenuW(menu, flag(row >= 0), ID_CopyItem, (Wide(kCopyItem) + L"\tCtrl+C").c_str());
+  ::AppendMenuW(menu, flag(row >= 0 && log_.LinkAt(row) > 0), ID_OpenFolderItem, Wide(kOpenFolderItem).c_str());
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, flag(!commands_->Running() && log_.LineCount() > 0), ID_ClearItem, Wide(kClearItem).c_str());
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, place.x, place.y, 0, window_, nullptr);
+  ::DestroyMenu(menu);
+}
+
+}  // namespace quarnel::win32

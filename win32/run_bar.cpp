@@ -1,0 +1,103 @@
+#include "run_bar.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "dpi.h"
+#include "ids.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+constexpr int kProgressWidth = 160;
+constexpr int kCancelWidth = 64;
+
+}  // namespace
+
+RunBar::~RunBar() {
+  if (taskbar_ != nullptr) taskbar_->Release();
+  if (comStarted_) ::CoUninitialize();
+}
+
+void RunBar::Create(HWND window, HWND statusBar) {
+  window_ = window;
+  statusBar_ = statusBar;
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // Children of the window, laid over the status bar, so the button's click reaches the window.
+  progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, Wide(kProgressName).c_str(), WS_CHILD, 0, 0, 0, 0, window_,
+                                reinterpret_cast<HMENU>(ID_RunProgress), instance, nullptr);
+  cancel_ = ::CreateWindowExW(0, L"BUTTON", Wide(kCancelButton).c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+                              0, 0, window_, reinterpret_cast<HMENU>(ID_CancelButton), instance, nullptr);
+  ::SendMessageW(cancel_, WM_SETFONT, ::SendMessageW(statusBar_, WM_GETFONT, 0, 0), FALSE);
+  // The taskbar button's progress, where the shell offers it.
+  comStarted_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&taskbar_))) ||
+      (taskbar_ != nullptr && FAILED(taskbar_->HrInit()))) {
+    if (taskbar_ != nullptr) taskbar_->Release();
+    taskbar_ = nullptr;
+  }
+}
+
+void RunBar::Layout(UINT dpi) {
+  RECT bar{};
+  ::GetWindowRect(statusBar_, &bar);
+  ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&bar), 2);
+  const int cancel = Scaled(kCancelWidth, dpi);
+  const int progress = Scaled(kProgressWidth, dpi);
+  const int grip = ::GetSystemMetrics(SM_CXVSCROLL);
+  if (running_) {
+    const int parts[2] = {std::max(0, static_cast<int>(bar.right - bar.left) - grip - cancel - progress - 8), -1};
+    ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  } else {
+    const int whole = -1;
+    ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
+  }
+  const int height = std::max<int>(1, bar.bottom - bar.top - 4);
+  const int right = static_cast<int>(bar.right) - grip;
+  const int top = static_cast<int>(bar.top);
+  ::SetWindowPos(cancel_, HWND_TOP, right - cancel, top + 2, cancel, height, SWP_NOACTIVATE);
+  ::SetWindowPos(progress_, HWND_TOP, right - cancel - 4 - progress, top + 3, progress, std::max(1, height - 2),
+                 SWP_NOACTIVATE);
+}
+
+void RunBar::Show(const RunState& state, UINT dpi) {
+  const bool changed = running_ != state.running;
+  running_ = state.running;
+  if (changed) Layout(dpi);
+  ::ShowWindow(progress_, running_ ? SW_SHOWNA : SW_HIDE);
+  ::ShowWindow(cancel_, running_ ? SW_SHOWNA : SW_HIDE);
+  ::EnableWindow(cancel_, running_ && !state.cancelling);
+  const bool known = state.total >= 0;
+  // Marquee while a pack lists its folder, a bar once it knows its members.
+  const LONG_PTR style = ::GetWindowLongPtrW(progress_, GWL_STYLE);
+  if (known == ((style & PBS_MARQUEE) != 0)) {
+    ::SetWindowLongPtrW(progress_, GWL_STYLE, known ? style & ~PBS_MARQUEE : style | PBS_MARQUEE);
+    ::SendMessageW(progress_, PBM_SETMARQUEE, known ? FALSE : TRUE, 0);
+  }
+  const auto total = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(state.total, 0), INT32_MAX));
+  const auto done = static_cast<int>(std::min<std::int64_t>(state.done, total));
+  ::SendMessageW(progress_, PBM_SETRANGE32, 0, total);
+  ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+  if (running_) {
+    text_ = state.cancelling ? Wide(kCancelling) : Wide(ProgressText(state.done, state.total));
+  } else {
+    text_ = Wide(state.held);
+  }
+  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+  if (taskbar_ != nullptr) {
+    if (!running_) {
+      taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
+    } else if (!known) {
+      taskbar_->SetProgressState(window_, TBPF_INDETERMINATE);
+    } else {
+      taskbar_->SetProgressState(window_, state.cancelling ? TBPF_PAUSED : TBPF_NORMAL);
+      taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(done), static_cast<ULONGLONG>(std::max(total, 1)));
+    }
+  }
+}
+
+}  // namespace quarnel::win32
