@@ -66,7 +66,7 @@ std::vector<Row> MainTable(const Options& o) {
   fs::remove_all(big);
 
   rows.push_back(Compare(
-      "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.2",
+      "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.1",
       o.repeat, [&] { fs::remove_all(out); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); },
       [&] { return SpawnReported({QUARNEL_WINDOW, "cli", s.archive.string()}, o.dir); }));
@@ -90,6 +90,15 @@ std::vector<Row> MainTable(const Options& o) {
       [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string()}, o.dir); }));
   fs::remove_all(d.root);
   return rows;
+}
+
+// What a line of the window's log costs, its registry entry included: a member line and its
+// path, as an unpack logs them.
+void LogMemory(const Options& o) {
+  const std::string lines = o.quick ? "1000" : "1000000";
+  const Measure m = SpawnReported({QUARNEL_WINDOW, "memory", lines}, o.dir);
+  std::printf("\nthe window's log of %s member lines with their files: %.1f bytes a line (goal <= 100)\n",
+              lines.c_str(), m.seconds);
 }
 
 // Time per member as the count grows, beside tar at the same counts; flat columns mean no
@@ -200,7 +209,10 @@ int main(int argc, char** argv) {
   o.dir /= "run-" + std::to_string(::getpid());
   Reset(o.dir);
   const auto wanted = [&](const char* table) { return o.tables.find(table) != std::string::npos; };
-  if (wanted("main")) PrintRows(MainTable(o));
+  if (wanted("main")) {
+    PrintRows(MainTable(o));
+    LogMemory(o);
+  }
   if (wanted("limit")) {
     std::printf("\n");
     PrintRows(SmallUnpackTable(o));

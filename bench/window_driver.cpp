@@ -3,6 +3,9 @@
 //   quarnel-bench-window window|cli ARCHIVE [--dialog] [--log-lines N]
 // --dialog opens the Pack dialog on the output folder and cancels it before the unpack;
 // --log-lines fills the log with N lines first.
+//   quarnel-bench-window memory N
+// fills the window's log with N member lines, each with its file in the registry, and prints
+// what a line costs in resident memory.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "SDIMAIN.h"
 #include "cli.h"
@@ -40,7 +46,41 @@ QString OutputFolder(const QString& archive) {
   return info.absolutePath() + "/" + info.fileName().section('.', 0, 0);
 }
 
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Lines as an unpack of a real archive logs them, and the paths it registers.
+int MemoryPerLine(long lines) {
+  quarnel::UiSeams seams;
+  quarnel::TSDIAppForm window(seams);
+  window.show();
+  QApplication::processEvents();
+  const long before = ResidentBytes();
+  for (long i = 1; i <= lines; ++i) {
+    std::string name = std::to_string(100000 + i);
+    name.insert(0, 1, 'm').append(".fsh");
+    const std::int32_t link = window.Files()->Add(std::string("/home/modder/games/nfs/cars/diablo/").append(name));
+    window.Log().AppendLine(quarnel::FormatMemberLine(static_cast<int>(i), " Exporting ", name, 20000 + i % 40000), link);
+    window.Log().SelectLastLine();
+  }
+  window.Log().Publish();
+  QApplication::processEvents();
+  std::printf("%.1f\n", static_cast<double>(ResidentBytes() - before) / static_cast<double>(lines));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "memory") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return MemoryPerLine(std::atol(argv[2]));
+  }
   bool dialog = false;
   long logLines = 0;
   for (int i = 3; i < argc; ++i) {

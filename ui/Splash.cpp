@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QFrame>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +36,10 @@ TForm1::TForm1(UiSeams& seams, QWidget* parent)
   Label3 = AddLabel("Label3", kNoticeText, {16, 208, 371, 13});
   Label4 = AddLabel("Label4", kWebAddress, {16, 160, 90, 13});
   Label4->installEventFilter(this);
+  // The link is reached by Tab and opened with Enter or Space, as a click opens it.
+  Label4->setFocusPolicy(Qt::TabFocus);
+  Label4->setAccessibleName(kWebAddress);
+  Label4->setAccessibleDescription("Opens the web page");
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFrameShape(QFrame::NoFrame);
@@ -62,6 +67,10 @@ QLabel* TForm1::AddLabel(const char* name, const QString& text, QRect place) {
   label->setObjectName(name);
   label->setGeometry(place);
   label->setAttribute(Qt::WA_TranslucentBackground);
+  // The artwork's panel is light whatever the desktop's palette: the text stays dark on it.
+  QPalette ink = label->palette();
+  ink.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(ink);
   // Where the font stands in for a narrower one, narrow it so the text fits its place.
   const int advance = label->fontMetrics().horizontalAdvance(text);
   if (advance > place.width()) {
@@ -143,11 +152,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (watched == Label4 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        Label4Click();
+        return true;
+      }
+      break;
+    }
     case QEvent::Enter:
       if (watched == Label4) Label4MouseEnter();
       break;
+    case QEvent::FocusIn:
+      if (watched == Label4) SetLinkColour(Qt::red);  // the focus mark, as a hover shows it
+      break;
     case QEvent::Leave:
-      if (watched == Label4) Label4MouseLeave();
+    case QEvent::FocusOut:
+      if (watched == Label4 && !(Label4->hasFocus() || Label4->underMouse())) Label4MouseLeave();
       break;
     default:
       break;

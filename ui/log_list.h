@@ -33,7 +33,6 @@ class LogModel final : public QAbstractListModel {
   std::string_view TextAt(int row) const { return lines_.Text(row); }
   // Every line and reason goes, and their memory.
   void Clear();
-  std::size_t Bytes() const { return lines_.Bytes(); }
   // Why a run ended at this line; shown as the line's tooltip.
   void Explain(int row, std::string_view reason);
 

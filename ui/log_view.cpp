@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QToolTip>
@@ -150,6 +151,24 @@ void LogView::paintEvent(QPaintEvent*) {
     painter.drawText(line.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      TextAt(row));
   }
+  // The focus mark: a dotted frame round the current line, or round the list while none is.
+  if (hasFocus()) {
+    QRect mark = viewport()->rect().adjusted(0, 0, -1, -1);
+    if (current_ >= top && current_ < last) mark = QRect(0, (current_ - top) * kRowHeight, viewport()->width() - 1, kRowHeight - 1);
+    painter.setPen(QPen(colours.color(current_ >= 0 ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mark);
+  }
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPalette>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
@@ -139,7 +140,14 @@ class SplashTest : public QObject {
     QDesktopServices::setUrlHandler("http", &catcher, "Catch");
     QTest::mouseClick(splash.Label4, Qt::LeftButton);
     QTest::mouseClick(splash.Panel1, Qt::LeftButton);
-    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("http://" + QString(kWebAddress)), QUrl("http://" + QString(kWebAddress))}));
+    // From the keyboard: Tab reaches the link, which shows it has the focus; Enter opens it.
+    QTest::keyClick(&splash, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(splash.Label4));
+    QCOMPARE(LinkColour(splash), QColor(Qt::red));
+    QTest::keyClick(splash.Label4, Qt::Key_Return);
+    const QUrl address("http://" + QString(kWebAddress));
+    QCOMPARE(catcher.opened, (QList<QUrl>{address, address, address}));
+    QVERIFY(splash.isVisible());
     QVERIFY(seams.warnings.isEmpty());
     QCOMPARE(splash.cursor().shape(), Qt::ArrowCursor);
 
@@ -159,6 +167,21 @@ class SplashTest : public QObject {
     QCOMPARE(splash.cursor().shape(), Qt::ArrowCursor);
     splash.Timer1Timer();
     QVERIFY(!splash.isVisible());
+  }
+
+  // A dark desktop palette leaves the texts on the artwork's light panel dark.
+  void theTextsStayDarkOnADarkDesktop() {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    TForm1 splash;
+    for (QLabel* label : {splash.Label1, splash.Label2, splash.Label3}) {
+      QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+    QCOMPARE(LinkColour(splash), QColor(Qt::blue));
+    QApplication::setPalette(before);
   }
 
   void startUpShowsTheMainWindowOnlyAfterTheSplash() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quarnel/packed_texts.h"
+
 namespace quarnel {
 
 // Implemented by each driver: the window's list, the command line's output, the tests'
@@ -66,9 +68,7 @@ class LoggedFiles {
   mutable std::mutex lock_;
   std::string placeholder_;
   std::vector<std::string> folders_;  // a path's folder, up to and with its last separator
-  std::vector<std::uint32_t> folderOf_;
-  std::vector<std::uint64_t> nameEnds_;  // into names_; a name starts where the one before ends
-  std::string names_;
+  PackedTexts names_;                 // each path's name, with the index of its folder
   std::int32_t count_ = 0;
   bool keep_ = true;
 };

@@ -56,8 +56,6 @@ LoggedFiles::LoggedFiles(LoggedFiles&& other) noexcept {
   const std::lock_guard<std::mutex> hold(other.lock_);
   placeholder_ = std::move(other.placeholder_);
   folders_ = std::move(other.folders_);
-  folderOf_ = std::move(other.folderOf_);
-  nameEnds_ = std::move(other.nameEnds_);
   names_ = std::move(other.names_);
   count_ = other.count_;
   keep_ = other.keep_;
@@ -73,9 +71,7 @@ void LoggedFiles::Keep(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
-  folderOf_.push_back(static_cast<std::uint32_t>(folders_.size() - 1));
-  names_.append(path.substr(folder.size()));
-  nameEnds_.push_back(names_.size());
+  names_.Append(path.substr(folder.size()), static_cast<std::int32_t>(folders_.size() - 1));
 }
 
 std::int32_t LoggedFiles::Add(std::string_view path) {
@@ -86,12 +82,13 @@ std::int32_t LoggedFiles::Add(std::string_view path) {
 
 std::string LoggedFiles::At(std::int32_t index) const {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (index < 0 || static_cast<std::size_t>(index) >= nameEnds_.size()) {
+  if (index < 0 || static_cast<std::size_t>(index) >= names_.Count()) {
     throw std::out_of_range("no logged file " + std::to_string(index));
   }
   const auto at = static_cast<std::size_t>(index);
-  const std::size_t start = at == 0 ? 0 : nameEnds_[at - 1];
-  return folders_[folderOf_[at]] + names_.substr(start, nameEnds_[at] - start);
+  std::string path = folders_[static_cast<std::size_t>(names_.Tag(at))];
+  path += names_.Text(at);
+  return path;
 }
 
 std::int32_t LoggedFiles::Count() const {
@@ -103,9 +100,7 @@ void LoggedFiles::Clear() {
   const std::lock_guard<std::mutex> hold(lock_);
   // Swapped with empty ones, so the memory goes back rather than staying reserved.
   std::vector<std::string>().swap(folders_);
-  std::vector<std::uint32_t>().swap(folderOf_);
-  std::vector<std::uint64_t>().swap(nameEnds_);
-  std::string().swap(names_);
+  names_.Clear();
   Keep(placeholder_);
   count_ = 1;
 }
