@@ -64,6 +64,7 @@ void WindowCommands::StartNext() {
     worker_ = std::thread([this, operation, &files] {
       outcome_ = operation(runPath_, relay_, files, fs_);
       finished_.store(true, std::memory_order_release);
+      side_.WakeFromRun();
     });
     side_.ShowRun(State());
     return;

@@ -48,6 +48,9 @@ class WindowSide {
   virtual bool AskToCancel() = 0;
   // The runs' progress or the held reason, each time it changes and at every Poll of a run.
   virtual void ShowRun(const RunState& state) = 0;
+  // Called on the run's thread as it ends: the window is to Poll soon (post itself a message),
+  // rather than at its next timer tick. Must be safe from any thread.
+  virtual void WakeFromRun() {}
   // The window closes now (a close asked for during a run, once the run has ended).
   virtual void CloseNow() = 0;
   // A run has ended: what the log holds is shown.

@@ -6,7 +6,8 @@ namespace quarnel {
 
 void RunRelay::Keep(Kind kind, std::string_view text, std::int32_t link) {
   const std::lock_guard<std::mutex> hold(lock_);
-  said_.push_back({kind, link, std::string(text)});
+  kept_.said.push_back({kind, link, text.size()});
+  kept_.texts.append(text);
 }
 
 void RunRelay::AppendLine(std::string_view text, std::int32_t link) { Keep(Kind::Line, text, link); }
@@ -23,35 +24,40 @@ void RunRelay::Progress(std::int64_t done, std::int64_t total) {
 }
 
 void RunRelay::HandOn(OperationLog& log, Heard& heard) {
-  handing_.clear();
+  handing_.said.clear();
+  handing_.texts.clear();
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    std::swap(said_, handing_);
+    std::swap(kept_, handing_);
   }
-  for (const Said& said : handing_) {
+  std::size_t at = 0;
+  for (const Said& said : handing_.said) {
+    const std::string_view text = std::string_view(handing_.texts).substr(at, said.length);
+    at += said.length;
     switch (said.kind) {
       case Kind::Line:
-        log.AppendLine(said.text, said.link);
-        if (!said.text.empty()) heard.lastLine = said.text;
+        log.AppendLine(text, said.link);
+        if (!text.empty()) heard.lastLine = text;
         break;
       case Kind::Select: log.SelectLastLine(); break;
       case Kind::Reason:
-        log.ExplainLastLine(said.text);
-        heard.reason = said.text;
+        log.ExplainLastLine(text);
+        heard.reason = text;
         break;
       case Kind::Remark:
-        log.Remark(said.text);
-        heard.reason = said.text;
+        log.Remark(text);
+        heard.reason = text;
         break;
     }
   }
   // A long run's burst is not kept for the rest of the session.
-  if (handing_.capacity() > 4096) std::vector<Said>().swap(handing_);
+  if (handing_.texts.capacity() > (std::size_t{1} << 20)) handing_ = {};
 }
 
 void RunRelay::Reset() {
   const std::lock_guard<std::mutex> hold(lock_);
-  said_.clear();
+  kept_.said.clear();
+  kept_.texts.clear();
   cancel_.store(false, std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
   total_.store(-1, std::memory_order_relaxed);

@@ -44,16 +44,21 @@ class RunRelay final : public OperationLog {
 
  private:
   enum class Kind : std::uint8_t { Line, Select, Reason, Remark };
+  // What was said, its text in `texts` end to end: no allocation a line.
   struct Said {
     Kind kind;
     std::int32_t link;
-    std::string text;
+    std::size_t length;
+  };
+  struct Batch {
+    std::vector<Said> said;
+    std::string texts;
   };
   void Keep(Kind kind, std::string_view text, std::int32_t link = 0);
 
   std::mutex lock_;
-  std::vector<Said> said_;
-  std::vector<Said> handing_;  // the window's, reused so its memory is not asked for anew
+  Batch kept_;
+  Batch handing_;  // the window's, swapped with kept_, so neither asks for memory anew
   std::atomic<bool> cancel_{false};
   std::atomic<std::int64_t> done_{0};
   std::atomic<std::int64_t> total_{-1};

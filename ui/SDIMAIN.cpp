@@ -444,6 +444,14 @@ void TSDIAppForm::RunEnded() {
   if (isActiveWindow()) ListBox1->setFocus();
 }
 
+void TSDIAppForm::WakeFromRun() {
+  // Queued to the window's thread: the run's end is wound up at once, not at the next tick.
+  QMetaObject::invokeMethod(this, [this] {
+    commands_->Poll();
+    log_->Publish();
+  }, Qt::QueuedConnection);
+}
+
 bool TSDIAppForm::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
 
 void TSDIAppForm::ShowRun(const RunState& state) {

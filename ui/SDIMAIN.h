@@ -130,6 +130,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void RunEnded() override;
   bool AskToCancel() override;
   void ShowRun(const RunState& state) override;
+  void WakeFromRun() override;
 
   UiSeams& seams_;
   FileSystem& fs_;

@@ -63,6 +63,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
   window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top, kWidth,
                               kHeight, nullptr, nullptr, instance, this);
+  wake_ = window_;
   // Every size of the layout is given at 96 DPI; the window takes its own monitor's.
   dpi_ = DpiOf(window_);
   if (dpi_ != 96) {
@@ -291,6 +292,10 @@ void MainWindow::CloseNow() {
   Remember();
   ::DestroyWindow(window_);
 }
+
+// A message to the window, which handles it as a tick of its timer; a window already gone
+// takes no message, and nothing happens.
+void MainWindow::WakeFromRun() { ::PostMessageW(wake_, WM_TIMER, ID_PollTimer, 0); }
 
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
 

@@ -81,6 +81,7 @@ class MainWindow final : private WindowSide {
   void RunEnded() override;
   bool AskToCancel() override;
   void ShowRun(const RunState& state) override;
+  void WakeFromRun() override;
   LRESULT Notify(const NMHDR& header);
   bool HandleCommandKey(const MSG& message);
   void ShowLogMenu(LPARAM at);
@@ -96,6 +97,7 @@ class MainWindow final : private WindowSide {
   Seams& seams_;
   FileSystem& fs_;
   HWND window_ = nullptr;
+  HWND wake_ = nullptr;  // the window, as the run's thread reads it: set once
   HWND toolBar_ = nullptr;
   HWND listBox_ = nullptr;
   HWND statusBar_ = nullptr;

@@ -116,6 +116,7 @@ void SplashWindow::ShowModal(HWND owner) {
   ::SetFocus(::IsWindowVisible(button_) ? button_ : window_);
   MSG message;
   while (open_ && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (HandleLinkKey(message)) continue;
     if (ClosesByKey(message)) {
       Image1Click();
       continue;
@@ -134,6 +135,22 @@ bool SplashWindow::ClosesByKey(const MSG& message) const {
   if (message.message != WM_KEYDOWN) return false;
   if (message.hwnd != window_ && !::IsChild(window_, message.hwnd)) return false;
   return message.wParam == VK_RETURN || message.wParam == VK_ESCAPE || message.wParam == VK_SPACE;
+}
+
+bool SplashWindow::HandleLinkKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  if (message.hwnd != window_ && !::IsChild(window_, message.hwnd)) return false;
+  if (message.wParam == VK_TAB) {
+    linkFocused_ = !linkFocused_;
+    ::SetFocus(!linkFocused_ && ::IsWindowVisible(button_) ? button_ : window_);
+    ::InvalidateRect(window_, nullptr, FALSE);
+    return true;
+  }
+  if (linkFocused_ && (message.wParam == VK_RETURN || message.wParam == VK_SPACE)) {
+    Label4Click();
+    return true;
+  }
+  return false;
 }
 
 void SplashWindow::ShowAsAbout() {
@@ -227,8 +244,13 @@ void SplashWindow::Paint() {
   ::SelectObject(dc, font_);
   label(kLabel2, kCreditText, RGB(0, 0, 0));
   label(kLabel3, kNoticeText, RGB(0, 0, 0));
-  const COLORREF link = hovered_ ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  const COLORREF link = hovered_ || linkFocused_ ? RGB(255, 0, 0) : RGB(0, 0, 255);
   label(kLabel4, kWebAddress, link);
+  if (linkFocused_) {
+    RECT mark = Scaled(kLabel4, dpi_);
+    ::InflateRect(&mark, 1, 1);
+    ::DrawFocusRect(dc, &mark);
+  }
   RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_, S(kPanelTop) + std::max(1, S(1))};  // Panel1
   HBRUSH brush = ::CreateSolidBrush(link);
   ::FillRect(dc, &line, brush);

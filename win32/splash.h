@@ -39,6 +39,10 @@ class SplashWindow {
   UINT Dpi() const { return dpi_; }
   // Whether the message is a key that closes the window as a dialog's OK or Cancel would.
   bool ClosesByKey(const MSG& message) const;
+  // Tab moves the focus to the link (drawn red, with a focus frame) and on; Enter or Space
+  // there opens it. True when the key was one of those and is handled.
+  bool HandleLinkKey(const MSG& message);
+  bool LinkFocused() const { return linkFocused_; }
   void Label4MouseEnter();
   void Label4MouseLeave();
   void Label4Click();
@@ -63,6 +67,7 @@ class SplashWindow {
   UINT dpi_ = 96;  // font_, or smaller where the label would pass its box
   SplashCountdown countdown_;
   bool hovered_ = false;
+  bool linkFocused_ = false;
   bool boxOpen_ = false;
   bool open_ = false;
   int underline_ = 92;

@@ -259,6 +259,16 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   EXPECT_EQ(splash.Tag(), 0);
   EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
   EXPECT_TRUE(::GetWindowLongPtrW(splash.Button1(), GWL_STYLE) & WS_VISIBLE);
+  // The link is reached by Tab and opened with Enter, which then does not close the window.
+  const MSG tab{splash.Handle(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  const MSG enter{splash.Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(splash.HandleLinkKey(tab));
+  EXPECT_TRUE(splash.LinkFocused());
+  EXPECT_TRUE(splash.HandleLinkKey(enter));
+  EXPECT_EQ(seams.opened, std::vector<std::string>{std::string("http://") + kWebAddress});
+  EXPECT_TRUE(splash.HandleLinkKey(tab));
+  EXPECT_FALSE(splash.LinkFocused());
+  EXPECT_FALSE(splash.HandleLinkKey(enter));  // Enter closes as before
   // About closes from the keyboard too: Enter, Escape, and Alt+F4's close.
   for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_CLOSE}}) {
     for (const WPARAM which : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
