@@ -1,10 +1,11 @@
-// What screen readers are told of the log: the owner-drawn list box keeps no strings, so its
-// lines' names come from the log itself through a property server on the list (Dynamic
-// Annotation), and the list is named "Log". The list box's own accessibility does the rest
-// (items, selection, focus events).
+// What screen readers are told of the log. The owner-drawn list box keeps no strings, so the
+// system's own description of it would name no line: the list answers WM_GETOBJECT with this
+// one instead, a list named "Log" whose items are its lines, the selected one focused. The
+// list box still sends the focus and selection events as its selection moves.
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace quarnel::win32 {
 class LogBox;
 
 // The accessible name of the list's child `child` (1 for the first line): the line's text.
-std::wstring LineName(const LogBox& log, DWORD child);
+std::wstring LineName(const LogBox& log, LONG child);
 
 class LogAccessibility {
  public:
@@ -22,16 +23,16 @@ class LogAccessibility {
   LogAccessibility(const LogAccessibility&) = delete;
   LogAccessibility& operator=(const LogAccessibility&) = delete;
 
-  // False where the system offers no annotation service.
-  bool Attach(HWND list, const LogBox& log);
+  void Attach(HWND list, const LogBox& log, void (*open)(void* context, int row), void* context);
+  // A reader that still holds the object after the window has gone gets errors, not a crash.
   void Detach();
+  // Whether the list's WM_GETOBJECT asks for this object (its client), and the answer.
+  static bool AsksForClient(LPARAM l) { return static_cast<LONG>(l) == static_cast<LONG>(OBJID_CLIENT); }
+  LRESULT Answer(WPARAM w);
 
  private:
-  HWND list_ = nullptr;
-  struct Server;
-  Server* server_ = nullptr;
-  void* services_ = nullptr;  // IAccPropServices
-  bool comStarted_ = false;
+  struct List;
+  List* list_ = nullptr;
 };
 
 }  // namespace quarnel::win32

@@ -90,8 +90,9 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   int whole = -1;
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
   runBar_.Create(window_, statusBar_);
-  // Where the system has no annotation service (Wine), the list box's own names stand.
-  accessibility_.Attach(listBox_, log_);
+  accessibility_.Attach(
+      listBox_, log_, [](void* self, int row) { static_cast<MainWindow*>(self)->commands_->OpenLine(static_cast<MainWindow*>(self)->log_.LinkAt(row)); },
+      this);
   ::DragAcceptFiles(window_, TRUE);
   ApplyDpi();
   Layout();

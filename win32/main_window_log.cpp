@@ -42,6 +42,9 @@ LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w,
       ::SendMessageW(window.lineTips_, TTM_POP, 0, 0);
     }
   }
+  if (message == WM_GETOBJECT && LogAccessibility::AsksForClient(l)) {
+    return reinterpret_cast<MainWindow*>(self)->accessibility_.Answer(w);
+  }
   if (message == WM_VSCROLL || message == WM_MOUSEWHEEL) {
     const LRESULT result = ::DefSubclassProc(list, message, w, l);
     reinterpret_cast<MainWindow*>(self)->LogScrolled();

@@ -389,23 +389,40 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     window.Log().Publish();
     EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), window.Log().LineCount() - 1);
 
-    // What a screen reader is told of a line.
-    EXPECT_EQ(Narrow(LineName(window.Log(), 5)), window.Log().TextAt(4));
+    // What a screen reader is told: the list and its lines, through the system's own calls.
     IAccessible* list = nullptr;
-    if (SUCCEEDED(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                               reinterpret_cast<void**>(&list)))) {
-      VARIANT child{};
-      child.vt = VT_I4;
-      child.lVal = 5;
-      BSTR name = nullptr;
-      const HRESULT asked = list->get_accName(child, &name);
-      // Wine offers no annotation service: there the list box names no line.
-      if (SUCCEEDED(asked) && name != nullptr) {
-        EXPECT_EQ(Narrow(name), window.Log().TextAt(4));
-      }
-      ::SysFreeString(name);
-      list->Release();
-    }
+    ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&list)),
+              S_OK);
+    auto name = [&](LONG child) {
+      VARIANT id{};
+      id.vt = VT_I4;
+      id.lVal = child;
+      BSTR text = nullptr;
+      std::string got = SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
+      ::SysFreeString(text);
+      return got;
+    };
+    EXPECT_EQ(name(CHILDID_SELF), "Log");
+    EXPECT_EQ(name(5), window.Log().TextAt(4));
+    LONG children = 0;
+    list->get_accChildCount(&children);
+    EXPECT_EQ(children, window.Log().LineCount());
+    VARIANT role{};
+    VARIANT five{};
+    five.vt = VT_I4;
+    five.lVal = 5;
+    list->get_accRole(five, &role);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+    ::SetFocus(window.ListBox1());
+    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+    VARIANT focus{};
+    list->get_accFocus(&focus);
+    EXPECT_EQ(focus.vt, VT_I4);
+    EXPECT_EQ(focus.lVal, 5);
+    list->accDoDefaultAction(five);  // opens the line, as Enter does
+    EXPECT_EQ(seams.opened.back(), window.Files()->At(window.Log().LinkAt(4)));
+    list->Release();
 
     ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
     EXPECT_EQ(window.Log().LineCount(), 0);
