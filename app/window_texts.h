@@ -51,6 +51,14 @@ inline constexpr char kOpenStartFolder[] = "d:\\car";
 inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
 inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
 
+// `quarnel --version` and `quarnel --help`, answered without a window.
+inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";
+inline constexpr char kUsageText[] =
+    "Usage: quarnel [FILE...]\n\n"
+    "The Quarnel window. Each archive given (.viv, or a file that begins with BIGF)\n"
+    "is unpacked into a folder next to it, each index file (.idx) packed, in order.\n"
+    "quarnel-cli does the same without a window.\n";
+
 // The splash and About window.
 inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
 

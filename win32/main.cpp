@@ -4,14 +4,51 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "main_window.h"
 #include "splash.h"
 #include "text.h"
+#include "window_texts.h"
+
+namespace {
+
+// A window program has no console of its own: the answer goes where its output was sent, or to
+// the console it was started from, or, started from neither, into a box.
+void Answer(const char* text) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN &&
+      ::WriteFile(out, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr)) {
+    return;
+  }
+  const std::wstring wide = quarnel::win32::Wide(text);
+  if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+      ::WriteConsoleW(console, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      ::CloseHandle(console);
+      return;
+    }
+  }
+  ::MessageBoxW(nullptr, wide.c_str(), L"Quarnel", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+  {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const std::wstring first = count == 2 ? arguments[1] : L"";
+    ::LocalFree(arguments);
+    if (first == L"--version" || first == L"--help" || first == L"-h") {
+      Answer(first == L"--version" ? quarnel::kVersionLine : quarnel::kUsageText);
+      return 0;
+    }
+  }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
   quarnel::win32::MainWindow mainForm;

@@ -143,9 +143,13 @@ void MainWindow::BuildToolBar() {
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
   // The buttons show their glyphs only; their captions "&Open" and "&Save" are never shown.
+  // Each button's string is what screen readers call it, never drawn: with mixed buttons a
+  // button shows its text only where it asks to.
+  ::SendMessageW(toolBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+  static const std::wstring names[2] = {Wide(kUnpackName), Wide(kPackName)};
   TBBUTTON buttons[2] = {};
-  buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton1
-  buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};  // ToolButton2
+  buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, reinterpret_cast<INT_PTR>(names[0].c_str())};  // ToolButton1
+  buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, reinterpret_cast<INT_PTR>(names[1].c_str())};  // ToolButton2
   ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
 }
 

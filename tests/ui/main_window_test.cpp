@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <QLabel>
 
 #include "SDIMAIN.h"
+#include "Splash.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
 #include "gate.h"
@@ -338,6 +340,30 @@ class MainWindowTest : public QObject {
     window.FileSave1Execute();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("tagged"));
+  }
+
+  // The About window, modal, does not pause a run: the run ends and its lines arrive while
+  // About is still open.
+  void aModalWindowDoesNotPauseARun() {
+    FakeSeams seams;
+    TSDIAppForm window(seams);
+    TForm1 about(seams);
+    window.SetAboutWindow(&about);
+    window.show();
+    testing::WriteWholeFile(*dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(8, 2000, 0, 100)));
+    window.RunFiles({Dir("many.viv")});
+    bool endedWhileOpen = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &about, [&] {
+      if (!about.isVisible() || window.Running()) return;
+      endedWhileOpen = Lines(window).contains("All files processed.");
+      about.Image1Click();
+    });
+    watch.start();
+    QTimer::singleShot(20000, &about, [&] { about.Image1Click(); });  // never for ever
+    window.HelpAbout1Execute();
+    QVERIFY(endedWhileOpen);
   }
 
   // A drop is taken like command-line files; one that arrives during a run waits for its end.

@@ -423,6 +423,13 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     list->accDoDefaultAction(five);  // opens the line, as Enter does
     EXPECT_EQ(seams.opened.back(), window.Files()->At(window.Log().LinkAt(4)));
     list->Release();
+    // The toolbar's buttons by what they do: their strings, never drawn, are what Windows'
+    // toolbar tells a screen reader (Wine's tells none).
+    for (const auto& [command, expected] : {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
+      wchar_t text[64] = {};
+      ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(Narrow(text), expected);
+    }
 
     ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
     EXPECT_EQ(window.Log().LineCount(), 0);
