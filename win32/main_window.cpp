@@ -89,7 +89,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   // One panel across the whole bar.
   int whole = -1;
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
-  runBar_.Create(window_, statusBar_);
+  runBar_.Create(window_, statusBar_, seams_.Taskbar());
   accessibility_.Attach(
       listBox_, log_, [](void* self, int row) { static_cast<MainWindow*>(self)->commands_->OpenLine(static_cast<MainWindow*>(self)->log_.LinkAt(row)); },
       this);

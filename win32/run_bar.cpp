@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "dpi.h"
 #include "ids.h"
@@ -17,12 +18,8 @@ constexpr int kCancelWidth = 64;
 
 }  // namespace
 
-RunBar::~RunBar() {
-  if (taskbar_ != nullptr) taskbar_->Release();
-  if (comStarted_) ::CoUninitialize();
-}
-
-void RunBar::Create(HWND window, HWND statusBar) {
+void RunBar::Create(HWND window, HWND statusBar, std::unique_ptr<TaskbarProgress> taskbar) {
+  taskbar_ = std::move(taskbar);
   window_ = window;
   statusBar_ = statusBar;
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -32,14 +29,6 @@ void RunBar::Create(HWND window, HWND statusBar) {
   cancel_ = ::CreateWindowExW(0, L"BUTTON", Wide(kCancelButton).c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
                               0, 0, window_, reinterpret_cast<HMENU>(ID_CancelButton), instance, nullptr);
   ::SendMessageW(cancel_, WM_SETFONT, ::SendMessageW(statusBar_, WM_GETFONT, 0, 0), FALSE);
-  // The taskbar button's progress, where the shell offers it.
-  comStarted_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                reinterpret_cast<void**>(&taskbar_))) ||
-      (taskbar_ != nullptr && FAILED(taskbar_->HrInit()))) {
-    if (taskbar_ != nullptr) taskbar_->Release();
-    taskbar_ = nullptr;
-  }
 }
 
 void RunBar::Layout(UINT dpi) {
@@ -90,12 +79,14 @@ void RunBar::Show(const RunState& state, UINT dpi) {
   ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_.c_str()));
   if (taskbar_ != nullptr) {
     if (!running_) {
-      taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
+      taskbar_->SetState(window_, TBPF_NOPROGRESS);
+    } else if (state.cancelling) {
+      taskbar_->SetState(window_, TBPF_PAUSED);
     } else if (!known) {
-      taskbar_->SetProgressState(window_, TBPF_INDETERMINATE);
+      taskbar_->SetState(window_, TBPF_INDETERMINATE);
     } else {
-      taskbar_->SetProgressState(window_, state.cancelling ? TBPF_PAUSED : TBPF_NORMAL);
-      taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(done), static_cast<ULONGLONG>(std::max(total, 1)));
+      taskbar_->SetState(window_, TBPF_NORMAL);
+      taskbar_->SetValue(window_, static_cast<ULONGLONG>(done), static_cast<ULONGLONG>(std::max(total, 1)));
     }
   }
 }

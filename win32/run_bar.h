@@ -4,22 +4,23 @@
 #pragma once
 
 #include <windows.h>
-#include <shobjidl.h>
 
+#include <memory>
 #include <string>
 
 #include "commands.h"
+#include "seams.h"
 
 namespace quarnel::win32 {
 
 class RunBar {
  public:
   RunBar() = default;
-  ~RunBar();
   RunBar(const RunBar&) = delete;
   RunBar& operator=(const RunBar&) = delete;
 
-  void Create(HWND window, HWND statusBar);
+  // `taskbar` may be nothing: the taskbar button then shows no progress.
+  void Create(HWND window, HWND statusBar, std::unique_ptr<TaskbarProgress> taskbar);
   // Shows the state; returns the text of the first part (what a hint gives back).
   void Show(const RunState& state, UINT dpi);
   // After the status bar was laid out anew.
@@ -34,8 +35,7 @@ class RunBar {
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND cancel_ = nullptr;
-  ITaskbarList3* taskbar_ = nullptr;
-  bool comStarted_ = false;
+  std::unique_ptr<TaskbarProgress> taskbar_;
   bool running_ = false;
   std::wstring text_;
 };

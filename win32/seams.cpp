@@ -113,6 +113,39 @@ class IniSettings final : public SettingsStore {
 
 }  // namespace
 
+namespace {
+
+class ShellTaskbar final : public TaskbarProgress {
+ public:
+  explicit ShellTaskbar(ITaskbarList3* list) : list_(list) {}
+  ~ShellTaskbar() override { list_->Release(); }
+  ShellTaskbar(const ShellTaskbar&) = delete;
+  ShellTaskbar& operator=(const ShellTaskbar&) = delete;
+  void SetState(HWND window, TBPFLAG state) override { list_->SetProgressState(window, state); }
+  void SetValue(HWND window, ULONGLONG done, ULONGLONG total) override { list_->SetProgressValue(window, done, total); }
+
+ private:
+  ITaskbarList3* list_;
+};
+
+}  // namespace
+
+std::unique_ptr<TaskbarProgress> Seams::Taskbar() {
+  // COM stays started for the program's life once the first window asks.
+  static const bool started = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  (void)started;
+  ITaskbarList3* list = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&list)))) {
+    return nullptr;
+  }
+  if (FAILED(list->HrInit())) {
+    list->Release();
+    return nullptr;
+  }
+  return std::make_unique<ShellTaskbar>(list);
+}
+
 SettingsStore& Seams::Settings() {
   static IniSettings store;
   return store;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <windows.h>
+#include <shobjidl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,14 @@ struct FileDialog {
   std::string filter;  // "Description|pattern|...", the second preselected
   std::string folder;  // where it starts; empty for the system's choice
   std::string fileName;
+};
+
+// The taskbar button's progress.
+class TaskbarProgress {
+ public:
+  virtual ~TaskbarProgress() = default;
+  virtual void SetState(HWND window, TBPFLAG state) = 0;
+  virtual void SetValue(HWND window, ULONGLONG done, ULONGLONG total) = 0;
 };
 
 class Seams {
@@ -33,6 +43,8 @@ class Seams {
   virtual SettingsStore& Settings();
   // The user's own folder, where a Pack before any Unpack starts.
   virtual std::string HomeFolder();
+  // The shell's taskbar list; nothing where the shell offers none.
+  virtual std::unique_ptr<TaskbarProgress> Taskbar();
 };
 
 Seams& DesktopSeams();

@@ -49,6 +49,17 @@ class FakeSeams final : public Seams {
   }
   SettingsStore& Settings() override { return settings; }
   std::string HomeFolder() override { return "C:\\users\\modder"; }
+  // What the taskbar button was told, as "state" or "done/total".
+  struct ToldTaskbar final : TaskbarProgress {
+    explicit ToldTaskbar(std::vector<std::string>& told) : told(told) {}
+    void SetState(HWND, TBPFLAG state) override { told.push_back(std::to_string(state)); }
+    void SetValue(HWND, ULONGLONG done, ULONGLONG total) override {
+      told.push_back(std::to_string(done) + "/" + std::to_string(total));
+    }
+    std::vector<std::string>& told;
+  };
+  std::unique_ptr<TaskbarProgress> Taskbar() override { return std::make_unique<ToldTaskbar>(taskbarTold); }
+  std::vector<std::string> taskbarTold;
 
   class Memory final : public SettingsStore {
    public:
@@ -333,6 +344,13 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   }
   EXPECT_FALSE(::IsWindowVisible(window.Run().Progress()));
   EXPECT_TRUE(seams.warnings.empty());
+  // The taskbar button showed the runs' progress, paused while cancelling, and none after.
+  const auto& told = seams.taskbarTold;
+  EXPECT_NE(std::find_if(told.begin(), told.end(), [](const std::string& t) { return t.ends_with("/300"); }), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_NORMAL)), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_PAUSED)), told.end());
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), std::to_string(TBPF_NOPROGRESS));
 
   // A failure: one box, and its reason held in the status bar, a hint over it giving it back.
   testing::WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
