@@ -20,7 +20,7 @@ BSTR Copy(const std::wstring& text) { return ::SysAllocStringLen(text.data(), st
 // IAccessible over the list box's window and the log's lines; the lines are simple elements
 // (child ids 1 to the line count), never objects of their own.
 struct LogAccessibility::List final : IAccessible {
-  List(HWND list, const LogBox& log, void (*open)(void*, int), void* context)
+  List(HWND list, LogBox& log, void (*open)(void*, int), void* context)
       : list(list), log(&log), open(open), context(context) {}
 
   // The child id a VARIANT names: 0 for the list itself, -1 when it names nothing of it.
@@ -28,7 +28,7 @@ struct LogAccessibility::List final : IAccessible {
     if (id.vt != VT_I4 || log == nullptr) return -1;
     return id.lVal >= 0 && id.lVal <= log->LineCount() ? id.lVal : -1;
   }
-  int Current() const { return static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0)); }
+  int Current() const { return log != nullptr ? log->CurrentRow() : -1; }
 
   // IUnknown, IDispatch
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
@@ -105,10 +105,12 @@ struct LogAccessibility::List final : IAccessible {
     const bool focused = ::GetFocus() == list;
     LONG bits = STATE_SYSTEM_FOCUSABLE;
     if (child == CHILDID_SELF) {
+      bits |= STATE_SYSTEM_MULTISELECTABLE | STATE_SYSTEM_EXTSELECTABLE;
       if (focused) bits |= STATE_SYSTEM_FOCUSED;
     } else {
       bits |= STATE_SYSTEM_SELECTABLE;
-      if (child - 1 == Current()) bits |= STATE_SYSTEM_SELECTED | (focused ? STATE_SYSTEM_FOCUSED : 0);
+      if (::SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(child - 1), 0) > 0) bits |= STATE_SYSTEM_SELECTED;
+      if (child - 1 == Current() && focused) bits |= STATE_SYSTEM_FOCUSED;
       RECT item{};
       RECT client{};
       ::GetClientRect(list, &client);
@@ -156,7 +158,7 @@ struct LogAccessibility::List final : IAccessible {
     const LONG child = ChildOf(id);
     if (child <= 0) return E_INVALIDARG;
     if ((flags & SELFLAG_TAKEFOCUS) != 0) ::SetFocus(list);
-    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(child - 1), 0);
+    log->SelectRow(static_cast<int>(child) - 1);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT id) override {
@@ -214,7 +216,7 @@ struct LogAccessibility::List final : IAccessible {
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
     const LONG child = ChildOf(id);
     if (child <= 0) return E_INVALIDARG;
-    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(child - 1), 0);
+    log->SelectRow(static_cast<int>(child) - 1);
     open(context, static_cast<int>(child) - 1);
     return S_OK;
   }
@@ -222,13 +224,13 @@ struct LogAccessibility::List final : IAccessible {
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
   HWND list;
-  const LogBox* log;  // none once the window has gone
+  LogBox* log;  // none once the window has gone
   void (*open)(void*, int);
   void* context;
   LONG references = 1;
 };
 
-void LogAccessibility::Attach(HWND list, const LogBox& log, void (*open)(void*, int), void* context) {
+void LogAccessibility::Attach(HWND list, LogBox& log, void (*open)(void*, int), void* context) {
   Detach();
   list_ = new List(list, log, open, context);
 }

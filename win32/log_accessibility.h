@@ -23,7 +23,7 @@ class LogAccessibility {
   LogAccessibility(const LogAccessibility&) = delete;
   LogAccessibility& operator=(const LogAccessibility&) = delete;
 
-  void Attach(HWND list, const LogBox& log, void (*open)(void* context, int row), void* context);
+  void Attach(HWND list, LogBox& log, void (*open)(void* context, int row), void* context);
   // A reader that still holds the object after the window has gone gets errors, not a crash.
   void Detach();
   // Whether the list's WM_GETOBJECT asks for this object (its client), and the answer.

@@ -1,6 +1,7 @@
 #include "log_box.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "text.h"
 
@@ -27,9 +28,28 @@ void LogBox::Clear() {
 
 std::string LogBox::SelectedText() const {
   if (listBox_ == nullptr) return {};
-  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
-  if (row < 0 || row >= LineCount()) return {};
-  return std::string(TextAt(row)) + "\r\n";
+  const auto count = static_cast<int>(::SendMessageW(listBox_, LB_GETSELCOUNT, 0, 0));
+  if (count <= 0) return {};
+  std::vector<int> rows(static_cast<std::size_t>(count));
+  ::SendMessageW(listBox_, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+  std::string text;
+  for (const int row : rows) text.append(TextAt(row)).append("\r\n");
+  return text;
+}
+
+int LogBox::CurrentRow() const {
+  if (listBox_ == nullptr) return -1;
+  const auto caret = static_cast<int>(::SendMessageW(listBox_, LB_GETCARETINDEX, 0, 0));
+  if (caret < 0 || caret >= LineCount()) return -1;
+  return ::SendMessageW(listBox_, LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0 ? caret : -1;
+}
+
+void LogBox::SelectRow(int row) {
+  if (listBox_ == nullptr) return;
+  ::SendMessageW(listBox_, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+  if (row < 0 || row >= static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0))) return;
+  ::SendMessageW(listBox_, LB_SETSEL, TRUE, static_cast<LPARAM>(row));
+  ::SendMessageW(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
 }
 
 void LogBox::SelectLastLine() { selectRow_ = LineCount() - 1; }
@@ -63,7 +83,7 @@ void LogBox::Publish() {
     ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
   }
   if (selectRow_ >= 0) {
-    if (!follows || follows()) ::SendMessageW(listBox_, LB_SETCURSEL, static_cast<WPARAM>(selectRow_), 0);
+    if (!follows || follows()) SelectRow(selectRow_);
     selectRow_ = -1;
   }
 }

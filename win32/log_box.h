@@ -38,8 +38,13 @@ class LogBox final : public OperationLog {
   int LineCount() const { return lines_.Count(); }
   std::string_view TextAt(int row) const { return lines_.Text(row); }
   std::int32_t LinkAt(int row) const { return lines_.Link(row); }
-  // The selected lines as text, a line each ("\r\n" between them, as the clipboard has it).
+  // The selected lines as text, a line each ("\r\n" after each, as the clipboard has it).
   std::string SelectedText() const;
+  // The list selects lines as Explorer does (Shift and Ctrl with clicks and arrows): the
+  // current line is the one with the caret, where it is selected; -1 when none is.
+  int CurrentRow() const;
+  // The line alone selected, with the caret, and brought into view; -1 selects none.
+  void SelectRow(int row);
   // What a line's tooltip shows: why the run ended there, or the line itself, whole.
   std::string TipAt(int row) const;
   // The owner-drawn list box's WM_DRAWITEM.

@@ -75,7 +75,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   BuildMenus();
   BuildToolBar();
   listBox_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
                                    LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT |
                                    LBS_WANTKEYBOARDINPUT,
                                0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
@@ -271,7 +271,7 @@ void MainWindow::HelpAbout1Execute() {
 }
 
 void MainWindow::ListBox1DblClick() {
-  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  const auto row = log_.CurrentRow();
   if (row < 0 || row >= log_.LineCount()) return;
   commands_->OpenLine(log_.LinkAt(row));
 }
@@ -374,7 +374,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         if (HIWORD(w) == LBN_DBLCLK) ListBox1DblClick();
         // A selection the user made, by click or key: the tail is followed only from its end.
         if (HIWORD(w) == LBN_SELCHANGE) {
-          const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+          const auto row = log_.CurrentRow();
           commands_->Tail().UserMoved(row >= 0 && row == log_.LineCount() - 1);
         }
         return 0;

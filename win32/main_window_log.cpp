@@ -124,7 +124,7 @@ void MainWindow::CopyLines() {
 }
 
 void MainWindow::OpenLineFolder() {
-  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  const auto row = log_.CurrentRow();
   if (row >= 0) commands_->OpenLineFolder(log_.LinkAt(row));
 }
 
@@ -134,7 +134,7 @@ void MainWindow::ClearLog() {
 
 // At the pointer, or below the selected line when asked from the keyboard (Shift+F10).
 void MainWindow::ShowLogMenu(LPARAM at) {
-  const auto row = static_cast<int>(::SendMessageW(listBox_, LB_GETCURSEL, 0, 0));
+  const auto row = log_.CurrentRow();
   POINT place{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
   if (at == -1) {
     RECT item{};

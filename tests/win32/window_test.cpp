@@ -155,7 +155,7 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   Finish(window);
   ASSERT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 9);
   EXPECT_EQ(window.Log().TextAt(4), " 1 Exporting a.fce                    5 bytes");
-  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), 6);
+  EXPECT_EQ(window.Log().CurrentRow(), 6);
   EXPECT_EQ(testing::ReadWholeFile(dir / "car/a.fce"), "12345");
 
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileSaveItem, 0);
@@ -166,16 +166,16 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   EXPECT_EQ(seams.seen[1].fileName, "car.idx");
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files imported and Viv-file written to disk.");
 
-  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+  window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(window.ListBox1()));
   EXPECT_EQ(seams.opened, std::vector<std::string>{dir / "car/a.fce"});
-  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 0, 0);  // a message line opens nothing
+  window.Log().SelectRow(0);  // a message line opens nothing
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(window.ListBox1()));
   EXPECT_EQ(seams.opened.size(), 1u);
   seams.openWorks = false;
-  ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+  window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(window.ListBox1()));
   EXPECT_EQ(seams.warnings, std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
@@ -386,26 +386,30 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files processed.");  // No: it went on
 
     // The user picks a line higher up: new lines leave it; End comes back to the tail.
-    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 2, 0);
+    window.Log().SelectRow(2);
     ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(window.ListBox1()));
     window.Log().AppendLine("later");
     window.Log().SelectLastLine();
     window.Log().Publish();
-    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(window.Log().CurrentRow(), 2);
+    // Shift with a click or the arrows selects more: Copy takes them all.
+    ::SendMessageW(window.ListBox1(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
     window.CopyLines();
     ASSERT_TRUE(::OpenClipboard(window.Handle()));
     const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
-    EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n");
+    EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n" +
+                                                         std::string(window.Log().TextAt(3)) + "\r\n" +
+                                                         std::string(window.Log().TextAt(4)) + "\r\n");
     ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
     ::CloseClipboard();
-    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, window.Log().LineCount() - 1, 0);
+    window.Log().SelectRow(window.Log().LineCount() - 1);
     ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(window.ListBox1()));
     window.Log().AppendLine("later still");
     window.Log().SelectLastLine();
     window.Log().Publish();
-    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCURSEL, 0, 0), window.Log().LineCount() - 1);
+    EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
 
     // What a screen reader is told: the list and its lines, through the system's own calls.
     IAccessible* list = nullptr;
@@ -433,7 +437,7 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     list->get_accRole(five, &role);
     EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
     ::SetFocus(window.ListBox1());
-    ::SendMessageW(window.ListBox1(), LB_SETCURSEL, 4, 0);
+    window.Log().SelectRow(4);
     VARIANT focus{};
     list->get_accFocus(&focus);
     EXPECT_EQ(focus.vt, VT_I4);
