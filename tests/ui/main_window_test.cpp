@@ -268,7 +268,9 @@ class MainWindowTest : public QObject {
   void closeDuringARunAsksToCancel() {
     for (const bool viaExit : {false, true}) {
       HeldWindow held;
-      auto& [seams, disk, gate, named, window] = held;
+      FakeSeams& seams = held.seams;
+      testing::Gate& gate = held.gate;
+      TSDIAppForm& window = held.window;
       testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
       std::filesystem::remove_all(*dir / "big");
         seams.choices = {Dir("big.viv")};
@@ -295,7 +297,9 @@ class MainWindowTest : public QObject {
   // member being written.
   void progressAndEscapeCancel() {
     HeldWindow held;
-    auto& [seams, disk, gate, named, window] = held;
+    FakeSeams& seams = held.seams;
+    testing::Gate& gate = held.gate;
+    TSDIAppForm& window = held.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
     window.RunFiles({Dir("big.viv")});
@@ -369,7 +373,8 @@ class MainWindowTest : public QObject {
   // A drop is taken like command-line files; one that arrives during a run waits for its end.
   void dropsRunAfterTheRunUnderWay() {
     HeldWindow held;
-    auto& [seams, disk, gate, named, window] = held;
+    testing::Gate& gate = held.gate;
+    TSDIAppForm& window = held.window;
     testing::WriteWholeFile(*dir / "first.viv", testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
     testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
     window.RunFiles({Dir("first.viv")});
