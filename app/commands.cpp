@@ -62,7 +62,12 @@ void WindowCommands::StartNext() {
     tail_.RunStarted();
     LoggedFiles& files = *files_;
     worker_ = std::thread([this, operation, &files] {
-      outcome_ = operation(runPath_, relay_, files, fs_);
+      try {
+        outcome_ = operation(runPath_, relay_, files, fs_);
+      } catch (...) {
+        // The operations catch everything themselves; nothing may end the program from here.
+        outcome_ = Outcome::Failed;
+      }
       finished_.store(true, std::memory_order_release);
       side_.WakeFromRun();
     });
