@@ -76,7 +76,6 @@ void LogList::SelectLastLine() { selectRow_ = model_.LineCount() - 1; }
 void LogList::ExplainLastLine(std::string_view reason) {
   if (model_.LineCount() == 0) return;
   model_.Explain(model_.LineCount() - 1, reason);
-  if (onExplain) onExplain(DecodeBytes(reason));
 }
 
 void LogList::Publish() {

@@ -54,9 +54,9 @@ class LogList final : public OperationLog {
 
   void AppendLine(std::string_view text, std::int32_t link = 0) override;
   void SelectLastLine() override;
-  // On the line's tooltip, and handed to onExplain (the window's status bar).
+  // On the line's tooltip; the status bar gets it from the run's state.
   void ExplainLastLine(std::string_view reason) override;
-  // The same way as a reason: on the last line's tooltip and in the status bar.
+  // The same way as a reason: on the last line's tooltip.
   void Remark(std::string_view text) override { ExplainLastLine(text); }
   // Pumps the event queue, but at most once a frame: the window stays live and a large
   // archive is not slowed down by repaints nobody can see.
@@ -66,7 +66,6 @@ class LogList final : public OperationLog {
   void Clear();
 
   LogModel& Model() { return model_; }
-  std::function<void(const QString&)> onExplain;
   std::function<bool()> follows;  // the follow-the-tail rule
 
  private:
