@@ -1,5 +1,5 @@
 // What both window front-ends decide the same way, in plain C++ on the engine: the command
-// flow, the run bookkeeping, the double-click rule, files from the desktop and the splash's
+// flow, the follow-the-tail rule, the double-click rule, files from the desktop and the splash's
 // countdown. A front-end draws, forwards events and implements the dialogs, the open and the
 // boxes; it decides none of this itself.
 #pragma once
