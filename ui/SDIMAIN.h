@@ -37,6 +37,8 @@ struct Hint {
   QString status;
 };
 Hint SplitHint(const QString& hint);
+// The hint's tooltip and status-bar text on the widget.
+void SetHint(QWidget& widget, const QString& hint);
 // "Description|pattern|..." as the dialog's list of file types.
 QStringList NameFilters(const QString& filter);
 // Where the Pack dialog starts (see DeriveSaveStart), in the dialog's terms.
