@@ -5,13 +5,18 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <functional>
 #include <optional>
 
 #include "SDIMAIN.h"
+#include "archive_builder.h"
+#include "faulty_file_system.h"
+#include "gate.h"
 #include "seams.h"
 
 #include <QTest>
@@ -86,6 +91,40 @@ class UrlCatcher final : public QObject {
 }  // namespace quarnel::testing
 
 namespace quarnel::testing {
+
+// The log's lines as the window shows them.
+inline QStringList ShownLines(TSDIAppForm& window) {
+  QStringList lines;
+  LogModel& model = window.Log().Model();
+  for (int i = 0; i < model.rowCount(); ++i) lines << model.data(model.index(i), Qt::DisplayRole).toString();
+  return lines;
+}
+
+// What the window tests share: a scratch folder a test, and the window's log as it shows it.
+class WindowTest : public QObject {
+ protected:
+  std::unique_ptr<TempDir> dir;
+  QString Dir(const char* name) const { return QString::fromStdString(*dir / name); }
+  QStringList Lines(TSDIAppForm& window) const { return ShownLines(window); }
+  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->CurrentRow(); }
+};
+
+// A window whose first run is held at its first member (written, not yet named) until the
+// gate opens, so the test acts while the run goes on.
+struct HeldWindow {
+  HeldWindow() {
+    disk.onCall = [this](const char* name) {
+      if (std::string(name) == "NameUnnamed" && ++named == 2) gate.Hold();
+    };
+    window.show();
+  }
+  ~HeldWindow() { gate.Open(); }  // before the window waits for its run
+  FakeSeams seams;
+  FaultyFileSystem disk;
+  Gate gate;
+  std::atomic<int> named{0};
+  TSDIAppForm window{seams, disk};
+};
 
 // Lets the window's timer hand on every run's lines until no run goes on or waits.
 inline void FinishRuns(TSDIAppForm& window) {

@@ -1,6 +1,4 @@
-#include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QAbstractItemView>
@@ -14,60 +12,24 @@
 #include <QToolTip>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QLabel>
 
 #include "SDIMAIN.h"
-#include "Splash.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
-#include "gate.h"
 #include "faulty_file_system.h"
 
 namespace quarnel {
 
 using testing::FakeSeams;
 
-// A window whose first run is held at its first member (written, not yet named) until the
-// gate opens, so the test acts while the run goes on.
-struct HeldWindow {
-  HeldWindow() {
-    disk.onCall = [this](const char* name) {
-      if (std::string(name) == "NameUnnamed" && ++named == 2) gate.Hold();
-    };
-    window.show();
-  }
-  ~HeldWindow() { gate.Open(); }  // before the window waits for its run
-  FakeSeams seams;
-  testing::FaultyFileSystem disk;
-  testing::Gate gate;
-  std::atomic<int> named{0};
-  TSDIAppForm window{seams, disk};
-};
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public testing::WindowTest {
   Q_OBJECT
-
- private:
-  std::unique_ptr<testing::TempDir> dir;
-  QString Dir(const char* name) const { return QString::fromStdString(*dir / name); }
-  QStringList Lines(TSDIAppForm& window) const {
-    QStringList lines;
-    LogModel& model = window.Log().Model();
-    for (int i = 0; i < model.rowCount(); ++i) lines << model.data(model.index(i), Qt::DisplayRole).toString();
-    return lines;
-  }
-  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->CurrentRow(); }
 
  private slots:
   void init() { dir = std::make_unique<testing::TempDir>(); }
@@ -264,63 +226,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga")});
   }
 
-  // Closing during a run asks; No goes on, Yes cancels and closes once the run has stopped.
-  void closeDuringARunAsksToCancel() {
-    for (const bool viaExit : {false, true}) {
-      HeldWindow held;
-      FakeSeams& seams = held.seams;
-      testing::Gate& gate = held.gate;
-      TSDIAppForm& window = held.window;
-      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
-      std::filesystem::remove_all(*dir / "big");
-        seams.choices = {Dir("big.viv")};
-      window.FileOpen1Execute();
-      QVERIFY(gate.AwaitReached());
-      auto closeIt = [&] { viaExit ? window.FileExit1Execute() : (void)window.close(); };
-      closeIt();
-      QCOMPARE(seams.questions, QStringList{QString(kAskCancelTitle) + "|" + kAskCancelText});
-      QVERIFY(window.isVisible());
-      seams.answer = true;
-      closeIt();
-      QVERIFY(window.isVisible());
-      QVERIFY(window.Files() != nullptr);
-      QCOMPARE(window.StatusBar->currentMessage(), QString(kClosingAfterTheRun));
-      gate.Open();
-      testing::FinishRuns(window);
-      QVERIFY(!window.isVisible());
-      QVERIFY(window.Files() == nullptr);
-      QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
-    }
-  }
-
-  // While a run goes on, the status bar counts its members, and Escape stops it after the
-  // member being written.
-  void progressAndEscapeCancel() {
-    HeldWindow held;
-    FakeSeams& seams = held.seams;
-    testing::Gate& gate = held.gate;
-    TSDIAppForm& window = held.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
-    window.RunFiles({Dir("big.viv")});
-    QVERIFY(gate.AwaitReached());
-    QTest::qWait(50);
-    QVERIFY(window.RunProgress->isVisible());
-    QVERIFY(window.CancelButton->isVisible());
-    QCOMPARE(window.RunLabel->text(), QString("1 of 50"));  // the member being written
-    QCOMPARE(window.RunProgress->maximum(), 50);
-    QTest::keyClick(window.ListBox1, Qt::Key_Escape);
-    QCOMPARE(window.RunLabel->text(), QString(kCancelling));
-    gate.Open();
-    testing::FinishRuns(window);
-    QVERIFY(!window.RunProgress->isVisible());
-    QVERIFY(!window.CancelButton->isVisible());
-    QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
-    std::vector<std::string> written = testing::NamesIn(*dir / "big");
-    QCOMPARE(written.size(), std::size_t{2});  // the index and the member being written
-    QVERIFY(seams.warnings.isEmpty());
-  }
-
   // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
   void filesFromTheDesktopRunAsIfChosen() {
     FakeSeams seams;
@@ -344,58 +249,6 @@ class MainWindowTest : public QObject {
     window.FileSave1Execute();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("tagged"));
-  }
-
-  // The About window, modal, does not pause a run: the run ends and its lines arrive while
-  // About is still open.
-  void aModalWindowDoesNotPauseARun() {
-    FakeSeams seams;
-    TSDIAppForm window(seams);
-    TForm1 about(seams);
-    window.SetAboutWindow(&about);
-    window.show();
-    testing::WriteWholeFile(*dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(8, 2000, 0, 100)));
-    window.RunFiles({Dir("many.viv")});
-    bool endedWhileOpen = false;
-    QTimer watch;
-    watch.setInterval(5);
-    connect(&watch, &QTimer::timeout, &about, [&] {
-      if (!about.isVisible() || window.Running()) return;
-      endedWhileOpen = Lines(window).contains("All files processed.");
-      about.Image1Click();
-    });
-    watch.start();
-    QTimer::singleShot(20000, &about, [&] { about.Image1Click(); });  // never for ever
-    window.HelpAbout1Execute();
-    QVERIFY(endedWhileOpen);
-  }
-
-  // A drop is taken like command-line files; one that arrives during a run waits for its end.
-  void dropsRunAfterTheRunUnderWay() {
-    HeldWindow held;
-    testing::Gate& gate = held.gate;
-    TSDIAppForm& window = held.window;
-    testing::WriteWholeFile(*dir / "first.viv", testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
-    testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
-    window.RunFiles({Dir("first.viv")});
-    QVERIFY(gate.AwaitReached());
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(Dir("second.viv"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    QTest::qWait(20);
-    QVERIFY(!std::filesystem::exists(*dir / "second"));
-    gate.Open();
-    testing::FinishRuns(window);
-    const QStringList lines = Lines(window);
-    const int firstDone = lines.indexOf("All files processed.");
-    const int secondStart = lines.indexOf("File: (" + Dir("") + ") second.viv");
-    QVERIFY(firstDone > 0);
-    QVERIFY2(secondStart > firstDone, qPrintable(lines.mid(firstDone).join('|')));
-    QVERIFY(std::filesystem::exists(*dir / "second/b"));
   }
 
   // Enter opens the selected line; a file that is gone, or a type no program opens, gets the
@@ -533,104 +386,6 @@ class MainWindowTest : public QObject {
     QVERIFY2(calls[1] <= calls[0] + 5, qPrintable(QString("%1 events with the dialog, %2 without").arg(calls[1]).arg(calls[0])));
   }
 
-  // New lines follow the tail only while the user stays on it; End comes back to it. Copy
-  // takes the selected lines, Clear empties the log and the registry.
-  void theLogCanBeReadBackCopiedAndCleared() {
-    FakeSeams seams;
-    TSDIAppForm window(seams);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto add = [&](int count) {
-      for (int i = 0; i < count; ++i) {
-        window.Log().AppendLine("line " + std::to_string(window.Log().Model().LineCount()));
-        window.Log().SelectLastLine();
-      }
-      window.Log().Publish();
-    };
-    add(100);
-    QCOMPARE(CurrentRow(window), 99);
-    QWidget* viewport = window.ListBox1->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3 * LogView::kRowHeight + 4));
-    const int clicked = CurrentRow(window);
-    QVERIFY(clicked < 99);
-    add(10);
-    QCOMPARE(CurrentRow(window), clicked);  // left where the user put it
-    QTest::keyClick(window.ListBox1, Qt::Key_End);
-    add(10);
-    QCOMPARE(CurrentRow(window), 119);
-    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QTest::qWait(1);
-    add(1);
-    QCOMPARE(CurrentRow(window), 119);  // scrolled away: the selection stays
-    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    QTest::qWait(1);
-    add(1);
-    QCOMPARE(CurrentRow(window), 121);
-
-    window.ListBox1->SetCurrentRow(2);
-    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(window.ListBox1, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 3\nline 4\n"));
-
-    window.Files()->Add("/m/a");
-    window.ClearItem->trigger();
-    QCOMPARE(window.Log().Model().rowCount(), 0);
-    QCOMPARE(window.Files()->Count(), 1);
-    QCOMPARE(CurrentRow(window), -1);
-  }
-
-  // The keys, and what assistive technology is told: names, the log's lines, the status.
-  void keysAndAccessibility() {
-    FakeSeams seams;
-    TSDIAppForm window(seams);
-    QCOMPARE(window.FileOpenItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    QCOMPARE(window.FileSaveItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    QCOMPARE(window.FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QCOMPARE(window.HelpAboutItem->shortcut(), QKeySequence(Qt::Key_F1));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ListBox1));
-    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
-    window.RunFiles({Dir("car.viv")});
-    testing::FinishRuns(window);
-    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(window.ListBox1);
-    QVERIFY(log != nullptr);
-    QCOMPARE(log->role(), QAccessible::List);
-    QCOMPARE(log->text(QAccessible::Name), QString("Log"));
-    QCOMPARE(log->childCount(), Lines(window).size());
-    QCOMPARE(log->child(4)->text(QAccessible::Name), QString(" 1 Exporting dash.tga                 1 bytes"));
-    QCOMPARE(log->child(4)->role(), QAccessible::ListItem);
-    QCOMPARE(log->indexOfChild(log->child(4)), 4);
-    QCOMPARE(log->focusChild(), log->child(CurrentRow(window)));
-    QVERIFY(log->focusChild()->state().selected);
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton1)->text(QAccessible::Name), QString("Unpack"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton2)->text(QAccessible::Name), QString("Pack"));
-    window.Commands().Cancel();  // nothing runs: nothing happens
-    QCOMPARE(window.RunLabel->text(), QString());
-  }
-
-  // The window's place and the dialogs' files come back at the next start.
-  void placeAndFilesAreRemembered() {
-    FakeSeams seams;
-    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
-    {
-      TSDIAppForm window(seams);
-      window.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&window));
-      window.setGeometry(40, 50, 700, 500);
-      window.RunFiles({Dir("car.viv")});
-      testing::FinishRuns(window);
-      window.close();
-    }
-    QCOMPARE(seams.settings.values[kLastArchiveKey], *dir / "car.viv");
-    TSDIAppForm again(seams);
-    QCOMPARE(again.geometry(), QRect(40, 50, 700, 500));
-    QCOMPARE(again.Commands().LastArchive(), *dir / "car.viv");
-    seams.settings.values[kPlaceKey] = "90000 90000 700 500 0";  // on a screen no longer there
-    TSDIAppForm elsewhere(seams);
-    QCOMPARE(elsewhere.size(), QSize(682, 481));
-  }
 };
 
 }  // namespace quarnel
