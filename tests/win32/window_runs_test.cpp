@@ -1,0 +1,215 @@
+// The Win32 window while runs go on beside it: modal dialogs, queued files, Cancel, reasons
+// and their box, the taskbar, a close that asks, the tail, Copy, Clear, what screen readers are
+// told, and what is remembered between starts; under Wine (or Windows), through messages.
+#include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive_builder.h"
+#include "fake_seams.h"
+#include "ids.h"
+#include "log_accessibility.h"
+#include "main_window.h"
+#include "remembered.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+using harness::Finish;
+using harness::Pump;
+using harness::StatusText;
+using harness::Win32Window;
+
+// A run goes on while a modal dialog is open, a file chosen meanwhile waits for it, Escape
+// stops a run after the member being written, and a failure ends with a box whose reason
+// stays in the status bar until the next run.
+TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  testing::WriteWholeFile(dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(5, 300, 0, 200)));
+  testing::WriteWholeFile(dir / "next.viv", testing::BuildArchive({{"n", "1"}}));
+  window.RunFiles({dir / "many.viv"});
+  EXPECT_TRUE(window.Running());
+  std::size_t linesWhileOpen = 0;
+  seams.whileChoosing = [&] {
+    const ULONGLONG start = ::GetTickCount64();
+    while (window.Log().LineCount() < 300 && ::GetTickCount64() - start < 30000) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      Pump();  // the dialog's own loop: the window's timer still hands lines on
+    }
+    linesWhileOpen = static_cast<std::size_t>(window.Log().LineCount());
+  };
+  seams.choices = {dir / "next.viv"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  seams.whileChoosing = nullptr;
+  EXPECT_GE(linesWhileOpen, 300u);  // the run went on, and its lines arrived, while the dialog was open
+  Finish(window);
+  std::vector<std::string> lines;
+  for (int row = 0; row < window.Log().LineCount(); ++row) lines.emplace_back(window.Log().TextAt(row));
+  const auto firstDone = std::find(lines.begin(), lines.end(), "All files processed.");
+  const auto next = std::find(lines.begin(), lines.end(), "File: (" + (dir / "") + ") next.viv");
+  ASSERT_NE(firstDone, lines.end());
+  EXPECT_GT(next, firstDone);  // the chosen file waited for the run under way
+
+  // Cancelled with Escape while members 70 KB and more go one by one.
+  const std::vector<testing::Member> large = testing::GenerateMembers(6, 200, 70000, 90000);
+  testing::WriteWholeFile(dir / "large.viv", testing::BuildArchive(large));
+  window.RunFiles({dir / "large.viv"});
+  const MSG escape{window.ListBox1(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(window.HandleKey(escape));
+  Finish(window);
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 1),
+            "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  std::vector<std::string> written = testing::NamesIn(dir / "large");
+  std::erase(written, "large.idx");
+  EXPECT_LT(written.size(), large.size());
+  for (const std::string& name : written) {
+    const auto member = std::find_if(large.begin(), large.end(), [&](const auto& m) { return m.name == name; });
+    ASSERT_NE(member, large.end()) << name;
+    EXPECT_EQ(testing::ReadWholeFile(dir / "large/" + name), member->data) << name;
+  }
+  EXPECT_FALSE(::IsWindowVisible(window.Run().Progress()));
+  EXPECT_TRUE(seams.warnings.empty());
+  // The taskbar button showed the runs' progress, paused while cancelling, and none after.
+  const auto& told = seams.taskbarTold;
+  EXPECT_NE(std::find_if(told.begin(), told.end(), [](const std::string& t) { return t.ends_with("/300"); }), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_NORMAL)), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_PAUSED)), told.end());
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), std::to_string(TBPF_NOPROGRESS));
+
+  // A failure: one box, and its reason held in the status bar, a hint over it giving it back.
+  testing::WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
+  window.RunFiles({dir / "big4.viv"});
+  Finish(window);
+  ASSERT_EQ(seams.warnings.size(), 1u);
+  EXPECT_EQ(seams.warnings[0].rfind("Error|Quarnel could not finish with\n" + (dir / "big4.viv"), 0), 0u);
+  const std::string reason = StatusText(window.StatusBar());
+  EXPECT_NE(reason.find("BIG4"), std::string::npos) << reason;
+  HMENU menu = ::GetMenu(window.Handle());
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_FileOpenItem, 0), reinterpret_cast<LPARAM>(menu));
+  EXPECT_EQ(StatusText(window.StatusBar()), "Unpack a Viv file");
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(StatusText(window.StatusBar()), reason);
+  window.RunFiles({dir / "next.viv"});
+  EXPECT_EQ(StatusText(window.StatusBar()).find("BIG4"), std::string::npos);
+  Finish(window);
+}
+
+// Closing during a run asks first; the lines follow the tail until the user moves; Copy,
+// Clear, the keys, the names screen readers get, and the place kept for the next start.
+TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
+  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
+  {
+    MainWindow window(seams);
+    if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+    ::SetWindowPos(window.Handle(), nullptr, 30, 40, 700, 500, SWP_NOZORDER);
+    window.RunFiles({dir / "car.viv"});
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(seams.questions.size(), 1u);
+    EXPECT_TRUE(::IsWindow(window.Handle()));
+    Finish(window);
+    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files processed.");  // No: it went on
+
+    // The user picks a line higher up: new lines leave it; End comes back to the tail.
+    window.Log().SelectRow(2);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(window.ListBox1()));
+    window.Log().AppendLine("later");
+    window.Log().SelectLastLine();
+    window.Log().Publish();
+    EXPECT_EQ(window.Log().CurrentRow(), 2);
+    // Shift with a click or the arrows selects more: Copy takes them all.
+    ::SendMessageW(window.ListBox1(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
+    window.CopyLines();
+    ASSERT_TRUE(::OpenClipboard(window.Handle()));
+    const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
+    EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n" +
+                                                         std::string(window.Log().TextAt(3)) + "\r\n" +
+                                                         std::string(window.Log().TextAt(4)) + "\r\n");
+    ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+    ::CloseClipboard();
+    window.Log().SelectRow(window.Log().LineCount() - 1);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(window.ListBox1()));
+    window.Log().AppendLine("later still");
+    window.Log().SelectLastLine();
+    window.Log().Publish();
+    EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
+
+    // What a screen reader is told: the list and its lines, through the system's own calls.
+    IAccessible* list = nullptr;
+    ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&list)),
+              S_OK);
+    auto name = [&](LONG child) {
+      VARIANT id{};
+      id.vt = VT_I4;
+      id.lVal = child;
+      BSTR text = nullptr;
+      std::string got = SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
+      ::SysFreeString(text);
+      return got;
+    };
+    EXPECT_EQ(name(CHILDID_SELF), "Log");
+    EXPECT_EQ(name(5), window.Log().TextAt(4));
+    LONG children = 0;
+    list->get_accChildCount(&children);
+    EXPECT_EQ(children, window.Log().LineCount());
+    VARIANT role{};
+    VARIANT five{};
+    five.vt = VT_I4;
+    five.lVal = 5;
+    list->get_accRole(five, &role);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+    ::SetFocus(window.ListBox1());
+    window.Log().SelectRow(4);
+    VARIANT focus{};
+    list->get_accFocus(&focus);
+    EXPECT_EQ(focus.vt, VT_I4);
+    EXPECT_EQ(focus.lVal, 5);
+    list->accDoDefaultAction(five);  // opens the line, as Enter does
+    EXPECT_EQ(seams.opened.back(), window.Files()->At(window.Log().LinkAt(4)));
+    list->Release();
+    // The toolbar's buttons by what they do: their strings, never drawn, are what Windows'
+    // toolbar tells a screen reader (Wine's tells none).
+    for (const auto& [command, expected] : {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
+      wchar_t text[64] = {};
+      ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(Narrow(text), expected);
+    }
+
+    ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
+    EXPECT_EQ(window.Log().LineCount(), 0);
+    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(window.Files()->Count(), 1);
+
+    // Yes: the run stops after its member, and the window closes once it has.
+    std::filesystem::remove_all(std::string(dir / "car"));
+    seams.answer = true;
+    window.RunFiles({dir / "car.viv"});
+    ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindow(window.Handle()));
+    Finish(window);
+    Pump();
+    EXPECT_EQ(window.Handle(), nullptr);
+  }
+  EXPECT_EQ(seams.settings.values[kPlaceKey], "30 40 700 500 0");
+  EXPECT_EQ(seams.settings.values[kLastArchiveKey], dir / "car.viv");
+  MainWindow again(seams);
+  RECT place{};
+  ::GetWindowRect(again.Handle(), &place);
+  EXPECT_EQ(place.left, 30);
+  EXPECT_EQ(place.right - place.left, 700);
+  EXPECT_EQ(again.Commands().LastArchive(), dir / "car.viv");
+}
+
+}  // namespace
+}  // namespace quarnel::win32
