@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -20,13 +21,23 @@ constexpr std::int64_t kLargestSpan = std::int64_t{16} << 20;
 }  // namespace
 
 FileBatch::FileBatch() : maker_(::getpid()) {
+  static std::atomic<std::uint64_t> rings{0};
+  serial_ = ++rings;
   io_uring_params params{};
   // No io_uring here, or a sandbox that forbids it: everything goes call by call.
   if (io_uring_queue_init_params(kEntries, &ring_, &params) != 0) return;
   ready_ = true;
-  // Beyond a few workers they only queue on the folder's lock, spinning in the kernel: three
-  // ran as fast as four with a fifth less processor time, and no more ran faster. One worker,
-  // or the names given in one chain, spent no more than tar but took half as long again.
+  LimitWorkers();
+}
+
+// Beyond a few workers they only queue on the folder's lock, spinning in the kernel: three ran
+// as fast as four with a fifth less processor time, and no more ran faster. One worker, or the
+// names given in one chain, spent no more than tar but took half as long again.
+void FileBatch::LimitWorkers() {
+  // Thread ids come back once a thread has ended; a thread's own storage does not.
+  thread_local std::uint64_t limitedRing = 0;
+  if (limitedRing == serial_) return;
+  limitedRing = serial_;
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 3u);
   unsigned limits[2] = {workers, workers};  // bounded and unbounded work alike
   io_uring_register_iowq_max_workers(&ring_, limits);
@@ -138,6 +149,7 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   const auto count = static_cast<unsigned>(std::min(files.size(), kMostFiles));
   if (!Available() || count == 0) return results;
   files = files.first(count);
+  LimitWorkers();
 
   Step("start");
   Span span;

@@ -52,6 +52,10 @@ class FileBatch {
   io_uring ring_{};
   bool ready_ = false;
   int maker_ = 0;  // the process that set the ring up
+  // The kernel's workers belong to the thread that submits; a window runs each unpack on a
+  // thread of its own, so each new submitter gets the limit too.
+  std::uint64_t serial_ = 0;  // this ring among all made, for the threads to tell them apart
+  void LimitWorkers();
   std::vector<char> bytes_;  // the source's bytes of one batch, read by the ring
 };
 
