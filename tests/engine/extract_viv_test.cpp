@@ -292,7 +292,7 @@ TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
 // any step of a batch, no member gets its name unless it holds the archive's own bytes, and
 // the run ends with the fatal line and why.
 TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWhole) {
-  const std::vector<Member> members = testing::GenerateMembers(5, 200, 1000, 1000);
+  const std::vector<Member> members = testing::GenerateMembers(5, 700, 1000, 1000);
   const std::string bytes = BuildArchive(members);
   const std::int64_t cut = testing::DirectoryOf(Archive(bytes))[59].Offset + 500;
   for (const char* when : {"start", "read", "written"}) {
@@ -319,8 +319,8 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
     }
     // Cut before the batch's bytes are known to be there, it names none of them and the members
     // before the cut are written one by one; cut once they are written and named, the next
-    // batch stops.
-    EXPECT_EQ(named, std::string(when) == "written" ? 128u : 59u);
+    // batch (a batch is up to 512 members) stops.
+    EXPECT_EQ(named, std::string(when) == "written" ? 512u : 59u);
   }
 }
 
@@ -512,14 +512,16 @@ TEST_F(ExtractVivTest, WindowsDeviceAndAliasNamesFollowTheNativeRules) {
 TEST_F(ExtractVivTest, ACancelledRunLeavesOnlyWholeLoggedMembers) {
   struct Case {
     const char* what;
+    int count;
     std::int64_t largest;
     int stopAfter;
   };
-  for (const Case c : {Case{"small, batched", 3000, 150}, Case{"large, one by one", 200000, 3},
-                       Case{"before the first member", 3000, 0}}) {
+  // A batch is up to 512 small members: the batched run needs more than one.
+  for (const Case c : {Case{"small, batched", 1200, 3000, 150}, Case{"large, one by one", 300, 200000, 3},
+                       Case{"before the first member", 300, 3000, 0}}) {
     SCOPED_TRACE(c.what);
     testing::TempDir here;
-    const std::vector<Member> members = testing::GenerateMembers(11, 300, c.largest / 2, c.largest);
+    const std::vector<Member> members = testing::GenerateMembers(11, c.count, c.largest / 2, c.largest);
     const std::string path = here / "car.viv";
     WriteWholeFile(path, BuildArchive(members));
     testing::RecordingLog cancelling;
@@ -542,7 +544,7 @@ TEST_F(ExtractVivTest, ACancelledRunLeavesOnlyWholeLoggedMembers) {
       EXPECT_EQ(ReadWholeFile(here / "car/" + members[i].name), members[i].data);
     }
     ASSERT_FALSE(cancelling.progress.empty());
-    EXPECT_EQ(cancelling.progress.back(), (std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(logged), 300)));
+    EXPECT_EQ(cancelling.progress.back(), (std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(logged), c.count)));
   }
 }
 

@@ -224,7 +224,7 @@ TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure
   const File source = disk().OpenRead(dir / "source");
   struct Case { const char* what; int failAt; std::string badName; std::int64_t badOffset; };
   const Case cases[] = {{"no failure", -1, "", 0},
-                        {"a name too long", 150, std::string(300, 'n'), 0},
+                        {"a name too long", 600, std::string(300, 'n'), 0},
                         {"a range the source does not hold", 7, "short", 69990}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,7 +233,7 @@ TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure
     WriteWholeFile(dir / "out/f013", "mine");
     const Folder out = disk().OpenFolder(dir / "out");
     std::vector<NewFile> files;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1100; ++i) {  // a batch is up to 512 files
       char name[8];
       std::snprintf(name, sizeof name, "f%03d", i);
       files.push_back({name, (i * 331) % 60000, (i * 97) % 9000});  // a few are empty

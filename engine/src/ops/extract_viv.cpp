@@ -93,7 +93,7 @@ class MemberBatch {
   }
 
  private:
-  static constexpr std::size_t kMostMembers = 128;
+  static constexpr std::size_t kMostMembers = 512;
   // Of the archive at once: shorter spans make batches too small to pay, longer ones only
   // cost memory.
   static constexpr std::int64_t kLargestSpan = std::int64_t{2} << 20;

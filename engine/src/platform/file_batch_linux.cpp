@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <thread>
 
 namespace quarnel {
 namespace {
 
-// Three calls a file after its open: write, link, close.
+// Up to three entries a file: name it, close it, and write it first where this thread did not.
 constexpr unsigned kCallsAFile = 3;
-constexpr unsigned kEntries = (kCallsAFile + 1) * FileBatch::kMostFiles;
+constexpr unsigned kEntries = kCallsAFile * FileBatch::kMostFiles;
+// Files written before their names are handed on: fewer wake the namer more often, more leave
+// it idle while this thread writes.
+constexpr unsigned kFilesAHanding = 8;
+// A file smaller than this is not worth a submission of its own.
+constexpr std::int64_t kWorthHandingOn = 8 * 1024;
 // Of the source at once, in memory.
 constexpr std::int64_t kLargestSpan = std::int64_t{16} << 20;
 
@@ -23,23 +27,27 @@ constexpr std::int64_t kLargestSpan = std::int64_t{16} << 20;
 FileBatch::FileBatch() : maker_(::getpid()) {
   static std::atomic<std::uint64_t> rings{0};
   serial_ = ++rings;
+  // The namer's completions wait until this thread next enters the kernel, which it does for
+  // every file, rather than interrupting it for each (Linux 5.19 on; without it elsewhere).
   io_uring_params params{};
-  // No io_uring here, or a sandbox that forbids it: everything goes call by call.
-  if (io_uring_queue_init_params(kEntries, &ring_, &params) != 0) return;
+  params.flags = IORING_SETUP_COOP_TASKRUN;
+  if (io_uring_queue_init_params(kEntries, &ring_, &params) != 0) {
+    params = {};
+    // No io_uring here, or a sandbox that forbids it: everything goes call by call.
+    if (io_uring_queue_init_params(kEntries, &ring_, &params) != 0) return;
+  }
   ready_ = true;
   LimitWorkers();
 }
 
-// Beyond a few workers they only queue on the folder's lock, spinning in the kernel: three ran
-// as fast as four with a fifth less processor time, and no more ran faster. One worker, or the
-// names given in one chain, spent no more than tar but took half as long again.
+// One namer: two or more only queue on the folder's lock, spinning in the kernel, and spent a
+// third more processor time than tar for no gain in speed on two cores.
 void FileBatch::LimitWorkers() {
   // Thread ids come back once a thread has ended; a thread's own storage does not.
   thread_local std::uint64_t limitedRing = 0;
   if (limitedRing == serial_) return;
   limitedRing = serial_;
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 3u);
-  unsigned limits[2] = {workers, workers};  // bounded and unbounded work alike
+  unsigned limits[2] = {1, 1};  // bounded and unbounded work alike
   io_uring_register_iowq_max_workers(&ring_, limits);
 }
 
@@ -53,44 +61,15 @@ void FileBatch::Step(const char* step) const {
   if (onStep) onStep(step);
 }
 
-// Submits what is queued and gathers `count` completions into results[user_data]; a close's
-// completion marks its file in `closed`. False, with the ring shut for good, when the ring
-// itself failed: what it did not report stays -ECANCELED.
-bool FileBatch::Collect(unsigned count, std::vector<int>& results, std::vector<bool>* closed) {
-  results.assign(count, -ECANCELED);
-  // One wait for all of them: waking up for each completion would cost a switch per call.
-  int submitted;
-  do {
-    submitted = io_uring_submit_and_wait(&ring_, count);
-  } while (submitted == -EINTR);
-  const unsigned expected = submitted < 0 ? 0 : std::min(static_cast<unsigned>(submitted), count);
-  unsigned seen = 0;
-  while (seen < expected) {
-    io_uring_cqe* cqe = nullptr;
-    const int waited = io_uring_wait_cqe_nr(&ring_, &cqe, expected - seen);
-    if (waited == -EINTR) continue;
-    if (waited < 0) break;
-    unsigned head;
-    unsigned taken = 0;
-    io_uring_for_each_cqe(&ring_, head, cqe) {
-      const std::uint64_t at = cqe->user_data;
-      if (at < results.size()) results[at] = cqe->res;
-      if (closed != nullptr && at % kCallsAFile == 2) (*closed)[at / kCallsAFile] = true;
-      ++taken;
-    }
-    io_uring_cq_advance(&ring_, taken);
-    seen += taken;
-  }
-  if (seen == count) return true;
+// The ring is shut for good; what it took and did not report stays with the kernel.
+void FileBatch::Fail() {
   io_uring_queue_exit(&ring_);
   ready_ = false;
-  return false;
 }
 
-// One unnamed file for each, opened side by side, while the source's bytes of the batch are
-// read into memory. The descriptors, or -errno; false when the read came back short.
-bool FileBatch::OpenAndRead(int folder, int source, std::span<const NewFile> files, Span& span,
-                            std::vector<int>& fds) {
+// The source's bytes of the whole batch, read, not mapped: a source cut short meanwhile gives a
+// short read, where a mapping would give zeros that nothing could tell from data.
+bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   span.low = files[0].offset;
   span.high = files[0].offset;
   for (const NewFile& file : files) {
@@ -98,106 +77,214 @@ bool FileBatch::OpenAndRead(int folder, int source, std::span<const NewFile> fil
     span.high = std::max(span.high, file.offset + file.size);
   }
   if (span.high - span.low > kLargestSpan) return false;  // left to the call-by-call way
-  const auto length = static_cast<unsigned>(span.high - span.low);
+  const auto length = static_cast<std::size_t>(span.high - span.low);
   if (bytes_.size() < length) bytes_.resize(length);
-  const auto count = static_cast<unsigned>(files.size());
-  for (unsigned i = 0; i < count; ++i) {
-    io_uring_sqe* open = io_uring_get_sqe(&ring_);
-    io_uring_prep_openat(open, folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    io_uring_sqe_set_data64(open, i);
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(source, bytes_.data() + got, length - got,
+                              static_cast<off_t>(span.low + static_cast<std::int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
   }
-  io_uring_sqe* read = io_uring_get_sqe(&ring_);
-  io_uring_prep_read(read, source, bytes_.data(), length, static_cast<std::uint64_t>(span.low));
-  io_uring_sqe_set_data64(read, count);
-  // Issued last: the opens go to the workers at once, and this thread copies the bytes in the
-  // meantime.
-  // Where the ring fails, descriptors it opened but did not report are lost to us: closing
-  // guesses could close another thread's files.
-  Collect(count + 1, fds, nullptr);
-  const bool whole = fds[count] == static_cast<int>(length);
-  fds.pop_back();
-  return whole;
+  return true;
 }
 
-// For each opened file, one chain: write its bytes, name it without replacing anything, close
-// it. A short or failed write cancels the naming; the close runs whatever came before.
-std::vector<int> FileBatch::WriteNameClose(int folder, std::span<const NewFile> files,
-                                           const Span& span, const std::vector<int>& fds,
-                                           unsigned opened, std::vector<bool>& closed) {
-  for (unsigned i = 0; i < opened; ++i) {
-    const NewFile& file = files[i];
+// An unnamed file for the member, or -1.
+int FileBatch::OpenUnnamed(int folder) { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+
+// The member's bytes into its file; false, with the file closed, where that fails: the
+// call-by-call way tries that file again and says why.
+bool FileBatch::WriteHere(const NewFile& file, const Span& span, int fd) const {
+  const char* from = bytes_.data() + (file.offset - span.low);
+  auto left = static_cast<std::size_t>(file.size);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, from, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    from += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the file where this thread did not, names it without replacing anything, then closes
+// it, whether the rest worked or not: a short or failed write cancels the naming.
+void FileBatch::QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
+                            const Naming& naming) {
+  const int fd = naming.fd;
+  if (!naming.writtenHere) {
     io_uring_sqe* write = io_uring_get_sqe(&ring_);
-    io_uring_prep_write(write, fds[i], bytes_.data() + (file.offset - span.low),
+    io_uring_prep_write(write, fd, bytes_.data() + (file.offset - span.low),
                         static_cast<unsigned>(file.size), 0);
-    io_uring_sqe_set_data64(write, kCallsAFile * i);
-    write->flags |= IOSQE_IO_LINK;
-    io_uring_sqe* link = io_uring_get_sqe(&ring_);
-    io_uring_prep_linkat(link, fds[i], "", folder, file.name.c_str(), AT_EMPTY_PATH);
-    io_uring_sqe_set_data64(link, kCallsAFile * i + 1);
-    link->flags |= IOSQE_IO_HARDLINK;
-    io_uring_sqe* close = io_uring_get_sqe(&ring_);
-    io_uring_prep_close(close, fds[i]);
-    io_uring_sqe_set_data64(close, kCallsAFile * i + 2);
+    io_uring_sqe_set_data64(write, kCallsAFile * at + 2);
+    write->flags |= IOSQE_IO_LINK | IOSQE_ASYNC;  // to the namer, not tried here first
   }
-  std::vector<int> done;
-  Collect(kCallsAFile * opened, done, &closed);
-  return done;
+  io_uring_sqe* link = io_uring_get_sqe(&ring_);
+  io_uring_prep_linkat(link, fd, "", folder, file.name.c_str(), AT_EMPTY_PATH);
+  io_uring_sqe_set_data64(link, kCallsAFile * at);
+  link->flags |= IOSQE_IO_HARDLINK;
+  io_uring_sqe* close = io_uring_get_sqe(&ring_);
+  io_uring_prep_close(close, fd);
+  io_uring_sqe_set_data64(close, kCallsAFile * at + 1);
 }
 
-std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const NewFile> files) {
-  std::vector<LinkResult> results;
-  const auto count = static_cast<unsigned>(std::min(files.size(), kMostFiles));
-  if (!Available() || count == 0) return results;
-  files = files.first(count);
-  LimitWorkers();
-
-  Step("start");
-  Span span;
-  std::vector<int> fds;
-  // The bytes are read, not mapped: a source cut short meanwhile gives a short read, and
-  // nothing of the batch is named, where a mapping would give zeros that nothing could tell
-  // from data.
-  bool whole = OpenAndRead(folder, source, files, span, fds);
-  Step("read");
-  // A read racing a truncation can still copy the zeros the truncation writes over the cut
-  // page; the new size is set before that, so a look at it now tells.
-  struct stat info;
-  whole = whole && ::fstat(source, &info) == 0 && info.st_size >= span.high;
-  unsigned opened = 0;
-  while (whole && opened < count && fds[opened] >= 0) ++opened;
-
-  std::vector<bool> closed(count, false);
-  std::vector<int> done;
-  if (opened > 0 && Available()) done = WriteNameClose(folder, files, span, fds, opened, closed);
-  const bool ringFailed = !Available();
-  for (unsigned i = 0; i < count; ++i) {
-    // A descriptor whose chain the ring took but never reported may be closed already: it is
-    // left alone rather than closed twice.
-    const bool chained = i < opened && !done.empty();
-    if (fds[i] >= 0 && !closed[i] && !(chained && ringFailed)) ::close(fds[i]);
+// Hands the namer up to `most` of the files not yet handed, oldest first; false, with the ring
+// shut, when the kernel refused. It takes entries in order, so the count it took tells whose
+// descriptors it now owns; the others are still this thread's.
+bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& span,
+                     std::vector<Naming>& namings, unsigned most) {
+  unsigned queued = 0;
+  for (const unsigned end = std::min<unsigned>(handed_ + most, namings.size()); handed_ < end; ++handed_) {
+    QueueNaming(folder, files[handed_], span, handed_, namings[handed_]);
+    queued += namings[handed_].writtenHere ? 2 : 3;
   }
-  Step("written");
-  if (done.empty()) return results;
+  while (queued > 0) {
+    const int took = io_uring_submit(&ring_);
+    if (took == -EINTR) continue;
+    if (took <= 0) {
+      Fail();
+      return false;
+    }
+    // The close is the last entry of each file's chain.
+    for (int entry = 0; entry < took; ++entry) {
+      Naming& naming = namings[closesTaken_];
+      if (++entriesOfNext_ < (naming.writtenHere ? 2u : 3u)) continue;
+      naming.handed = true;
+      ++closesTaken_;
+      entriesOfNext_ = 0;
+    }
+    taken_ += static_cast<unsigned>(took);
+    queued -= std::min(queued, static_cast<unsigned>(took));
+  }
+  return true;
+}
 
-  // The prefix of files that came out as call by call would have them.
-  unsigned good = 0;
-  auto written = [&](unsigned i) { return done[kCallsAFile * i] == static_cast<int>(files[i].size); };
-  for (; good < opened && written(good); ++good) {
-    const int linked = done[kCallsAFile * good + 1];
-    if (linked == 0) {
+// Takes in what the namer has reported, waiting for all it was handed when `all`. Where the ring
+// fails meanwhile, what it did not report stays unknown, and its descriptors are left alone: the
+// kernel may have closed them, and closing a number again could close another thread's file.
+void FileBatch::Reap(std::vector<Naming>& namings, bool all) {
+  while (Available() && seen_ < taken_) {
+    io_uring_cqe* cqe = nullptr;
+    const int waited = all ? io_uring_wait_cqe_nr(&ring_, &cqe, taken_ - seen_)
+                           : io_uring_peek_cqe(&ring_, &cqe);
+    if (waited == -EINTR) continue;
+    if (waited == -EAGAIN && !all) return;
+    if (waited < 0) {
+      Fail();
+      return;
+    }
+    unsigned head;
+    unsigned count = 0;
+    io_uring_for_each_cqe(&ring_, head, cqe) {
+      const std::uint64_t at = cqe->user_data / kCallsAFile;
+      if (at < namings.size()) {
+        const std::uint64_t step = cqe->user_data % kCallsAFile;
+        if (step == 0) namings[at].linked = cqe->res;
+        if (step == 2) namings[at].wrote = cqe->res;
+        if (step == 1) {
+          namings[at].reported = true;
+          ++named_;
+        }
+      }
+      ++count;
+    }
+    io_uring_cq_advance(&ring_, count);
+    seen_ += count;
+    if (!all) return;
+  }
+}
+
+// Files not handed on, named here while the namer finishes what it has: the two end together,
+// however far the namer fell behind. One the namer was to write, but the ring refused, is
+// written here first.
+void FileBatch::NameHere(int folder, std::span<const NewFile> files, const Span& span,
+                         std::vector<Naming>& namings) const {
+  for (std::size_t i = 0; i < namings.size(); ++i) {
+    Naming& naming = namings[i];
+    if (naming.handed || naming.reported) continue;
+    naming.reported = true;
+    if (!naming.writtenHere && !WriteHere(files[i], span, naming.fd)) continue;  // stays unnamed
+    naming.writtenHere = true;
+    const bool linked = ::linkat(naming.fd, "", folder, files[i].name.c_str(), AT_EMPTY_PATH) == 0;
+    naming.linked = linked ? 0 : -errno;
+    ::close(naming.fd);
+  }
+}
+
+// The prefix of files that came out as call by call would have them; any file named after the
+// first that did not is taken away again.
+std::vector<LinkResult> FileBatch::Name(int folder, std::span<const NewFile> files,
+                                        const std::vector<Naming>& namings) const {
+  std::vector<LinkResult> results;
+  std::size_t good = 0;
+  auto whole = [&](std::size_t i) {
+    return namings[i].writtenHere || namings[i].wrote == static_cast<int>(files[i].size);
+  };
+  for (; good < namings.size() && namings[good].reported && whole(good); ++good) {
+    if (namings[good].linked == 0) {
       results.push_back(LinkResult::Done);
-    } else if (linked == -EEXIST) {
+    } else if (namings[good].linked == -EEXIST) {
       results.push_back(LinkResult::Exists);
     } else {
       break;
     }
   }
-  for (unsigned i = good + 1; i < opened; ++i) {
-    if (written(i) && done[kCallsAFile * i + 1] == 0) {
-      ::unlinkat(folder, files[i].name.c_str(), 0);
-    }
+  for (std::size_t i = good + 1; i < namings.size(); ++i) {
+    if (namings[i].linked == 0) ::unlinkat(folder, files[i].name.c_str(), 0);
   }
   return results;
+}
+
+std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const NewFile> files) {
+  const auto count = static_cast<unsigned>(std::min(files.size(), kMostFiles));
+  if (!Available() || count == 0) return {};
+  files = files.first(count);
+  LimitWorkers();
+  handed_ = 0;
+  taken_ = 0;
+  closesTaken_ = 0;
+  entriesOfNext_ = 0;
+  seen_ = 0;
+  named_ = 0;
+
+  Step("start");
+  Span span;
+  bool whole = Read(source, files, span);
+  Step("read");
+  // A read racing a truncation can still copy the zeros the truncation writes over the cut
+  // page; the new size is set before that, so a look at it now tells.
+  struct stat info;
+  whole = whole && ::fstat(source, &info) == 0 && info.st_size >= span.high;
+  std::vector<Naming> namings;
+  if (whole) namings.reserve(count);
+  for (unsigned i = 0; whole && i < count; ++i) {
+    const int fd = OpenUnnamed(folder);
+    if (fd < 0) break;
+    if (Available()) Reap(namings, false);
+    // A namer with nothing left to do writes this file as well: where the bytes, not the names,
+    // are the work, the two share it.
+    if (Available() && closesTaken_ == named_ && files[i].size >= kWorthHandingOn) {
+      namings.push_back({.fd = fd, .writtenHere = false});
+      Hand(folder, files, span, namings, kMostFiles);
+      continue;
+    }
+    if (!WriteHere(files[i], span, fd)) break;
+    namings.push_back({.fd = fd});
+    // A namer that has fallen behind gets no more until it catches up: what is left at the end
+    // is named here.
+    if (Available() && namings.size() - handed_ >= kFilesAHanding &&
+        closesTaken_ - named_ <= kFilesAHanding) {
+      Hand(folder, files, span, namings, 2 * kFilesAHanding);
+    }
+  }
+  NameHere(folder, files, span, namings);
+  Reap(namings, true);
+  Step("written");
+  return Name(folder, files, namings);
 }
 
 }  // namespace quarnel

@@ -1,6 +1,8 @@
-// Many small new files written through io_uring (liburing): one submission opens every file as
-// an unnamed file while the source's bytes are read, a second writes, names and closes each. The kernel's workers run the files side by side, which pays once a folder holds
-// many thousands of them.
+// Many small new files written as a pipeline on io_uring (liburing): this thread reads the
+// source's bytes of a batch and opens an unnamed file for each member, while one kernel worker,
+// the namer, names and closes the files already written. Naming takes the folder's lock; with
+// one namer nobody spins on it. Each file's bytes are written by whichever of the two is free:
+// this thread while the namer has work, the namer when it has none.
 #pragma once
 
 #include <liburing.h>
@@ -34,19 +36,36 @@ class FileBatch {
   // Called between the steps of a batch ("start", "read", "written"): a test's way in.
   std::function<void(const char* step)> onStep;
 
-  static constexpr std::size_t kMostFiles = 128;
+  static constexpr std::size_t kMostFiles = 512;
 
  private:
   struct Span {
     std::int64_t low = 0;
     std::int64_t high = 0;
   };
-  bool OpenAndRead(int folder, int source, std::span<const NewFile> files, Span& span,
-                   std::vector<int>& fds);
-  std::vector<int> WriteNameClose(int folder, std::span<const NewFile> files, const Span& span,
-                                  const std::vector<int>& fds, unsigned opened,
-                                  std::vector<bool>& closed);
-  bool Collect(unsigned count, std::vector<int>& results, std::vector<bool>* closed);
+  // What became of one file's naming and closing, as the ring reported it.
+  struct Naming {
+    int fd = -1;
+    bool writtenHere = true;  // or by the namer, whose result is `wrote`
+    int wrote = -ECANCELED;
+    int linked = -ECANCELED;
+    bool handed = false;    // the ring took its close: the descriptor is the kernel's to close
+    bool reported = false;  // named (or not) and closed, by the ring or by this thread
+  };
+
+  bool Read(int source, std::span<const NewFile> files, Span& span);
+  static int OpenUnnamed(int folder);
+  bool WriteHere(const NewFile& file, const Span& span, int fd) const;
+  void QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
+                   const Naming& naming);
+  bool Hand(int folder, std::span<const NewFile> files, const Span& span,
+            std::vector<Naming>& namings, unsigned most);
+  void Reap(std::vector<Naming>& namings, bool all);
+  void NameHere(int folder, std::span<const NewFile> files, const Span& span,
+                std::vector<Naming>& namings) const;
+  std::vector<LinkResult> Name(int folder, std::span<const NewFile> files,
+                               const std::vector<Naming>& namings) const;
+  void Fail();
   void Step(const char* step) const;
 
   io_uring ring_{};
@@ -56,7 +75,14 @@ class FileBatch {
   // thread of its own, so each new submitter gets the limit too.
   std::uint64_t serial_ = 0;  // this ring among all made, for the threads to tell them apart
   void LimitWorkers();
-  std::vector<char> bytes_;  // the source's bytes of one batch, read by the ring
+  // Of the batch under way:
+  unsigned handed_ = 0;  // files whose naming went to the ring (or was meant to)
+  unsigned taken_ = 0;   // entries the kernel took
+  unsigned closesTaken_ = 0;   // files whose whole chain the kernel took
+  unsigned entriesOfNext_ = 0;  // entries it took of the file after those
+  unsigned seen_ = 0;    // completions taken in
+  unsigned named_ = 0;   // files whose close the ring reported
+  std::vector<char> bytes_;  // the source's bytes of one batch
 };
 
 }  // namespace quarnel
