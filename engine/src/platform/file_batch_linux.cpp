@@ -40,8 +40,8 @@ FileBatch::FileBatch() : maker_(::getpid()) {
   LimitWorkers();
 }
 
-// One namer: two or more only queue on the folder's lock, spinning in the kernel, and spent a
-// third more processor time than tar for no gain in speed on two cores.
+// One namer: two or more only queue on the folder's lock, spinning in the kernel; three spent
+// half as much processor time again as tar on two cores, and took longer than one.
 void FileBatch::LimitWorkers() {
   // Thread ids come back once a thread has ended; a thread's own storage does not.
   thread_local std::uint64_t limitedRing = 0;
