@@ -17,6 +17,10 @@ constexpr unsigned kEntries = kCallsAFile * FileBatch::kMostFiles;
 // Files written before their names are handed on: fewer wake the namer more often, more leave
 // it idle while this thread writes.
 constexpr unsigned kFilesAHanding = 8;
+// A batch's read shorter than this is not worth sharing with the namer.
+constexpr std::size_t kWorthSharingARead = 256 * 1024;
+// Marks the namer's part of a batch's read among the completions.
+constexpr std::uint64_t kReadTag = ~std::uint64_t{0};
 // A file smaller than this is not worth a submission of its own.
 constexpr std::int64_t kWorthHandingOn = 8 * 1024;
 // Of the source at once, in memory.
@@ -68,7 +72,8 @@ void FileBatch::Fail() {
 }
 
 // The source's bytes of the whole batch, read, not mapped: a source cut short meanwhile gives a
-// short read, where a mapping would give zeros that nothing could tell from data.
+// short read, where a mapping would give zeros that nothing could tell from data. The namer,
+// idle at the start of a batch, reads the second half while this thread reads the first.
 bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   span.low = files[0].offset;
   span.high = files[0].offset;
@@ -79,15 +84,60 @@ bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   if (span.high - span.low > kLargestSpan) return false;  // left to the call-by-call way
   const auto length = static_cast<std::size_t>(span.high - span.low);
   if (bytes_.size() < length) bytes_.resize(length);
-  std::size_t got = 0;
-  while (got < length) {
+  const std::size_t half = length >= kWorthSharingARead ? length / 2 : length;
+  const bool shared =
+      half < length && ReadThere(source, span.low + static_cast<std::int64_t>(half), half, length - half);
+  const bool first = ReadHere(source, span.low, shared ? half : length);
+  // Waited for whatever the first part gave: the buffer is the namer's until it says.
+  return (!shared || ReadBack(length - half)) && first;
+}
+
+bool FileBatch::ReadHere(int source, std::int64_t from, std::size_t length) {
+  for (std::size_t got = 0; got < length;) {
     const ssize_t n = ::pread(source, bytes_.data() + got, length - got,
-                              static_cast<off_t>(span.low + static_cast<std::int64_t>(got)));
+                              static_cast<off_t>(from + static_cast<std::int64_t>(got)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The namer's part of a batch's read, into bytes_ from `at` on; false, having asked nothing,
+// where the ring refused.
+bool FileBatch::ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length) {
+  if (!Available()) return false;
+  io_uring_sqe* read = io_uring_get_sqe(&ring_);
+  io_uring_prep_read(read, source, bytes_.data() + at, static_cast<unsigned>(length),
+                     static_cast<std::uint64_t>(from));
+  io_uring_sqe_set_data64(read, kReadTag);
+  read->flags |= IOSQE_ASYNC;  // to the namer, not tried here first
+  int took;
+  do {
+    took = io_uring_submit(&ring_);
+  } while (took == -EINTR);
+  if (took == 1) return true;
+  Fail();
+  return false;
+}
+
+// Whether the namer's part came back whole. Where the ring fails before it says, the read may
+// still be under way: its buffer is given up, never reused.
+bool FileBatch::ReadBack(std::size_t length) {
+  for (;;) {
+    io_uring_cqe* cqe = nullptr;
+    const int waited = io_uring_wait_cqe(&ring_, &cqe);
+    if (waited == -EINTR) continue;
+    if (waited < 0) {
+      new std::vector<char>(std::move(bytes_));  // NOLINT: left to the kernel
+      bytes_ = {};
+      Fail();
+      return false;
+    }
+    const bool whole = cqe->user_data == kReadTag && cqe->res == static_cast<int>(length);
+    io_uring_cqe_seen(&ring_, cqe);
+    return whole;
+  }
 }
 
 // An unnamed file for the member, or -1.

@@ -54,6 +54,9 @@ class FileBatch {
   };
 
   bool Read(int source, std::span<const NewFile> files, Span& span);
+  bool ReadHere(int source, std::int64_t from, std::size_t length);
+  bool ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length);
+  bool ReadBack(std::size_t length);
   static int OpenUnnamed(int folder);
   bool WriteHere(const NewFile& file, const Span& span, int fd) const;
   void QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
