@@ -164,6 +164,9 @@ class FileSystem {
                          std::int64_t toOffset, std::int64_t length) = 0;
   virtual void Flush(const File& file) = 0;
   virtual void FlushFolder(const Folder& folder) = 0;
+  // Starts writing these bytes to the disk without waiting for them, so that the Flush at the
+  // end has less left to wait for. Nothing where the system has no such call.
+  virtual void StartWriteBack(const File& /*file*/, std::int64_t /*offset*/, std::int64_t /*length*/) {}
 
   // Names inside one held folder. A second name for a file; Unsupported where the file
   // system has no links.

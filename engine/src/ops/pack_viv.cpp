@@ -218,6 +218,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
     WritePending(temp);
     fs_.CopyRange(member, 0, temp, offset, size);
     WriteFill(fs_, temp, offset + size, fill);
+    fs_.StartWriteBack(temp, offset, size + fill);
   }
   position_ += size + fill;
   totalFill_ += fill;
@@ -227,6 +228,9 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
 void Packer::WritePending(const File& temp) {
   if (pending_.empty()) return;
   fs_.WriteAt(temp, pendingAt_, pending_.data(), pending_.size());
+  // The disk writes while the next members are read: the flush before the archive takes its
+  // name then waits for the last of it only.
+  fs_.StartWriteBack(temp, pendingAt_, static_cast<std::int64_t>(pending_.size()));
   pending_.clear();
 }
 

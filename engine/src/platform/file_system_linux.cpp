@@ -385,6 +385,12 @@ class PosixFileSystem final : public FileSystem {
     if (::fsync(Fd(folder)) != 0) Fail("cannot flush", folder.Path());
   }
 
+  void StartWriteBack(const File& file, std::int64_t offset, std::int64_t length) override {
+    // Only a head start: whatever fails here fails again, and is reported, at the Flush.
+    ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
   std::vector<LinkResult> WriteNewFiles(const File& source, const Folder& folder,
                                         const std::vector<NewFile>& files,
                                         std::optional<FileError>& failure) override {
