@@ -41,7 +41,7 @@ std::vector<Row> MainTable(const Options& o) {
   const fs::path packedTar = s.root / "p.tar";
   fs::rename(s.archive, s.root / "original.viv");
   rows.push_back(Compare(
-      "pack that folder vs tar -cf + sync", "<= 0.8", o.repeat,
+      "pack that folder vs tar -cf + sync", "<= 0.6", o.repeat,
       [&] {
         for (const char* name : {"car.viv", "car_0001.viv"}) fs::remove(s.root / "u" / name);
         fs::remove(packedTar);
@@ -59,7 +59,7 @@ std::vector<Row> MainTable(const Options& o) {
   quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
   rows.push_back(Compare(
       "unpack 4 members of " + (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
-                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.02", o.repeat,
+                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.0", o.repeat,
       [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
       [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
       [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
