@@ -166,7 +166,8 @@ class FileSystem {
   virtual void FlushFolder(const Folder& folder) = 0;
   // Starts writing these bytes to the disk without waiting for them, so that the Flush at the
   // end has less left to wait for. Nothing where the system has no such call.
-  virtual void StartWriteBack(const File& /*file*/, std::int64_t /*offset*/, std::int64_t /*length*/) {}
+  virtual void StartWriteBack(const File& /*file*/, std::int64_t /*offset*/,
+                              std::int64_t /*length*/) {}
 
   // Names inside one held folder. A second name for a file; Unsupported where the file
   // system has no links.

@@ -85,10 +85,11 @@ bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   const auto length = static_cast<std::size_t>(span.high - span.low);
   if (bytes_.size() < length) bytes_.resize(length);
   const std::size_t half = length >= kWorthSharingARead ? length / 2 : length;
-  const bool shared =
-      half < length && ReadThere(source, span.low + static_cast<std::int64_t>(half), half, length - half);
+  const auto rest = span.low + static_cast<std::int64_t>(half);
+  const bool shared = half < length && ReadThere(source, rest, half, length - half);
   const bool first = ReadHere(source, span.low, shared ? half : length);
-  // Waited for whatever the first part gave: the buffer is the namer's until it says.
+  // The namer's part is waited for even where this one fell short: until it reports, the
+  // buffer is the kernel's.
   return (!shared || ReadBack(length - half)) && first;
 }
 
@@ -141,7 +142,9 @@ bool FileBatch::ReadBack(std::size_t length) {
 }
 
 // An unnamed file for the member, or -1.
-int FileBatch::OpenUnnamed(int folder) { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+int FileBatch::OpenUnnamed(int folder) {
+  return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
 
 // The member's bytes into its file; false, with the file closed, where that fails: the
 // call-by-call way tries that file again and says why.
@@ -188,7 +191,8 @@ void FileBatch::QueueNaming(int folder, const NewFile& file, const Span& span, u
 bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& span,
                      std::vector<Naming>& namings, unsigned most) {
   unsigned queued = 0;
-  for (const unsigned end = std::min<unsigned>(handed_ + most, namings.size()); handed_ < end; ++handed_) {
+  const unsigned end = std::min<unsigned>(handed_ + most, namings.size());
+  for (; handed_ < end; ++handed_) {
     QueueNaming(folder, files[handed_], span, handed_, namings[handed_]);
     queued += namings[handed_].writtenHere ? 2 : 3;
   }
