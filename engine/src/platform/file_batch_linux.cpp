@@ -200,6 +200,8 @@ bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& spa
     const int took = io_uring_submit(&ring_);
     if (took == -EINTR) continue;
     if (took <= 0) {
+      // A chain the kernel took in part may still run: that file is left to it.
+      if (entriesOfNext_ > 0) namings[closesTaken_].handed = true;
       Fail();
       return false;
     }
