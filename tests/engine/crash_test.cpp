@@ -1,10 +1,11 @@
 // Operations killed at every disk call, in a child process: nothing the user had is lost, and
 // no file stands cut short under its own name.
+#include "crash.h"
+
 #include <gtest/gtest.h>
 
-#include "crash.h"
-#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
+#include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
 #include "scenes.h"
@@ -21,22 +22,28 @@ using testing::ReadWholeFile;
 using testing::UnpackScene;
 using testing::WriteWholeFile;
 
+// Killed at any disk call, with unnamed files and without them, a pack loses nothing and leaves
+// at most a hidden staging file: the new archive has no name the user sees until it is whole.
 TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
-  int total = 0;
-  {
-    PackScene scene;
-    testing::RecordingLog log;
-    LoggedFiles files;
-    testing::FaultyFileSystem counter;
-    ASSERT_EQ(PackVIV(scene.index, log, files, counter), Outcome::Completed);
-    total = counter.Calls();
-  }
-  ASSERT_GT(total, 10);
-  for (int k = 1; k <= total; ++k) {
-    SCOPED_TRACE("killed at call " + std::to_string(k));
-    PackScene scene;
-    ASSERT_TRUE(testing::KilledAtCall(k, false, "pack", scene.index));
-    scene.CheckAftermath(true);
+  for (const bool unnamed : {true, false}) {
+    int total = 0;
+    {
+      PackScene scene;
+      testing::RecordingLog log;
+      LoggedFiles files;
+      testing::FaultyFileSystem counter;
+      if (!unnamed) counter.WithoutLinks();
+      ASSERT_EQ(PackVIV(scene.index, log, files, counter), Outcome::Completed);
+      total = counter.Calls();
+    }
+    ASSERT_GT(total, 10);
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
+                   std::to_string(k));
+      PackScene scene;
+      ASSERT_TRUE(testing::KilledAtCall(k, !unnamed, "pack", scene.index));
+      scene.CheckAftermath(false, true);
+    }
   }
 }
 
@@ -69,8 +76,10 @@ TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
       LoggedFiles files;
       ASSERT_EQ(ExtractVIV(scene.archive, log, files), Outcome::Completed);
       scene.CheckAftermath();
-      for (const Member& m : kArchiveMembers) EXPECT_TRUE(fs::exists(scene.dir / ("car/" + m.name))) << m.name;
-      for (const std::string& name : NamesIn(scene.dir / "car")) EXPECT_FALSE(IsStagingName(name)) << name;
+      for (const Member& m : kArchiveMembers)
+        EXPECT_TRUE(fs::exists(scene.dir / ("car/" + m.name))) << m.name;
+      for (const std::string& name : NamesIn(scene.dir / "car"))
+        EXPECT_FALSE(IsStagingName(name)) << name;
       ASSERT_EQ(PackVIV(index, log, files), Outcome::Completed);
       for (const VivEntry& entry : testing::DirectoryOf(scene.dir / "car.viv")) {
         EXPECT_FALSE(IsStagingName(entry.Name)) << entry.Name;

@@ -1,8 +1,9 @@
 #include "quarnel/extract_viv.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "allocation_meter.h"
 #include "archive_builder.h"
@@ -69,7 +70,8 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
   const std::int32_t directorySize = LoadField(bytes.data() + 12);
   EXPECT_EQ(ReadWholeFile(out + "car.idx"), "INDX" + bytes.substr(4, directorySize - 4));
   for (const Member& m : kMembers) EXPECT_EQ(ReadWholeFile(out + m.name), m.data) << m.name;
-  EXPECT_EQ(testing::NamesIn(out), (std::vector<std::string>{"Dash.tga", "car.fce", "car.idx", "empty.bin"}));
+  EXPECT_EQ(testing::NamesIn(out),
+            (std::vector<std::string>{"Dash.tga", "car.fce", "car.idx", "empty.bin"}));
 }
 
 TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
@@ -116,7 +118,8 @@ TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
 // skipped, even where the second entry's data lies outside the archive.
 TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTime) {
   std::string bytes = BuildArchive({{"twice", "first"}, {"twice", "again"}, {"twice", "third"}});
-  StoreField(bytes.data() + 16 + 2 * (8 + 6) + 4, 0x7FFFFFF0);  // the third's size runs past the end
+  StoreField(bytes.data() + 16 + 2 * (8 + 6) + 4,
+             0x7FFFFFF0);  // the third's size runs past the end
   const std::string path = Archive(bytes);
   ASSERT_EQ(Unpack(path), Outcome::Completed);
   int skipped = 0;
@@ -139,8 +142,8 @@ TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
     log.lines.clear();
     const std::string path = Archive(bytes);
     EXPECT_EQ(Unpack(path), Outcome::NotRecognised);
-    ASSERT_EQ(log.Texts(), (std::vector<std::string>{"File: (" + (dir / "") + ") car.viv",
-                                                     "Not a VIV file"}));
+    ASSERT_EQ(log.Texts(),
+              (std::vector<std::string>{"File: (" + (dir / "") + ") car.viv", "Not a VIV file"}));
     EXPECT_TRUE(log.lines[1].selected);
     EXPECT_FALSE(fs::exists(dir / "car"));
   }
@@ -149,14 +152,20 @@ TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {
 // An archive known by its tag alone, with no name before an extension, gets a folder of its
 // own beside it, and an index that packs back into an archive of its name.
 TEST_F(ExtractVivTest, AFileNameWithoutAStemGetsAFolderOfItsOwn) {
-  struct Case { const char* name; const char* folder; const char* index; };
-  const Case cases[] = {{"CARVIV", "CARVIV_unpacked", "CARVIV.idx"}, {".viv", ".viv_unpacked", ".viv.idx"}};
+  struct Case {
+    const char* name;
+    const char* folder;
+    const char* index;
+  };
+  const Case cases[] = {{"CARVIV", "CARVIV_unpacked", "CARVIV.idx"},
+                        {".viv", ".viv_unpacked", ".viv.idx"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log.lines.clear();
     const std::string path = Archive(BuildArchive(kMembers), c.name);
     ASSERT_EQ(Unpack(path), Outcome::Completed);
-    EXPECT_EQ(log.lines[1].text, "Creating output directory: " + (dir / c.folder) + kNativeRules.separator);
+    EXPECT_EQ(log.lines[1].text,
+              "Creating output directory: " + (dir / c.folder) + kNativeRules.separator);
     EXPECT_EQ(ReadWholeFile(dir / (std::string(c.folder) + "/car.fce")), kMembers[0].data);
     EXPECT_TRUE(fs::exists(dir / (std::string(c.folder) + "/" + c.index)));
   }
@@ -173,17 +182,21 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
     StoreField(bytes.data() + 16, size);  // "good" points at DATA
     return bytes;
   };
-  struct Case { const char* what; std::string bytes; int membersLogged; };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int membersLogged;
+  };
   const Case cases[] = {
       {"header cut short", "BIGF" + std::string(8, '\0'), 0},
       {"directory size below 16", HeaderBytes("BIGF", 0, 0, 15), 0},
       {"directory size beyond the file", HeaderBytes("BIGF", 0, 0, 17), 0},
       {"directory size far beyond the file", HeaderBytes("BIGF", 0, 0, 0x7FFFFFFF), 0},
       {"directory size negative", HeaderBytes("BIGF", 0, 0, -16), 0},
-      {"count far beyond the directory", HeaderBytes("BIGF", 0, 0x7FFFFFFF, 16 + 13) +
-                                             EntryBytes(16 + 13, 0, "good"), 1},
-      {"name without terminator", HeaderBytes("BIGF", 0, 1, 16 + 11) +
-                                      EntryBytes(0, 0, "abc").substr(0, 11), 0},
+      {"count far beyond the directory",
+       HeaderBytes("BIGF", 0, 0x7FFFFFFF, 16 + 13) + EntryBytes(16 + 13, 0, "good"), 1},
+      {"name without terminator",
+       HeaderBytes("BIGF", 0, 1, 16 + 11) + EntryBytes(0, 0, "abc").substr(0, 11), 0},
       {"negative offset", withEntry(EntryBytes(-1, 1, "bad")), 2},
       {"negative size", withEntry(EntryBytes(0, -1, "bad")), 2},
       {"data beyond the end", withEntry(EntryBytes(10, 0x7FFFFFFF, "bad")), 2},
@@ -302,7 +315,8 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
     log = {};
     bool cutYet = false;
     const auto disk = MakeNativeFileSystem({}, [&](const char* step) {
-      if (!cutYet && std::string(step) == when) fs::resize_file(path, static_cast<std::uintmax_t>(cut));
+      if (!cutYet && std::string(step) == when)
+        fs::resize_file(path, static_cast<std::uintmax_t>(cut));
       cutYet = cutYet || std::string(step) == when;
     });
     const Outcome outcome = Unpack(path, *disk);
@@ -317,10 +331,10 @@ TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWh
       ++named;
       EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
     }
-    // Cut before the batch's bytes are known to be there, it names none of them and the members
-    // before the cut are written one by one; cut once they are written and named, the next
-    // batch (a batch is up to 512 members) stops.
-    EXPECT_EQ(named, std::string(when) == "written" ? 512u : 59u);
+    // Cut before the batch's bytes are known to be there, it names none of them, nor any member
+    // after: the archive is no longer the one the run began with. Cut once they are written and
+    // named, the next batch (a batch is up to 512 members) stops.
+    EXPECT_EQ(named, std::string(when) == "written" ? 512u : 0u);
   }
 }
 
@@ -350,10 +364,19 @@ TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
   QUARNEL_NEEDS_LINKS();
   const std::string archive = Archive(BuildArchive(kMembers));
   fs::create_directories(dir / "outside");
-  struct Case { const char* what; void (*make)(const std::string& at, const std::string& outside); };
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& at, const std::string& outside);
+  };
   const Case cases[] = {
-      {"link to a folder", [](const std::string& at, const std::string& outside) { fs::create_directory_symlink(outside, at); }},
-      {"dangling link", [](const std::string& at, const std::string& outside) { fs::create_symlink(outside + "/nowhere", at); }},
+      {"link to a folder",
+       [](const std::string& at, const std::string& outside) {
+         fs::create_directory_symlink(outside, at);
+       }},
+      {"dangling link",
+       [](const std::string& at, const std::string& outside) {
+         fs::create_symlink(outside + "/nowhere", at);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -517,24 +540,28 @@ TEST_F(ExtractVivTest, ACancelledRunLeavesOnlyWholeLoggedMembers) {
     int stopAfter;
   };
   // A batch is up to 512 small members: the batched run needs more than one.
-  for (const Case c : {Case{"small, batched", 1200, 3000, 150}, Case{"large, one by one", 300, 200000, 3},
-                       Case{"before the first member", 300, 3000, 0}}) {
+  for (const Case c :
+       {Case{"small, batched", 1200, 3000, 150}, Case{"large, one by one", 300, 200000, 3},
+        Case{"before the first member", 300, 3000, 0}}) {
     SCOPED_TRACE(c.what);
     testing::TempDir here;
-    const std::vector<Member> members = testing::GenerateMembers(11, c.count, c.largest / 2, c.largest);
+    const std::vector<Member> members =
+        testing::GenerateMembers(11, c.count, c.largest / 2, c.largest);
     const std::string path = here / "car.viv";
     WriteWholeFile(path, BuildArchive(members));
     testing::RecordingLog cancelling;
     cancelling.cancelWhen = [&](const testing::RecordingLog& l) {
-      return std::count_if(l.lines.begin(), l.lines.end(), [](const auto& line) { return line.link > 0; }) >= c.stopAfter;
+      return std::count_if(l.lines.begin(), l.lines.end(),
+                           [](const auto& line) { return line.link > 0; }) >= c.stopAfter;
     };
     LoggedFiles registry;
     EXPECT_EQ(ExtractVIV(path, cancelling, registry), Outcome::Cancelled);
     EXPECT_EQ(cancelling.lines.back().text,
               "*** CANCELLED: stopped by the user; the files written so far are whole.");
     EXPECT_TRUE(cancelling.lines.back().selected);
-    const auto logged = static_cast<std::size_t>(
-        std::count_if(cancelling.lines.begin(), cancelling.lines.end(), [](const auto& line) { return line.link > 0; }));
+    const auto logged =
+        static_cast<std::size_t>(std::count_if(cancelling.lines.begin(), cancelling.lines.end(),
+                                               [](const auto& line) { return line.link > 0; }));
     std::vector<std::string> written = testing::NamesIn(here / "car");
     std::erase(written, "car.idx");
     EXPECT_EQ(written.size(), logged);
@@ -544,7 +571,8 @@ TEST_F(ExtractVivTest, ACancelledRunLeavesOnlyWholeLoggedMembers) {
       EXPECT_EQ(ReadWholeFile(here / "car/" + members[i].name), members[i].data);
     }
     ASSERT_FALSE(cancelling.progress.empty());
-    EXPECT_EQ(cancelling.progress.back(), (std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(logged), c.count)));
+    EXPECT_EQ(cancelling.progress.back(),
+              (std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(logged), c.count)));
   }
 }
 

@@ -2,15 +2,16 @@
 // names are taken, links stand in the way, or the file system lacks a feature.
 #include "quarnel/file_system.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <ostream>
-#include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 #include "archive_builder.h"
 
@@ -27,14 +28,19 @@ struct Implementation {
   bool native;  // the machine's own disk layer, with everything it offers
 };
 
-void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
+void PrintTo(const Implementation& implementation, std::ostream* out) {
+  *out << implementation.name;
+}
 
 const Implementation kImplementations[] = {
     {"native", {}, true},
     {"without_openat2", {.beneathLookup = false, .linkByDescriptor = false}, false},
     {"like_fat", {.unnamedFiles = false, .links = false, .renameNoReplace = false}, false},
     {"nothing_extra",
-     {.beneathLookup = false, .unnamedFiles = false, .links = false, .renameNoReplace = false,
+     {.beneathLookup = false,
+      .unnamedFiles = false,
+      .links = false,
+      .renameNoReplace = false,
       .linkByDescriptor = false},
      false},
     {"without_batches", {.batchedCalls = false}, false},
@@ -141,10 +147,15 @@ TEST_P(FileSystemContract, OneWriterHoldsATemporaryFileAndNoLinkIsWrittenThrough
   first.Close();
   EXPECT_TRUE(disk().CreateLocked(root, "temp").IsOpen());
 
-  struct Case { const char* what; void (*make)(const std::string& at, const std::string& victim); };
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& at, const std::string& victim);
+  };
   const Case cases[] = {
-      {"hard link", [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
-      {"symbolic link", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
+      {"hard link",
+       [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
+      {"symbolic link",
+       [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
   };
   for (const Case& c : cases) {
     if (c.make == cases[1].make) QUARNEL_NEEDS_LINKS();
@@ -166,7 +177,9 @@ TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);
   WriteWholeFile(dir / "source", source);
   const File from = disk().OpenRead(root, "source");
-  struct Case { std::int64_t from, to, length; };
+  struct Case {
+    std::int64_t from, to, length;
+  };
   const Case cases[] = {{0, 0, 3 * 4096 + 77}, {4096, 8192, 4096}, {80, 0, 9000}, {1, 3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -207,7 +220,8 @@ TEST_P(FileSystemContract, CopiesLargeUnalignedRangesExactly) {
   }
   fs::remove(dir / "copy");
   const File to = disk().CreateExclusive(root, "copy");
-  EXPECT_THROW(disk().CopyRange(from, 96, to, 0, static_cast<std::int64_t>(source.size())), FileError);
+  EXPECT_THROW(disk().CopyRange(from, 96, to, 0, static_cast<std::int64_t>(source.size())),
+               FileError);
   // A failed copy leaves nothing behind for the next one.
   fs::remove(dir / "again");
   const File again = disk().CreateExclusive(root, "again");
@@ -222,10 +236,17 @@ TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure
   for (int i = 0; i < 70000; ++i) bytes += static_cast<char>('a' + i % 26);
   WriteWholeFile(dir / "source", bytes);
   const File source = disk().OpenRead(dir / "source");
-  struct Case { const char* what; int failAt; std::string badName; std::int64_t badOffset; };
+  struct Case {
+    const char* what;
+    int failAt;
+    std::string badName;
+    std::int64_t badOffset;
+    bool stale = false;
+  };
   const Case cases[] = {{"no failure", -1, "", 0},
                         {"a name too long", 600, std::string(300, 'n'), 0},
-                        {"a range the source does not hold", 7, "short", 69990}};
+                        {"a range the source does not hold", 7, "short", 69990},
+                        {"a source changed since its stamp", 0, "f000", 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir / "out");
@@ -240,10 +261,16 @@ TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure
     }
     if (c.failAt >= 0) files[static_cast<std::size_t>(c.failAt)] = {c.badName, c.badOffset, 100};
     std::optional<FileError> failure;
-    const std::vector<LinkResult> results = disk().WriteNewFiles(source, out, files, failure);
+    FileStamp stamp = disk().StampOf(source);
+    if (c.stale) --stamp.modified;
+    const std::vector<LinkResult> results =
+        disk().WriteNewFiles(source, stamp, out, files, failure);
     const std::size_t written = c.failAt < 0 ? files.size() : static_cast<std::size_t>(c.failAt);
     ASSERT_EQ(results.size(), written);
     EXPECT_EQ(failure.has_value(), c.failAt >= 0);
+    if (c.stale && failure) {
+      EXPECT_EQ(failure->Kind(), ErrorKind::Changed) << failure->what();
+    }
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < written; ++i) {
       expected.push_back(files[i].name);
@@ -259,7 +286,8 @@ TEST_P(FileSystemContract, ManyNewFilesAreWrittenInOrderAndStopAtTheFirstFailure
     }
     if (written < 14) expected.push_back("f013");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(testing::NamesIn(dir / "out"), expected);  // nothing after the failure, no hidden file
+    EXPECT_EQ(testing::NamesIn(dir / "out"),
+              expected);  // nothing after the failure, no hidden file
   }
 }
 
@@ -317,7 +345,8 @@ TEST_P(FileSystemContract, AMemberThatIsNoRegularFileIsNotOpened) {
 TEST_P(FileSystemContract, ListingGivesEveryEntryWithItsKind) {
   fs::create_directory(dir / "folder");
   WriteWholeFile(dir / "file", "f");
-  std::map<std::string, PathKind> expected = {{"folder", PathKind::Folder}, {"file", PathKind::File}};
+  std::map<std::string, PathKind> expected = {{"folder", PathKind::Folder},
+                                              {"file", PathKind::File}};
   if (testing::CanMakeLinks()) {
     fs::create_symlink(dir / "file", dir / "filelink");
     fs::create_symlink(dir / "nowhere", dir / "dangling");
@@ -336,18 +365,34 @@ TEST_P(FileSystemContract, ErrorsNameTheirPathAndOneKindOnEverySystem) {
   WriteWholeFile(dir / "plain", "p");
   const File source = disk().OpenRead(dir / "short");
   const File target = disk().CreateExclusive(root, "target");
-  struct Case { const char* what; std::function<void()> call; std::string path; ErrorKind kind; };
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::string path;
+    ErrorKind kind;
+  };
   std::vector<Case> cases = {
-      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing", ErrorKind::NotFound},
-      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none", ErrorKind::NotFound},
-      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone", ErrorKind::NotFound},
-      {"open a folder as a file", [&] { disk().OpenRead(dir / "folder"); }, dir / "folder", ErrorKind::NotRegular},
-      {"a file on the way to a folder", [&] { disk().OpenSubfolder(root, {"plain", "x"}); }, "", ErrorKind::NotFolder},
-      {"a name that leads out", [&] { disk().CreateExclusive(root, ".."); }, "", ErrorKind::BadName},
-      {"copy more than the source holds", [&] { disk().CopyRange(source, 0, target, 0, 10); }, dir / "short", ErrorKind::CutShort},
+      {"open a missing file", [&] { disk().OpenRead(dir / "missing"); }, dir / "missing",
+       ErrorKind::NotFound},
+      {"open a missing folder", [&] { disk().OpenFolder(dir / "none"); }, dir / "none",
+       ErrorKind::NotFound},
+      {"remove a missing file", [&] { disk().Remove(root, "gone"); }, dir / "gone",
+       ErrorKind::NotFound},
+      {"open a folder as a file", [&] { disk().OpenRead(dir / "folder"); }, dir / "folder",
+       ErrorKind::NotRegular},
+      {"a file on the way to a folder",
+       [&] {
+         disk().OpenSubfolder(root, {"plain", "x"});
+       },
+       "", ErrorKind::NotFolder},
+      {"a name that leads out", [&] { disk().CreateExclusive(root, ".."); }, "",
+       ErrorKind::BadName},
+      {"copy more than the source holds", [&] { disk().CopyRange(source, 0, target, 0, 10); },
+       dir / "short", ErrorKind::CutShort},
   };
   if (testing::MakeFifo(dir / "fifo")) {
-    cases.push_back({"open a FIFO as the archive", [&] { disk().OpenRead(dir / "fifo"); }, dir / "fifo", ErrorKind::NotRegular});
+    cases.push_back({"open a FIFO as the archive", [&] { disk().OpenRead(dir / "fifo"); },
+                     dir / "fifo", ErrorKind::NotRegular});
   }
   for (const Case& c : cases) {
     try {

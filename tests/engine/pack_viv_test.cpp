@@ -1,12 +1,13 @@
 #include "quarnel/pack_viv.h"
 
-#include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "archive_builder.h"
-#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
+#include "quarnel/extract_viv.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
 
@@ -76,9 +77,11 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
       {"Generating Viv-file, importing files ...", 0, true},
       {"Type: Car", 0, false},
       {" 1  Importing " + listed[0].name + "                       " +
-           std::to_string(listed[0].data.size()) + " bytes", 1, true},
+           std::to_string(listed[0].data.size()) + " bytes",
+       1, true},
       {" 2  Importing " + listed[1].name + "                       " +
-           std::to_string(listed[1].data.size()) + " bytes", 2, true},
+           std::to_string(listed[1].data.size()) + " bytes",
+       2, true},
       {"Renaming original file (CAR.viv) to CAR_0001.viv", 0, false},
       {"Writing new CAR.viv to disk.", 0, false},
       {kDone, 0, true},
@@ -92,8 +95,14 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
 }
 
 TEST_F(PackVivTest, FolderWithOnlyTheIndexGivesAnEmptyArchiveOfEitherKind) {
-  struct Case { const char* folder; const char* index; std::size_t length; const char* type; };
-  const Case cases[] = {{"car", "car.idx", 128, "Type: Car"}, {"dash", "dash.idx", 16, "Type: Other"}};
+  struct Case {
+    const char* folder;
+    const char* index;
+    std::size_t length;
+    const char* type;
+  };
+  const Case cases[] = {{"car", "car.idx", 128, "Type: Car"},
+                        {"dash", "dash.idx", 16, "Type: Other"}};
   for (const Case& c : cases) {
     log.lines.clear();
     ASSERT_EQ(Pack(Folder(c.folder, {}, c.index)), Outcome::Completed);
@@ -104,7 +113,8 @@ TEST_F(PackVivTest, FolderWithOnlyTheIndexGivesAnEmptyArchiveOfEitherKind) {
 }
 
 TEST_F(PackVivTest, AlignedMemberSizesGetNoFill) {
-  const std::string index = Folder("x", {{"p", std::string(32, 'p')}, {"q", std::string(16, 'q')}}, "x.idx");
+  const std::string index =
+      Folder("x", {{"p", std::string(32, 'p')}, {"q", std::string(16, 'q')}}, "x.idx");
   ASSERT_EQ(Pack(index), Outcome::Completed);
   const std::string archive = ReadWholeFile(dir / "x.viv");
   EXPECT_EQ(archive, BuildArchive(Listed(dir / "x/", "x.idx")));
@@ -113,7 +123,8 @@ TEST_F(PackVivTest, AlignedMemberSizesGetNoFill) {
 
 TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
   QUARNEL_NEEDS_LINKS();
-  const std::string index = Folder("car", {{".hidden", "h"}, {"other.idx", "o"}, {"CAR.IDX", "i"}}, "car.idx");
+  const std::string index =
+      Folder("car", {{".hidden", "h"}, {"other.idx", "o"}, {"CAR.IDX", "i"}}, "car.idx");
   fs::create_directory(dir / "car/sub");
   WriteWholeFile(dir / "car/sub/deep", "d");
   ASSERT_TRUE(testing::MakeFifo(dir / "car/fifo"));
@@ -131,25 +142,43 @@ TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "CAR.IDX", "other.idx"}));
   ASSERT_EQ(log.remarks.size(), 1u);
   for (const char* link : {"link", "dangling", "folderlink"}) {
-    EXPECT_NE(log.remarks[0].find(dir / (std::string("car/") + link)), std::string::npos) << log.remarks[0];
+    EXPECT_NE(log.remarks[0].find(dir / (std::string("car/") + link)), std::string::npos)
+        << log.remarks[0];
   }
 }
 
-// What a killed run left behind never becomes a member: the unpack's staging files are
-// removed, a temporary archive skipped; a name that only looks like ours is a member.
-TEST_F(PackVivTest, TheEnginesOwnStagingFilesNeverBecomeMembers) {
-  const std::string index = Folder("car", {{"a", "1"},
-                                           {".quarnel-0123456789abcdef.part", "left by a kill"},
-                                           {"_TEMPVIV.$$$", "left by a killed pack"},
-                                           {".quarnel-mine.part", "the user's"}},
-                                   "car.idx");
-  ASSERT_EQ(Pack(index), Outcome::Completed);
+// What a killed run left behind never becomes a member and goes; a file that only looks like
+// ours, a "_TEMPVIV.$$$" in the folder being packed, and a staging name the index lists as a
+// member (at the top or in a subfolder) are members like any other.
+TEST_F(PackVivTest, OnlyTheEnginesOwnLeftoversStayOut) {
+  const std::vector<Member> members = {{"a", "1"},
+                                       {".quarnel-00000000000000aa.part", "a member of that name"},
+                                       {"sub/.quarnel-00000000000000bb.part", "one deeper"}};
+  WriteWholeFile(dir / "car.viv", BuildArchive(members));
+  ASSERT_EQ(ExtractVIV(dir / "car.viv", log, files), Outcome::Completed);
+  for (const Member& m : members)
+    EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+  WriteWholeFile(dir / "car/.quarnel-0123456789abcdef.part", "left by a kill");
+  WriteWholeFile(dir / "car/sub/.quarnel-0123456789abcdee.part", "left by a kill");
+  WriteWholeFile(dir / "car/_TEMPVIV.$$$", "the user's");
+  WriteWholeFile(dir / "car/.quarnel-mine.part", "the user's");
+  ASSERT_EQ(Pack(dir / "car/car.idx"), Outcome::Completed);
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "car.viv")) names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".quarnel-mine.part", "a"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{".quarnel-00000000000000aa.part", ".quarnel-mine.part",
+                                      "_TEMPVIV.$$$", "a", "sub/.quarnel-00000000000000bb.part"}));
   EXPECT_EQ(testing::NamesIn(dir / "car"),
-            (std::vector<std::string>{".quarnel-mine.part", "_TEMPVIV.$$$", "a", "car.idx"}));
+            (std::vector<std::string>{".quarnel-00000000000000aa.part", ".quarnel-mine.part",
+                                      "_TEMPVIV.$$$", "a", "car.idx", "sub"}));
+  EXPECT_EQ(testing::NamesIn(dir / "car/sub"),
+            std::vector<std::string>{".quarnel-00000000000000bb.part"});
+
+  // Unpacked again over the folder, the member of that name is the user's file: it stays.
+  WriteWholeFile(dir / "car/.quarnel-00000000000000aa.part", "edited");
+  ASSERT_EQ(ExtractVIV(dir / "car_0001.viv", log, files), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "car/.quarnel-00000000000000aa.part"), "edited");
 }
 
 // A dialog on a disk that ignores case may hand back the index's name in another case: the
@@ -166,7 +195,12 @@ TEST_F(PackVivTest, AnIndexNamedInAnotherCaseIsStillLeftOut) {
 // of them, and take the case-matched index out of the middle of a long directory, or out of
 // one longer than all that follows it.
 TEST_F(PackVivTest, DirectoriesOfAnyLengthAreWrittenByteForByte) {
-  struct Case { const char* what; std::vector<Member> members; const char* onDisk; const char* given; };
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    const char* onDisk;
+    const char* given;
+  };
   std::vector<Member> many = testing::GenerateMembers(7, 3000, 0, 40);
   for (std::size_t i = 0; i < many.size(); ++i) many[i].name += std::string(60, 'x' + i % 3);
   std::vector<Member> empty = {{"a", ""}, {"b", ""}};
@@ -198,8 +232,12 @@ TEST_F(PackVivTest, NotAnIndexFileWritesNothing) {
 }
 
 TEST_F(PackVivTest, EarlierArchiveMovesToTheNextFreeBackupNumber) {
-  struct Case { std::vector<std::string> taken; const char* backup; };
-  const Case cases[] = {{{}, "CAR_0001.viv"}, {{"CAR_0001.viv"}, "CAR_0002.viv"},
+  struct Case {
+    std::vector<std::string> taken;
+    const char* backup;
+  };
+  const Case cases[] = {{{}, "CAR_0001.viv"},
+                        {{"CAR_0001.viv"}, "CAR_0002.viv"},
                         {{"CAR_0001.viv", "CAR_0002.viv"}, "CAR_0003.viv"},
                         {{"CAR_0002.viv"}, "CAR_0001.viv"}};
   for (const Case& c : cases) {
@@ -247,11 +285,12 @@ TEST_F(PackVivTest, AMemberCutShortWhileItIsCopiedIsAFailure) {
     const std::string index = Folder("CAR", {{"a", std::string(size, 'A')}}, "CAR.idx");
     WriteWholeFile(dir / "CAR.viv", "the earlier archive");
     testing::FaultyFileSystem disk;
-    bool sized = false;
+    int opened = 0;  // the index, then the member
     disk.onCall = [&](const char* name) {
       const std::string call = name;
-      if (call == "SizeOf") sized = true;
-      if (sized && (call == "ReadAt" || call == "CopyRange")) fs::resize_file(dir / "CAR/a", size / 2);
+      if (call == "OpenRead") ++opened;
+      if (opened == 2 && (call == "ReadAt" || call == "CopyRange"))
+        fs::resize_file(dir / "CAR/a", size / 2);
     };
     EXPECT_EQ(Pack(index, disk), Outcome::Failed);
     EXPECT_EQ(log.lines.back().text, kFatal);
@@ -263,7 +302,12 @@ TEST_F(PackVivTest, AMemberCutShortWhileItIsCopiedIsAFailure) {
 // When the new archive cannot be put in place, the log says where it is and claims no success;
 // the earlier archive stays whole under its own name or its backup name.
 TEST_F(PackVivTest, FailuresToPutTheArchiveInPlaceAreReported) {
-  struct Case { const char* failing; bool withoutLinks; const char* earlierAt; bool tempLeft; };
+  struct Case {
+    const char* failing;
+    bool withoutLinks;
+    const char* earlierAt;
+    bool tempLeft;
+  };
   const Case cases[] = {
       {"Link", false, "CAR.viv", true},
       {"RenameReplace", false, "CAR.viv", true},
@@ -294,23 +338,21 @@ TEST_F(PackVivTest, FailuresToPutTheArchiveInPlaceAreReported) {
   }
 }
 
-// A folder that cannot be listed is a failure, not an empty archive; nor can a temporary file
-// be made where a folder stands.
+// A folder that cannot be listed is a failure, not an empty archive.
 TEST_F(PackVivTest, DiskErrorsEndWithTheFatalLine) {
   const std::string index = Folder("CAR", kTwo, "CAR.idx");
   WriteWholeFile(dir / "CAR.viv", "the earlier archive");
-  testing::FaultyFileSystem unlistable(1);
-  unlistable.OnlyCalls("List");
-  EXPECT_EQ(Pack(index, unlistable), Outcome::Failed);
-  EXPECT_EQ(log.lines.back().text, kFatal);
-  EXPECT_TRUE(log.lines.back().selected);
-
-  log.lines.clear();
-  fs::create_directory(dir / "_TEMPVIV.$$$");
-  EXPECT_EQ(Pack(index), Outcome::Failed);
-  EXPECT_EQ(log.lines.back().text, kFatal);
-  EXPECT_TRUE(fs::is_directory(dir / "_TEMPVIV.$$$"));
-  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+  for (const char* call : {"List", "StampOf"}) {
+    SCOPED_TRACE(call);
+    log.lines.clear();
+    testing::FaultyFileSystem failing(1);
+    failing.OnlyCalls(call);
+    EXPECT_EQ(Pack(index, failing), Outcome::Failed);
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_TRUE(log.lines.back().selected);
+    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+  }
 }
 
 TEST_F(PackVivTest, WithoutLinksTheEarlierArchiveIsRenamedWithoutReplacing) {
@@ -322,49 +364,66 @@ TEST_F(PackVivTest, WithoutLinksTheEarlierArchiveIsRenamedWithoutReplacing) {
   ASSERT_EQ(Pack(index, disk), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "CAR_0001.viv"), "older");
   EXPECT_EQ(ReadWholeFile(dir / "CAR_0002.viv"), "the earlier archive");
-  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"),
+            BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
 }
 
-TEST_F(PackVivTest, ASecondPackIntoTheSameFolderWaitsItsTurn) {
+// Each pack writes an archive of its own where nobody sees it: a second pack that runs while the
+// first copies its members completes, and the first then keeps the second's archive as its
+// backup, as it would any earlier one.
+TEST_F(PackVivTest, TwoPacksAtOnceEachPutAWholeArchiveInPlace) {
   const std::string index = Folder("CAR", kTwo, "CAR.idx");
   testing::RecordingLog second;
-  Outcome secondOutcome = Outcome::Completed;
+  Outcome secondOutcome = Outcome::Failed;
   log.onEvents = [&](int count) {
     if (count == 4) secondOutcome = PackVIV(index, second, files);  // while copying members
   };
   ASSERT_EQ(Pack(index), Outcome::Completed);
-  EXPECT_EQ(secondOutcome, Outcome::Failed);
-  EXPECT_EQ(second.lines.back().text,
-            "*** ERROR: Another pack is writing " + (dir / "_TEMPVIV.$$$") + ", process aborted!");
-  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
-  EXPECT_FALSE(fs::exists(dir / "CAR_0001.viv"));
+  EXPECT_EQ(secondOutcome, Outcome::Completed);
+  const std::string expected = BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car);
+  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), expected);
+  EXPECT_EQ(ReadWholeFile(dir / "CAR_0001.viv"), expected);
+  EXPECT_EQ(testing::NamesIn(dir.Path()),
+            (std::vector<std::string>{"CAR", "CAR.viv", "CAR_0001.viv"}));
 }
 
-TEST_F(PackVivTest, AStaleTemporaryFileIsReplacedButALinkThereIsNotFollowed) {
+// The temporary archive has no name while it is written: whatever stands at "_TEMPVIV.$$$" (a
+// file, a second name of another file, a link) is neither written through nor taken away.
+TEST_F(PackVivTest, WhatStandsAtTheTemporaryNameIsLeftAlone) {
   const std::string index = Folder("CAR", kTwo, "CAR.idx");
-  WriteWholeFile(dir / "_TEMPVIV.$$$", std::string(5000, 'x'));
-  ASSERT_EQ(Pack(index), Outcome::Completed);
-  EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
-
-  // A second name of another file is taken away, never emptied.
   WriteWholeFile(dir / "precious", "keep me");
-  fs::create_hard_link(dir / "precious", dir / "_TEMPVIV.$$$");
-  ASSERT_EQ(Pack(index), Outcome::Completed);
-  EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
-  EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
-
-  QUARNEL_NEEDS_LINKS();
-  fs::create_symlink(dir / "precious", dir / "_TEMPVIV.$$$");
-  ASSERT_EQ(Pack(index), Outcome::Completed);
-  EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
-  EXPECT_FALSE(fs::exists(dir / "_TEMPVIV.$$$"));
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& at, const std::string& victim);
+  };
+  const Case cases[] = {
+      {"a file", [](const std::string& at,
+                    const std::string&) { WriteWholeFile(at, std::string(5000, 'x')); }},
+      {"a hard link",
+       [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
+      {"a symbolic link",
+       [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
+  };
+  for (const Case& c : cases) {
+    if (c.make == cases[2].make) QUARNEL_NEEDS_LINKS();
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "_TEMPVIV.$$$");
+    c.make(dir / "_TEMPVIV.$$$", dir / "precious");
+    const std::string before = ReadWholeFile(dir / "_TEMPVIV.$$$");
+    ASSERT_EQ(Pack(index), Outcome::Completed);
+    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"),
+              BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car));
+    EXPECT_EQ(ReadWholeFile(dir / "precious"), "keep me");
+    EXPECT_EQ(ReadWholeFile(dir / "_TEMPVIV.$$$"), before);
+  }
 }
 
 // "." parts and doubled separators are gone before the folders are derived, so the archive
 // lands beside the folder, never inside the folder it packs.
 TEST_F(PackVivTest, PathsAreNormalisedBeforeTheFoldersAreDerived) {
   const std::string index = Folder("car", kTwo, "car.idx");
-  for (const std::string& given : {dir / "car/./car.idx", dir / "car//car.idx", dir / ".//car///car.idx"}) {
+  for (const std::string& given :
+       {dir / "car/./car.idx", dir / "car//car.idx", dir / ".//car///car.idx"}) {
     SCOPED_TRACE(given);
     fs::remove(dir / "car.viv");
     log.lines.clear();
@@ -375,7 +434,8 @@ TEST_F(PackVivTest, PathsAreNormalisedBeforeTheFoldersAreDerived) {
   }
   log.lines.clear();
   EXPECT_EQ(Pack("car/car.idx"), Outcome::Failed);
-  EXPECT_EQ(log.Texts(), std::vector<std::string>{"*** ERROR: Not a full path, nothing done: car/car.idx"});
+  EXPECT_EQ(log.Texts(),
+            std::vector<std::string>{"*** ERROR: Not a full path, nothing done: car/car.idx"});
 }
 
 // As on Windows and in the games, an archive of the same name in another case is the earlier
@@ -387,8 +447,9 @@ TEST_F(PackVivTest, TheEarlierArchiveIsFoundInAnyCase) {
   ASSERT_EQ(Pack(index), Outcome::Completed);
   EXPECT_TRUE(Logged("Renaming original file (CARDATA.viv) to CARDATA_0002.viv"));
   EXPECT_TRUE(Logged("Writing new CARDATA.viv to disk."));
-  EXPECT_EQ(testing::NamesIn(dir.Path()),
-            (std::vector<std::string>{"CARDATA", "CARDATA.VIV", "CARDATA_0002.viv", "cardata_0001.VIV"}));
+  EXPECT_EQ(
+      testing::NamesIn(dir.Path()),
+      (std::vector<std::string>{"CARDATA", "CARDATA.VIV", "CARDATA_0002.viv", "cardata_0001.VIV"}));
   EXPECT_EQ(ReadWholeFile(dir / "CARDATA_0002.viv"), "the earlier archive");
   EXPECT_EQ(ReadWholeFile(dir / "cardata_0001.VIV"), "an old backup");
   EXPECT_EQ(ReadWholeFile(dir / "CARDATA.VIV").substr(0, 4), "BIGF");
@@ -411,17 +472,22 @@ TEST_F(PackVivTest, NamesThatCannotRoundTripAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Pack(index), Outcome::Failed);
   ASSERT_GE(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[log.lines.size() - 2].text, "*** FILE: " + (dir / "car/a\\b"));
-  EXPECT_EQ(log.lines.back().text,
-            "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!");
+  EXPECT_EQ(
+      log.lines.back().text,
+      "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!");
   EXPECT_TRUE(log.lines.back().selected);
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "long"}));
 }
 
 TEST_F(PackVivTest, SizesBeyondTheSignedFieldsAreRefusedBeforeTheEarlierArchiveIsTouched) {
-  struct Case { std::int64_t aSize, bSize; const char* error; };
+  struct Case {
+    std::int64_t aSize, bSize;
+    const char* error;
+  };
   const Case cases[] = {
       {std::int64_t{1} << 31, 1, "*** ERROR: File is 2 GB or larger, process aborted!"},
-      {std::int64_t{3} << 29, std::int64_t{3} << 29, "*** ERROR: Viv-file would pass 2 GB, process aborted!"},
+      {std::int64_t{3} << 29, std::int64_t{3} << 29,
+       "*** ERROR: Viv-file would pass 2 GB, process aborted!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -464,10 +530,12 @@ TEST_F(PackVivTest, ACancelledPackLeavesTheEarlierArchiveAndItsBackups) {
     log.events = 0;
     log.cancelWhen = [stopAt](const testing::RecordingLog& l) { return l.events >= stopAt; };
     EXPECT_EQ(Pack(index), Outcome::Cancelled);
-    EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.");
+    EXPECT_EQ(log.lines.back().text,
+              "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.");
     EXPECT_EQ(ReadWholeFile(dir / "car.viv"), "earlier archive");
     EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), "earlier backup");
-    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car", "car.viv", "car_0001.viv"}));
+    EXPECT_EQ(testing::NamesIn(dir.Path()),
+              (std::vector<std::string>{"car", "car.viv", "car_0001.viv"}));
   }
 }
 

@@ -2,8 +2,8 @@
 // outside the operation's folder, and no failure is reported as success.
 #include <gtest/gtest.h>
 
-#include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
+#include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
 #include "scenes.h"
@@ -48,7 +48,8 @@ TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
         break;
       }
       EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, "FATAL ERROR:  unknown error occured in extracting process ...");
+      EXPECT_EQ(log.lines.back().text,
+                "FATAL ERROR:  unknown error occured in extracting process ...");
       for (const auto& line : log.lines) EXPECT_NE(line.text, "All files processed.");
     }
   }
@@ -80,9 +81,11 @@ TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
       for (const auto& line : log.lines) {
         EXPECT_NE(line.text, "All files imported and Viv-file written to disk.");
       }
-      // A temporary file stays only where the log says so, or where removing it failed too.
+      // The new archive stays only where the log says so; a hidden one only where removing it
+      // failed too.
       const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
-      scene.CheckAftermath(named || sticky);
+      scene.CheckAftermath(named,
+                           sticky || last.find(scene.dir / ".quarnel-") != std::string::npos);
     }
   }
 }

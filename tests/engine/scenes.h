@@ -2,8 +2,9 @@
 // failure or crash.
 #pragma once
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@ namespace quarnel::testing {
 
 namespace fs = std::filesystem;
 
-inline const std::vector<Member> kArchiveMembers = {
-    {"car.fce", std::string(3000, 'c')}, {"user.txt", "from the archive"},
-    {"sub/part.bin", "in a subfolder"}, {"empty", ""}, {"dash.tga", std::string(70000, 'd')}};
+inline const std::vector<Member> kArchiveMembers = {{"car.fce", std::string(3000, 'c')},
+                                                    {"user.txt", "from the archive"},
+                                                    {"sub/part.bin", "in a subfolder"},
+                                                    {"empty", ""},
+                                                    {"dash.tga", std::string(70000, 'd')}};
 
 struct UnpackScene {
   TempDir dir;
@@ -61,13 +64,19 @@ struct PackScene {
     }
     expected = BuildArchive(listed, PackKind::Car);
   }
-  // What may stand beside the folder after any failure or crash.
-  void CheckAftermath(bool tempAllowed) const {
+  // What may stand beside the folder after any failure or crash: the temporary archive only
+  // where the log says the new archive was left there, a hidden staging file only where a kill
+  // or a failed removal left it.
+  void CheckAftermath(bool tempAllowed, bool hiddenAllowed) const {
     const std::set<std::string> allowed = {"CAR", "CAR.viv", "CAR_0001.viv", "CAR_0002.viv"};
     bool earlierSeen = false;
     for (const std::string& name : NamesIn(dir.Path())) {
       if (name == "_TEMPVIV.$$$") {
         EXPECT_TRUE(tempAllowed);
+        continue;
+      }
+      if (IsStagingName(name)) {
+        EXPECT_TRUE(hiddenAllowed) << name;
         continue;
       }
       EXPECT_EQ(allowed.count(name), 1u) << name;
@@ -83,7 +92,8 @@ struct PackScene {
       }
     }
     EXPECT_TRUE(earlierSeen);
-    for (const Member& m : kFolderMembers) EXPECT_EQ(ReadWholeFile(dir / ("CAR/" + m.name)), m.data);
+    for (const Member& m : kFolderMembers)
+      EXPECT_EQ(ReadWholeFile(dir / ("CAR/" + m.name)), m.data);
   }
 };
 

@@ -19,7 +19,8 @@ Folder FaultyFileSystem::OpenFolder(const std::string& path) {
   Hit("OpenFolder");
   return real_.OpenFolder(path);
 }
-Folder FaultyFileSystem::OpenSubfolder(const Folder& parent, const std::vector<std::string>& parts) {
+Folder FaultyFileSystem::OpenSubfolder(const Folder& parent,
+                                       const std::vector<std::string>& parts) {
   Hit("OpenSubfolder");
   return real_.OpenSubfolder(parent, parts);
 }
@@ -73,6 +74,13 @@ std::int64_t FaultyFileSystem::SizeOf(const File& file) {
   Hit("SizeOf");
   const auto pretend = pretendOpen_.find(file.Native());
   return pretend != pretendOpen_.end() ? pretend->second : real_.SizeOf(file);
+}
+FileStamp FaultyFileSystem::StampOf(const Handle& handle) {
+  Hit("StampOf");
+  FileStamp stamp = real_.StampOf(handle);
+  const auto pretend = pretendOpen_.find(handle.Native());
+  if (pretend != pretendOpen_.end()) stamp.size = pretend->second;
+  return stamp;
 }
 std::size_t FaultyFileSystem::ReadAt(const File& file, std::int64_t offset, char* buffer,
                                      std::size_t length) {

@@ -42,13 +42,14 @@ class FaultyFileSystem final : public FileSystem {
   LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override;
   File CreateLocked(const Folder& folder, const std::string& name) override;
   std::int64_t SizeOf(const File& file) override;
+  FileStamp StampOf(const Handle& handle) override;
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
                      std::size_t length) override;
   void WriteAt(const File& file, std::int64_t offset, const char* data,
                std::size_t length) override;
   void Truncate(const File& file, std::int64_t length) override;
-  void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
-                 std::int64_t toOffset, std::int64_t length) override;
+  void CopyRange(const File& from, std::int64_t fromOffset, const File& to, std::int64_t toOffset,
+                 std::int64_t length) override;
   void Flush(const File& file) override;
   void FlushFolder(const Folder& folder) override;
   LinkResult Link(const Folder& folder, const std::string& existing,

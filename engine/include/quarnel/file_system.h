@@ -29,8 +29,10 @@ enum class ErrorKind {
   TooLong,
   NotRegular,  // a folder, FIFO or device where a file was wanted
   NotFolder,
-  Link,        // a link where none is followed
-  CutShort,    // the file ended before the bytes it should hold
+  Link,      // a link where none is followed
+  CutShort,  // the file ended before the bytes it should hold
+  Changed,   // the file was written while it was read
+  Removed,   // the folder held for the run was removed meanwhile
   Busy,
   BadName,
   IO,
@@ -41,10 +43,12 @@ enum class ErrorKind {
 const char* KindText(ErrorKind kind);
 
 // A failed call: what was done, to which path, the kind, and the platform's own code (0 when
-// the failure is the engine's own finding, such as a file cut short).
+// the failure is the engine's own finding, such as a file cut short). `words`, where given,
+// say what happened in place of the kind's or the platform's.
 class FileError : public std::runtime_error {
  public:
-  FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode = 0);
+  FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode = 0,
+            std::string words = {});
   ErrorKind Kind() const { return kind_; }
   int NativeCode() const { return nativeCode_; }
   const std::string& Path() const { return path_; }
@@ -57,6 +61,7 @@ class FileError : public std::runtime_error {
   std::string path_;
   ErrorKind kind_;
   int nativeCode_;
+  std::string words_;
 };
 
 // The platform's words for one of its error codes, and the kind it maps to.
@@ -102,6 +107,20 @@ class Folder : public Handle {
 };
 
 enum class PathKind { None, File, Folder, Link, Other };
+
+// Which file a handle holds and how it stood: two stamps of one file differ once it was
+// written, cut or replaced in place between them.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t object = 0;  // the inode, or the file's index on its volume
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  std::int64_t changed = 0;   // the inode's change time where the system keeps one
+  bool operator==(const FileStamp&) const = default;
+  bool SameObject(const FileStamp& other) const {
+    return device == other.device && object == other.object;
+  }
+};
 
 struct ListedEntry {
   std::string name;
@@ -152,6 +171,8 @@ class FileSystem {
   virtual File CreateLocked(const Folder& folder, const std::string& name) = 0;
 
   virtual std::int64_t SizeOf(const File& file) = 0;
+  // A file's or a folder's stamp, through its handle.
+  virtual FileStamp StampOf(const Handle& handle) = 0;
   // Up to `length` bytes; fewer only at the end of the file.
   virtual std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
                              std::size_t length) = 0;
@@ -182,11 +203,13 @@ class FileSystem {
   virtual void Remove(const Folder& folder, const std::string& name) = 0;
 
   // Many new files in one folder, each written where nobody sees it and given its name only
-  // once whole, never over anything (as StagedFile and NameNoReplace do). Gives the result of
-  // each file in order, Done or Exists (nothing written), up to the first that failed; that
-  // failure is put in `failure`, and no file after it is written. Here one after another;
-  // a platform may batch the calls.
-  virtual std::vector<LinkResult> WriteNewFiles(const File& source, const Folder& folder,
+  // once whole, never over anything (as StagedFile and NameNoReplace do), and only while the
+  // source still has the stamp `unchanged`: no file is named with bytes read after the source
+  // changed. Gives the result of each file in order, Done or Exists (nothing written), up to
+  // the first that failed; that failure is put in `failure`, and no file after it is written.
+  // Here one after another; a platform may batch the calls.
+  virtual std::vector<LinkResult> WriteNewFiles(const File& source, const FileStamp& unchanged,
+                                                const Folder& folder,
                                                 const std::vector<NewFile>& files,
                                                 std::optional<FileError>& failure);
 };
@@ -205,10 +228,11 @@ std::string FreshStagingName();
 // Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files,
 // never a member.
 bool IsStagingName(std::string_view name);
-// Fails with CutShort unless `file` still holds `end` bytes. A read that races a truncation
-// can copy the zeros the truncation writes over the cut page, and the new size is set before
-// that: asked after the copy, this tells whether what was copied was there.
-void CheckStillHolds(FileSystem& fs, const File& file, std::int64_t end);
+// Fails unless `file` still has the stamp `unchanged`: with CutShort where it shrank, else with
+// Changed. A read that races a write or a truncation can copy bytes of either, and the stamp
+// moves before the bytes do: asked after the copy, this tells whether what was copied is what
+// was there.
+void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
 // Exactly `length` bytes through one buffer; fails when the source ends early.
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length);

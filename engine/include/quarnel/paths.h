@@ -47,9 +47,10 @@ std::string UpperCase(std::string_view text);
 std::string WithTrailingSeparator(std::string_view folder, const PathRules& rules = kNativeRules);
 
 struct UnpackPaths {
-  std::string shownFolder;      // for the "File:" line
-  std::string archiveFolder;    // where the archive is, and the output folder is made
-  std::string outputName;       // the output folder's name in it: NAME_unpacked without a name before a "."
+  std::string shownFolder;    // for the "File:" line
+  std::string archiveFolder;  // where the archive is, and the output folder is made
+  std::string
+      outputName;  // the output folder's name in it: NAME_unpacked without a name before a "."
   std::string outputDirectory;  // ends with a separator; empty with outputName
   std::string indexName;
 };
@@ -62,7 +63,7 @@ struct PackPaths {
   std::string importDirectory;
   std::string outputDirectory;
   std::string temporaryFile;
-  std::string indexName;    // the index file's own name, left out of the archive
+  std::string indexName;  // the index file's own name, left out of the archive
   std::string baseName;
   std::string archiveName;  // baseName + extension
   std::string extension = ".viv";
@@ -76,6 +77,11 @@ PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePa
                           const PathRules& rules = kNativeRules);
 std::string BackupSuffix(int number, std::string_view extension = ".viv");  // "_0001.viv"
 std::string BackupName(const PackPaths& paths, int number);
+// Whether `name` is one of the archive's backup names, in any case.
+bool IsBackupName(const PackPaths& paths, std::string_view name);
+// Whether `name` is one of the names a pack writes beside its archive: the archive's own (in
+// any case), its backups, the temporary archive, and the engine's staging files.
+bool IsPackOutputName(const PackPaths& paths, std::string_view name);
 
 // A member name taken apart at "\" and "/" alike. Empty when the name would leave its
 // folder or cannot name a file: empty, absolute, with a drive prefix, with an empty, "." or

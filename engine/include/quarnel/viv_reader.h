@@ -21,6 +21,7 @@ class FormatError : public std::runtime_error {
 
 struct OpenedArchive {
   File file;
+  FileStamp stamp;  // as it was opened: a run that reads it checks it still is
   std::int64_t length = 0;
   VivHeader header;
   std::string notAnArchive;  // why not, once ReadArchiveHead said NotAnArchive
@@ -63,7 +64,7 @@ class DirectoryWalk {
   bool TryParse(VivEntry& entry);
 
   ReadBytes read_;
-  std::int64_t end_;       // DirectorySize
+  std::int64_t end_;  // DirectorySize
   std::int32_t count_;
   std::int32_t done_ = 0;
   std::int64_t position_;  // in the file: where the next entry starts

@@ -13,9 +13,11 @@ void PackIndex::Read() {
   try {
     ForEachName([&](const std::string& name) {
       ++count_;
-      if (std::string listed = SystemName(name); listed != name) archiveNames_.emplace(std::move(listed), name);
+      if (std::string listed = SystemName(name); listed != name)
+        archiveNames_.emplace(std::move(listed), name);
       const std::optional<MemberName> member = SplitMemberName(name);
       if (!member) return;
+      if (IsStagingName(member->file)) stagingNames_.insert(CanonicalName(SystemName(name)));
       std::vector<std::string> parts;
       for (const std::string& folder : member->folders) {
         parts.push_back(folder);
@@ -36,21 +38,21 @@ void PackIndex::Read() {
     folders_.clear();
     separator_ = '\\';
     archiveNames_.clear();
+    stagingNames_.clear();
   }
 }
 
 void PackIndex::ForEachName(const std::function<void(const std::string&)>& visit) const {
   const File file = fs_.OpenRead(path_);
   char bytes[kHeaderSize] = {};
-  if (fs_.ReadAt(file, 0, bytes, kHeaderSize) < kHeaderSize || std::memcmp(bytes, kIndexTag, 4) != 0) {
+  if (fs_.ReadAt(file, 0, bytes, kHeaderSize) < kHeaderSize ||
+      std::memcmp(bytes, kIndexTag, 4) != 0) {
     throw FormatError("not an index file");
   }
   const VivHeader header = DecodeHeader(bytes);
-  DirectoryWalk walk(
-      [&](std::int64_t offset, char* buffer, std::size_t length) {
-        return fs_.ReadAt(file, offset, buffer, length);
-      },
-      header);
+  DirectoryWalk walk([&](std::int64_t offset, char* buffer,
+                         std::size_t length) { return fs_.ReadAt(file, offset, buffer, length); },
+                     header);
   VivEntry entry;
   while (walk.Next(entry)) visit(entry.Name);
 }

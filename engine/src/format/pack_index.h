@@ -16,6 +16,9 @@
 
 namespace quarnel {
 
+// A name's parts joined with "\\", whichever separator it has, for comparing names.
+std::string CanonicalName(std::string_view name);
+
 class PackIndex {
  public:
   PackIndex(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
@@ -26,7 +29,9 @@ class PackIndex {
   // How many members it lists; 0 when it could not be read.
   std::int32_t Count() const { return count_; }
   // Whether a member name leads through the folder reached by `parts` from the index's own.
-  bool NamesFolder(const std::vector<std::string>& parts) const { return folders_.count(parts) != 0; }
+  bool NamesFolder(const std::vector<std::string>& parts) const {
+    return folders_.count(parts) != 0;
+  }
   // What goes between a name's parts in the archive: as the index writes them, "\\" if it
   // writes none.
   char Separator() const { return separator_; }
@@ -36,6 +41,12 @@ class PackIndex {
   const std::string& ArchiveName(const std::string& listed) const {
     const auto found = archiveNames_.find(listed);
     return found == archiveNames_.end() ? listed : found->second;
+  }
+
+  // Whether it lists a member of this name (with "\\" between its parts) whose file has the
+  // form of the engine's staging files: such a file is a member, not a leftover.
+  bool ListsStagingName(const std::string& name) const {
+    return stagingNames_.count(CanonicalName(name)) != 0;
   }
 
   // Each member name it lists, again from the file, so its names are never all in memory.
@@ -48,9 +59,7 @@ class PackIndex {
   std::set<std::vector<std::string>> folders_;
   char separator_ = '\\';
   std::map<std::string, std::string> archiveNames_;
+  std::set<std::string> stagingNames_;
 };
-
-// A name's parts joined with "\\", whichever separator it has, for comparing names.
-std::string CanonicalName(std::string_view name);
 
 }  // namespace quarnel

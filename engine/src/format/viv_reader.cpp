@@ -13,7 +13,8 @@ constexpr std::size_t kWindow = 2 * (DirectoryWalk::kLongestName + kEntryFixedSi
 
 HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive) {
   archive.file = fs.OpenRead(path);
-  archive.length = fs.SizeOf(archive.file);
+  archive.stamp = fs.StampOf(archive.file);
+  archive.length = archive.stamp.size;
   char bytes[kHeaderSize] = {};
   const std::size_t got = fs.ReadAt(archive.file, 0, bytes, kHeaderSize);
   if (!HasArchiveTag(bytes, got)) {
@@ -37,7 +38,8 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
     return "it starts with a compressed header, not the tag BIGF";
   }
   const std::size_t tagLength = std::min<std::size_t>(length, 4);
-  const bool printable = std::all_of(bytes, bytes + tagLength, [](char c) { return c > 0x20 && c < 0x7F; });
+  const bool printable =
+      std::all_of(bytes, bytes + tagLength, [](char c) { return c > 0x20 && c < 0x7F; });
   if (printable && tagLength == 4) return "its tag is " + std::string(bytes, 4) + ", not BIGF";
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string first;

@@ -3,47 +3,60 @@
 #include <set>
 
 namespace quarnel {
-namespace {
 
-// What stands in the output folder under the new archive's name, in any case: on Windows,
-// and in the games, "CAR.VIV" and "CAR.viv" are one file.
-struct OutputNames {
-  std::string earlier;               // the earlier archive's own name; empty when none
-  std::set<std::string> upperCased;  // every name there, upper-cased
-};
-
-OutputNames ListOutput(FileSystem& fs, const Folder& output, const std::string& archiveName) {
-  OutputNames names;
+EarlierArchive FindEarlier(FileSystem& fs, const Folder& output, const std::string& archiveName) {
+  EarlierArchive found;
   const std::string wanted = UpperCase(archiveName);
   bool exact = false;
   int others = 0;
-  std::string other;
   fs.List(output, [&](const ListedEntry& entry) {
     const std::string upper = UpperCase(entry.name);
-    names.upperCased.insert(upper);
-    if (upper != wanted || entry.kind == PathKind::Folder) return;
+    found.upperCased.insert(upper);
+    if (upper != wanted || exact) return;
     if (entry.name == archiveName) {
       exact = true;
-    } else {
-      ++others;
-      other = entry.name;
+      found.name = entry.name;
+      found.kind = entry.kind;
+    } else if (++others == 1) {
+      found.name = entry.name;
+      found.kind = entry.kind;
     }
   });
-  if (exact) {
-    names.earlier = archiveName;
-  } else if (others == 1) {
-    names.earlier = other;
+  // Two or more in other cases and none in this one: none of them is the archive's name here.
+  if (!exact && others > 1) {
+    found.name.clear();
+    found.kind = PathKind::None;
   }
-  return names;
+  return found;
 }
 
-}  // namespace
+std::string WhyNotReplaced(const EarlierArchive& earlier, const PackPaths& names) {
+  const std::string path = Printable(names.outputDirectory + earlier.name);
+  switch (earlier.kind) {
+    case PathKind::None:
+    case PathKind::File:
+      return {};
+    case PathKind::Folder:
+      return path + " is a folder";
+    case PathKind::Link:
+      return path + " is a link, which is not followed";
+    case PathKind::Other:
+      break;
+  }
+  return path + " is not a regular file";
+}
 
 bool ArchivePlacement::Run() {
-  const OutputNames there = ListOutput(fs_, output_, names_.archiveName);
-  const bool earlier = !there.earlier.empty();
+  const EarlierArchive there = FindEarlier(fs_, output_, names_.archiveName);
+  // Something other than an archive may have come to stand there since the run began.
+  if (const std::string refused = WhyNotReplaced(there, names_); !refused.empty()) {
+    AppendSelected(log_, "*** ERROR: " + refused + ", so nothing was replaced!");
+    log_.ExplainLastLine(refused);
+    return false;
+  }
+  const bool earlier = !there.name.empty();
   // The new archive takes the earlier one's name, so the folder keeps one archive of it.
-  const std::string target = earlier ? there.earlier : names_.archiveName;
+  const std::string target = earlier ? there.name : names_.archiveName;
   int backup = 1;
   while (there.upperCased.count(UpperCase(BackupName(names_, backup))) != 0) ++backup;
   while (true) {
@@ -81,12 +94,13 @@ LinkResult ArchivePlacement::MoveEarlierAside(const std::string& earlier, int ba
 }
 
 bool ArchivePlacement::PlaceNew(const std::string& target, bool earlier) {
-  const std::string failure = "Could not give the new Viv-file the name " + names_.outputDirectory + target;
+  const std::string failure =
+      "Could not give the new Viv-file the name " + names_.outputDirectory + target;
   try {
     // Over the earlier archive's own name only where that archive has its backup link.
     if (earlier && linksWork_) {
-      fs_.RenameReplace(output_, kTemporaryName, target);
-    } else if (fs_.RenameNoReplace(output_, kTemporaryName, target) != LinkResult::Done) {
+      temp_.NameReplace(target);
+    } else if (!temp_.NameNoReplace(target)) {
       FailedToPlace(failure + ", a file of that name appeared meanwhile");
       return false;
     }
@@ -95,7 +109,6 @@ bool ArchivePlacement::PlaceNew(const std::string& target, bool earlier) {
     log_.ExplainLastLine(error.what());
     return false;
   }
-  temp_.Keep();
   return true;
 }
 
@@ -111,10 +124,20 @@ bool ArchivePlacement::FlushPlaced(const std::string& target) {
   return true;
 }
 
+// The new archive is whole: it stays where the user finds it, under the temporary archive's
+// name, or under its hidden one where something stands there.
 void ArchivePlacement::FailedToPlace(const std::string& what) {
-  temp_.Keep();
+  std::string left;
+  try {
+    left = temp_.NameNoReplace(kTemporaryName) ? names_.temporaryFile
+                                               : PathInside(output_.Path(), temp_.KeepHidden());
+  } catch (const FileError&) {
+    AppendSelected(log_,
+                   "*** ERROR: " + Printable(what) + ", and the new Viv-file could not be kept!");
+    return;
+  }
   AppendSelected(log_, "*** ERROR: " + Printable(what) + ", the new Viv-file is left behind as " +
-                           Printable(names_.temporaryFile) + "!");
+                           Printable(left) + "!");
 }
 
 }  // namespace quarnel

@@ -1,50 +1,33 @@
 // The last step of a pack: the earlier archive moves to its backup name, the new one takes
 // its place, and the folder is flushed, each without ever replacing a backup or leaving the
-// archive's name empty.
+// archive's name empty. Only a regular file is ever taken for the earlier archive.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 #include "quarnel/paths.h"
+#include "staged_file.h"
 
 namespace quarnel {
 
-// The temporary archive, held for this writer alone. Removed unless handed on, so a failed
-// run leaves nothing half-written in the user's folder.
-class TemporaryArchive {
- public:
-  TemporaryArchive(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(folder) {}
-  ~TemporaryArchive() {
-    if (!file_.IsOpen() || kept_) return;
-    try {
-      fs_.Remove(folder_, kTemporaryName);
-    } catch (...) {
-      // Left behind, never packed, and replaced by the next pack; a destructor must not throw.
-    }
-  }
-  TemporaryArchive(const TemporaryArchive&) = delete;
-  TemporaryArchive& operator=(const TemporaryArchive&) = delete;
-
-  bool Open() {
-    file_ = fs_.CreateLocked(folder_, kTemporaryName);
-    return file_.IsOpen();
-  }
-  const File& Get() const { return file_; }
-  void Keep() { kept_ = true; }
-
- private:
-  FileSystem& fs_;
-  const Folder& folder_;
-  File file_;
-  bool kept_ = false;
+// What stands in the output folder under the new archive's name, in any case: on Windows,
+// and in the games, "CAR.VIV" and "CAR.viv" are one file.
+struct EarlierArchive {
+  std::string name;  // its own name; empty when nothing stands there
+  PathKind kind = PathKind::None;
+  std::set<std::string> upperCased;  // every name in the folder, upper-cased
 };
+EarlierArchive FindEarlier(FileSystem& fs, const Folder& output, const std::string& archiveName);
+// Why what stands there is not replaced, naming it; empty for a regular file or nothing.
+std::string WhyNotReplaced(const EarlierArchive& earlier, const PackPaths& names);
 
 class ArchivePlacement {
  public:
   ArchivePlacement(FileSystem& fs, OperationLog& log, const PackPaths& names, const Folder& output,
-                   TemporaryArchive& temp)
+                   StagedFile& temp)
       : fs_(fs), log_(log), names_(names), output_(output), temp_(temp) {}
 
   // False, having said why in the log, where the new archive could not be put in place.
@@ -60,7 +43,7 @@ class ArchivePlacement {
   OperationLog& log_;
   const PackPaths& names_;
   const Folder& output_;
-  TemporaryArchive& temp_;
+  StagedFile& temp_;
   bool linksWork_ = true;
 };
 

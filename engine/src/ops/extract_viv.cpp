@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "member_folders.h"
+#include "quarnel/paths.h"
+#include "quarnel/viv_reader.h"
 #include "run_cancelled.h"
 #include "small_member.h"
-#include "quarnel/paths.h"
 #include "staged_file.h"
-#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 namespace {
@@ -19,17 +19,47 @@ namespace {
 constexpr char kNotAnArchive[] = "Not a VIV file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
+constexpr char kNotRegular[] = "*** WARNING: Not a regular file there, file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
-constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; the files written so far are whole.";
+constexpr char kCancelled[] =
+    "*** CANCELLED: stopped by the user; the files written so far are whole.";
+
+// A failure met while the archive's bytes were copied, in the archive's own words where the
+// archive changed meanwhile.
+[[noreturn]] void ThrowFailure(const OpenedArchive& archive, const FileError& failure) {
+  if (failure.Kind() == ErrorKind::Changed && failure.Path() == archive.file.Path()) {
+    throw FileError("cannot read all of", failure.Path(), ErrorKind::Changed, 0,
+                    "the archive changed while it was read");
+  }
+  throw failure;
+}
+
+void CheckArchiveUnchanged(FileSystem& fs, const OpenedArchive& archive) {
+  try {
+    CheckUnchanged(fs, archive.file, archive.stamp);
+  } catch (const FileError& error) {
+    ThrowFailure(archive, error);
+  }
+}
 
 // False when a file of that name appeared meanwhile; it is left as it is.
 bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& entry,
                  const Folder& folder, const std::string& name) {
   std::optional<FileError> failure;
-  const std::vector<LinkResult> results =
-      fs.WriteNewFiles(archive.file, folder, {{name, entry.Offset, entry.Size}}, failure);
-  if (failure) throw *failure;
+  const std::vector<LinkResult> results = fs.WriteNewFiles(
+      archive.file, archive.stamp, folder, {{name, entry.Offset, entry.Size}}, failure);
+  if (failure) ThrowFailure(archive, *failure);
   return results.at(0) == LinkResult::Done;
+}
+
+// Why a member was not written where something stands at its name: a FIFO or a device is no
+// file the user had.
+const char* SkippedBecause(FileSystem& fs, const Folder& folder, const std::string& name) {
+  try {
+    return fs.Probe(folder, name, false) == PathKind::Other ? kNotRegular : kFileExists;
+  } catch (const FileError&) {
+    return kFileExists;  // it is there all the same
+  }
 }
 
 void LogMember(OperationLog& log, int number, std::int64_t total, const std::string& name,
@@ -47,7 +77,11 @@ class MemberBatch {
  public:
   MemberBatch(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
               const Folder& folder)
-      : fs_(fs), log_(log), files_(files), archive_(archive), folder_(folder),
+      : fs_(fs),
+        log_(log),
+        files_(files),
+        archive_(archive),
+        folder_(folder),
         total_(archive.header.EntryCount) {}
 
   static bool Takes(const VivEntry& entry, const std::string& file) {
@@ -61,14 +95,20 @@ class MemberBatch {
   void Add(int number, const VivEntry& entry, std::string path, const std::string& file) {
     const std::string upper = UpperCase(file);
     const std::int64_t end = std::int64_t{entry.Offset} + entry.Size;
-    const std::int64_t low = pending_.empty() ? entry.Offset : std::min<std::int64_t>(low_, entry.Offset);
+    const std::int64_t low =
+        pending_.empty() ? entry.Offset : std::min<std::int64_t>(low_, entry.Offset);
     const std::int64_t high = pending_.empty() ? end : std::max(high_, end);
-    if (pending_.size() >= kMostMembers || high - low > kLargestSpan || upperNames_.count(upper)) {
+    // Names as long as the directory allows would cost memory in their length: a batch is
+    // bounded by its names' bytes as well.
+    const std::size_t nameBytes = entry.Name.size() + path.size() + 2 * file.size();
+    if (pending_.size() >= kMostMembers || high - low > kLargestSpan || upperNames_.count(upper) ||
+        (!pending_.empty() && nameBytes_ + nameBytes > kMostNameBytes)) {
       Flush();
       return Add(number, entry, std::move(path), file);
     }
     low_ = low;
     high_ = high;
+    nameBytes_ += nameBytes;
     upperNames_.insert(upper);
     pending_.push_back({number, entry.Name, entry.Size, std::move(path)});
     newFiles_.push_back({file, entry.Offset, entry.Size});
@@ -78,18 +118,22 @@ class MemberBatch {
     if (pending_.empty()) return;
     std::optional<FileError> failure;
     const std::vector<LinkResult> results =
-        fs_.WriteNewFiles(archive_.file, folder_, newFiles_, failure);
+        fs_.WriteNewFiles(archive_.file, archive_.stamp, folder_, newFiles_, failure);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
       LogMember(log_, p.number, total_, p.name, p.size, files_.Add(p.path));
       if (i >= results.size()) {
-        throw failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO);
+        ThrowFailure(archive_,
+                     failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO));
       }
-      if (results[i] != LinkResult::Done) AppendSelected(log_, kFileExists);
+      if (results[i] != LinkResult::Done) {
+        AppendSelected(log_, SkippedBecause(fs_, folder_, newFiles_[i].name));
+      }
     }
     pending_.clear();
     newFiles_.clear();
     upperNames_.clear();
+    nameBytes_ = 0;
   }
 
  private:
@@ -97,6 +141,7 @@ class MemberBatch {
   // Of the archive at once: shorter spans make batches too small to pay, longer ones only
   // cost memory.
   static constexpr std::int64_t kLargestSpan = std::int64_t{2} << 20;
+  static constexpr std::size_t kMostNameBytes = std::size_t{1} << 20;
 
   struct Pending {
     int number;
@@ -116,6 +161,7 @@ class MemberBatch {
   std::set<std::string> upperNames_;
   std::int64_t low_ = 0;
   std::int64_t high_ = 0;
+  std::size_t nameBytes_ = 0;
 };
 
 // The archive's own header and directory bytes with the index tag, put in place in one step:
@@ -123,30 +169,51 @@ class MemberBatch {
 void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
                 const std::string& name) {
   StagedFile index(fs, output);
-  fs.CopyRange(archive.file, 0, index.Get(), 0, archive.header.DirectorySize);
-  CheckStillHolds(fs, archive.file, archive.header.DirectorySize);
-  fs.WriteAt(index.Get(), 0, kIndexTag, 4);
+  index.Fill(name, [&] {
+    fs.CopyRange(archive.file, 0, index.Get(), 0, archive.header.DirectorySize);
+    CheckArchiveUnchanged(fs, archive);
+    fs.WriteAt(index.Get(), 0, kIndexTag, 4);
+  });
   // Where nothing stands at the name yet, an unnamed file gets it in one step, so no kill can
   // leave a staging file behind; replacing one takes two, and the next run clears what is left.
   if (!index.NameNoReplace(name)) index.NameReplace(name);
 }
 
+// Of the files of our staging form, those the archive does not name as members: a member may
+// have any name, and one unpacked before is the user's file.
+std::set<std::string> LeftoversNotMembers(FileSystem& fs, const OpenedArchive& archive,
+                                          std::set<std::string> leftovers) {
+  if (leftovers.empty()) return leftovers;
+  try {
+    DirectoryWalk walk(fs, archive);
+    VivEntry entry;
+    while (!leftovers.empty() && walk.Next(entry)) leftovers.erase(entry.Name);
+  } catch (const FormatError&) {
+    // The walk of the members stops at the same entry: no member after it is written.
+  }
+  return leftovers;
+}
+
 // A folder that was there before, in one listing: what a killed run of ours left in it goes
-// (only names of exactly our staging form), and the names it holds are known from then on.
-void TakeStock(FileSystem& fs, const Folder& output, MemberFolders& folders) {
-  std::vector<std::string> leftovers;
+// (only names of exactly our staging form that no member has), and the names it holds are
+// known from then on.
+void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
+               MemberFolders& folders) {
+  std::set<std::string> leftovers;
   std::unordered_set<std::string> names;
   bool whole = true;
   fs.List(output, [&](const ListedEntry& entry) {
-    if (entry.kind == PathKind::File && IsStagingName(entry.name)) {
-      leftovers.push_back(entry.name);
-    } else if (names.size() < MemberFolders::kMostKnown) {
+    if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.insert(entry.name);
+    if (names.size() < MemberFolders::kMostKnown) {
       names.insert(entry.name);
     } else {
       whole = false;
     }
   });
-  for (const std::string& name : leftovers) fs.Remove(output, name);
+  for (const std::string& name : LeftoversNotMembers(fs, archive, std::move(leftovers))) {
+    fs.Remove(output, name);
+    names.erase(name);
+  }
   if (whole) folders.KnowOutput(std::move(names));
 }
 
@@ -169,16 +236,19 @@ void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const Ope
   }
   const Folder& folder = folders.For(*member, entry.Name);
   if (folders.NeedsNoLookup(*member) && MemberInRange(archive, entry)) {
-    if (!WriteMember(fs, archive, entry, folder, member->file)) AppendSelected(log, kFileExists);
+    if (!WriteMember(fs, archive, entry, folder, member->file)) {
+      AppendSelected(log, SkippedBecause(fs, folder, member->file));
+    }
     return;
   }
   // A member whose data lies outside is looked up all the same, so a name already taken is
   // still just skipped.
-  if (fs.Probe(folder, member->file, false) == PathKind::None) {
+  const PathKind there = fs.Probe(folder, member->file, false);
+  if (there == PathKind::None) {
     CheckMemberRange(archive, entry);
     if (WriteMember(fs, archive, entry, folder, member->file)) return;
   }
-  AppendSelected(log, kFileExists);
+  AppendSelected(log, there == PathKind::Other ? kNotRegular : kFileExists);
 }
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
@@ -201,7 +271,8 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
     if (!more) break;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
     const bool batchable = member && member->folders.empty() && folders.NeedsNoLookup(*member) &&
-                           MemberInRange(archive, entry) && MemberBatch::Takes(entry, member->file) &&
+                           MemberInRange(archive, entry) &&
+                           MemberBatch::Takes(entry, member->file) &&
                            !folders.IsMadeFolder(*member);
     if (batchable) {
       batch.Add(number, entry, MemberPath(outputDirectory, *member), member->file);
@@ -226,8 +297,8 @@ Folder OpenOutput(FileSystem& fs, const Folder& parent, const std::string& name,
 Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
   const UnpackPaths names = DeriveUnpackPaths(path);
   try {
-    AppendSelected(log, "File: (" + Printable(names.shownFolder) + ") " +
-                            Printable(FileNameOf(path)));
+    AppendSelected(log,
+                   "File: (" + Printable(names.shownFolder) + ") " + Printable(FileNameOf(path)));
   } catch (...) {
     // The first line is a courtesy: failing to compose or show it stops nothing.
   }
@@ -254,10 +325,12 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
   const Folder output = OpenOutput(fs, parent, names.outputName, notMade);
   MemberFolders folders(fs, output, made);
-  if (!made) TakeStock(fs, output, folders);
+  if (!made) TakeStock(fs, archive, output, folders);
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
   ExtractMembers(fs, log, files, archive, output, names.outputDirectory, folders);
+  // The directory's last entries may have named no member written since the last look.
+  CheckArchiveUnchanged(fs, archive);
   AppendSelected(log, "All files processed.");
   log.AppendLine("");
   log.AppendLine("");
@@ -266,8 +339,7 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
 
 }  // namespace
 
-Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files,
-                   FileSystem& fs) {
+Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
   try {
     const std::optional<std::string> normal = NormalisedAbsolute(path);
     if (!normal) {

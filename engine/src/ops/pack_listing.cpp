@@ -12,16 +12,21 @@ void PackListing::List(const Folder& import) {
 void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& prefix) {
   std::string shown = names_.importDirectory;
   for (const std::string& part : prefix) shown += part + kNativeRules.separator;
+  // Where the archive is written into the folder being packed, what the pack writes there is
+  // never a member of its own archive: an earlier run's output would swallow itself.
+  const bool writesHere = fs_.StampOf(folder).SameObject(output_);
   std::vector<std::string> leftovers;
   std::vector<std::string> subfolders;
   fs_.List(folder, [&](const ListedEntry& entry) {
+    const auto packedName = [&] {
+      return index_.ArchiveName(PackedName(prefix, entry.name, index_.Separator()));
+    };
     switch (entry.kind) {
       case PathKind::Link:
         // Not followed: a folder from a stranger could lead the pack to any file the user can
         // read. It is left out, and said so.
-        // Named up to a bound, counted all: a folder of a million links costs no memory.
-        if (leftOutLinks_.size() < kLinksNamed) leftOutLinks_.push_back(shown + entry.name);
-        ++linksLeftOut_;
+        links_.Add(shown + entry.name);
+        present_(packedName());
         return;
       case PathKind::Folder:
         prefix.push_back(entry.name);
@@ -32,20 +37,30 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
         }
         prefix.pop_back();
         return;
-      case PathKind::File: break;
-      default: return;  // a FIFO or a device would hang the run or stream without end
+      case PathKind::File:
+        break;
+      default:
+        // A FIFO or a device would hang the run or stream without end.
+        notRegular_.Add(shown + entry.name);
+        present_(packedName());
+        return;
     }
-    // Our own staging files, left by a run that was killed, are never members; the unpack's
-    // are removed, a temporary archive only skipped (another pack may hold it).
-    if (IsStagingName(entry.name)) {
+    if (writesHere && IsPackOutputName(names_, entry.name)) {
+      // Our own staging files here may belong to a run under way, this one's included.
+      if (!IsStagingName(entry.name)) ownOutput_.Add(shown + entry.name);
+      return;
+    }
+    // What a run of ours left when it was killed is never a member, unless the index names a
+    // member so: then it is the user's file like any other.
+    if (IsStagingName(entry.name) &&
+        !index_.ListsStagingName(PackedName(prefix, entry.name, '\\'))) {
       leftovers.push_back(entry.name);
       return;
     }
-    if (entry.name == kTemporaryName) return;
     if (prefix.empty() && entry.name == names_.indexName) {
       indexSeen_ = true;
     } else {
-      take_(index_.ArchiveName(PackedName(prefix, entry.name, index_.Separator())), entry.name, shown + entry.name);
+      take_(packedName(), entry.name, shown + entry.name);
     }
     log_.ProcessPendingEvents();
     StopIfAsked(log_);
@@ -60,7 +75,8 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
   }
 }
 
-std::string PackedName(const std::vector<std::string>& folders, const std::string& file, char separator) {
+std::string PackedName(const std::vector<std::string>& folders, const std::string& file,
+                       char separator) {
   std::string name;
   for (const std::string& folder : folders) name += folder + separator;
   return name + file;
@@ -71,7 +87,8 @@ std::vector<std::string> PackedParts(const std::string& name, char separator) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = name.find(separator, start);
-    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string part =
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
     // A "\\" would be read as a folder by an unpack, wherever it stands in a name.
     if (!IsPlainName(part) || part.find('\\') != std::string::npos) return {};
     parts.push_back(std::move(part));

@@ -1,6 +1,7 @@
 // Which files of the folder being packed become members, in the order the disk lists them,
-// and what is left out: links (never followed), subfolders no member name of the index leads
-// into, and the engine's own staging files.
+// and what is left out: links (never followed), what is not a regular file, subfolders no
+// member name of the index leads into, the engine's own staging files, and, in the folder the
+// archive is written to, the archive itself with its backups.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "pack_index.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
-#include "pack_index.h"
 #include "quarnel/paths.h"
 
 namespace quarnel {
@@ -19,20 +20,37 @@ class PackListing {
  public:
   // `take` gets each member's name as the archive stores it (a file in a subfolder with the
   // index's separator between the parts), the file's own name, and the path shown for it; it
-  // throws to stop.
+  // throws to stop. `present` gets the archive's name of each entry left out that stands
+  // where a member could: it is there, only not packed.
   using Take = std::function<void(const std::string& name, const std::string& file,
                                   const std::string& shownPath)>;
+  using Present = std::function<void(const std::string& name)>;
   PackListing(FileSystem& fs, OperationLog& log, const PackIndex& index, const PackPaths& names,
-              Take take)
-      : fs_(fs), log_(log), index_(index), names_(names), take_(std::move(take)) {}
+              const Folder& output, Take take, Present present)
+      : fs_(fs),
+        log_(log),
+        index_(index),
+        names_(names),
+        output_(fs.StampOf(output)),
+        take_(std::move(take)),
+        present_(std::move(present)) {}
 
   void List(const Folder& import);
 
   bool IndexSeen() const { return indexSeen_; }
-  // The first kLinksNamed links left out, and how many there were.
-  static constexpr std::size_t kLinksNamed = 20;
-  const std::vector<std::string>& LeftOutLinks() const { return leftOutLinks_; }
-  int LinksLeftOut() const { return linksLeftOut_; }
+  // What was left out: the first kNamed paths of each kind, and how many there were.
+  static constexpr std::size_t kNamed = 20;
+  struct LeftOut {
+    std::vector<std::string> named;
+    int count = 0;
+    void Add(const std::string& path) {
+      if (named.size() < kNamed) named.push_back(path);
+      ++count;
+    }
+  };
+  const LeftOut& Links() const { return links_; }
+  const LeftOut& NotRegular() const { return notRegular_; }
+  const LeftOut& OwnOutput() const { return ownOutput_; }
   int LeftOutFolders() const { return leftOutFolders_; }
 
  private:
@@ -42,16 +60,20 @@ class PackListing {
   OperationLog& log_;
   const PackIndex& index_;
   const PackPaths& names_;
+  FileStamp output_;
   Take take_;
+  Present present_;
   bool indexSeen_ = false;
-  std::vector<std::string> leftOutLinks_;
-  int linksLeftOut_ = 0;
+  LeftOut links_;
+  LeftOut notRegular_;
+  LeftOut ownOutput_;
   int leftOutFolders_ = 0;
 };
 
 // The archive's name of a file reached through `folders`, and the parts of such a name; empty
 // where a part is not one plain name (the directory read back is not what was listed).
-std::string PackedName(const std::vector<std::string>& folders, const std::string& file, char separator);
+std::string PackedName(const std::vector<std::string>& folders, const std::string& file,
+                       char separator);
 std::vector<std::string> PackedParts(const std::string& name, char separator);
 
 }  // namespace quarnel

@@ -6,14 +6,15 @@
 #include <optional>
 #include <utility>
 
+#include "archive_placement.h"
 #include "pack_directory.h"
 #include "pack_index.h"
-#include "archive_placement.h"
 #include "pack_listing.h"
-#include "run_cancelled.h"
-#include "small_member.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
+#include "run_cancelled.h"
+#include "small_member.h"
+#include "staged_file.h"
 
 namespace quarnel {
 namespace {
@@ -27,7 +28,8 @@ constexpr char kFolderInName[] =
     "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!";
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
 constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
-constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
+constexpr char kCancelled[] =
+    "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
 
 // An expected end of the run, reported by lines of its own.
 struct Aborted {};
@@ -47,7 +49,7 @@ class Packer {
 
  private:
   void Refuse(const std::string& file, const char* why);
-  void BuildDirectory(const Folder& import, SpooledDirectory& directory);
+  void BuildDirectory(const Folder& import, const Folder& output, SpooledDirectory& directory);
   void LogFolders();
   void RemarkLeftOut();
   std::string MissingMembers();
@@ -68,11 +70,13 @@ class Packer {
   std::vector<char> pending_;
   std::int64_t pendingAt_ = 0;
   PackIndex index_;
-  std::vector<std::string> leftOutLinks_;
-  int linksLeftOut_ = 0;
+  PackListing::LeftOut links_;
+  PackListing::LeftOut notRegular_;
+  PackListing::LeftOut ownOutput_;
   int leftOutFolders_ = 0;
-  std::vector<std::size_t> packed_;  // the members' names, hashed, for the missing report
-  Folder held_;                      // the subfolder the last member came from
+  // The names of the members and of what stands in their place, hashed, for the missing report.
+  std::vector<std::size_t> packed_;
+  Folder held_;  // the subfolder the last member came from
   std::vector<std::string> heldParts_;
 };
 
@@ -94,28 +98,37 @@ std::string Packer::MissingMembers() {
     });
   } catch (const std::exception& error) {
     // The archive is in place by now: the pack is done, only this report is not.
-    return std::string("the index could not be read again to name missing members: ") + error.what();
+    return std::string("the index could not be read again to name missing members: ") +
+           error.what();
   }
   if (missing == 0) return {};
   std::string text = "the index lists " + std::to_string(missing) +
-                     (missing == 1 ? " member" : " members") + " the folder no longer holds:" + named;
+                     (missing == 1 ? " member" : " members") +
+                     " the folder no longer holds:" + named;
   if (missing > kNamed) text += " and " + std::to_string(missing - kNamed) + " more";
   return text;
+}
+
+// "why: a b and 3 more", for what was left out of one kind; nothing where nothing was.
+void AddRemark(std::vector<std::string>& remarks, const char* why,
+               const PackListing::LeftOut& left) {
+  if (left.count == 0) return;
+  std::string text = why;
+  for (const std::string& path : left.named) {
+    text += ' ';
+    text += Printable(path);
+  }
+  const auto unnamed = left.count - static_cast<int>(left.named.size());
+  if (unnamed > 0) text += " and " + std::to_string(unnamed) + " more";
+  remarks.push_back(text);
 }
 
 // Said beside the log once the run is done: what the pack left out and what it missed.
 void Packer::RemarkLeftOut() {
   std::vector<std::string> remarks;
-  if (!leftOutLinks_.empty()) {
-    std::string text = "left out, as links are not followed:";
-    for (const std::string& path : leftOutLinks_) {
-      text += ' ';
-      text += Printable(path);
-    }
-    const auto unnamed = linksLeftOut_ - static_cast<int>(leftOutLinks_.size());
-    if (unnamed > 0) text += " and " + std::to_string(unnamed) + " more";
-    remarks.push_back(text);
-  }
+  AddRemark(remarks, "left out, as links are not followed:", links_);
+  AddRemark(remarks, "left out, as they are not regular files:", notRegular_);
+  AddRemark(remarks, "left out what this pack writes beside its archive:", ownOutput_);
   if (leftOutFolders_ > 0) {
     remarks.push_back("left out " + std::to_string(leftOutFolders_) +
                       (leftOutFolders_ == 1 ? " subfolder" : " subfolders") +
@@ -140,14 +153,15 @@ void Packer::Refuse(const std::string& file, const char* why) {
   throw Aborted{};
 }
 
-void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
+void Packer::BuildDirectory(const Folder& import, const Folder& output,
+                            SpooledDirectory& directory) {
   // Only the index file itself stays out. Where the disk gives its name in another case
   // (on Windows, say), the one file that matches in any case is taken for it.
   const std::string indexUpper = UpperCase(names_.indexName);
   int caseMatches = 0;
   std::int64_t caseMatchStart = 0;
-  PackListing listing(fs_, log_, index_, names_, [&](const std::string& name, const std::string& file,
-                                                const std::string& shown) {
+  const auto take = [&](const std::string& name, const std::string& file,
+                        const std::string& shown) {
     if (file.find('\\') != std::string::npos) Refuse(shown, kFolderInName);
     const std::int64_t start = directory.Append(name);
     packed_.push_back(std::hash<std::string>{}(CanonicalName(name)));
@@ -156,13 +170,19 @@ void Packer::BuildDirectory(const Folder& import, SpooledDirectory& directory) {
       AppendSelected(log_, kArchiveTooLarge);
       throw Aborted{};
     }
-  });
+  };
+  const auto present = [&](const std::string& name) {
+    packed_.push_back(std::hash<std::string>{}(CanonicalName(name)));
+  };
+  PackListing listing(fs_, log_, index_, names_, output, take, present);
   listing.List(import);
-  leftOutLinks_ = listing.LeftOutLinks();
-  linksLeftOut_ = listing.LinksLeftOut();
+  links_ = listing.Links();
+  notRegular_ = listing.NotRegular();
+  ownOutput_ = listing.OwnOutput();
   leftOutFolders_ = listing.LeftOutFolders();
   directory.EndListing();
-  if (!listing.IndexSeen() && caseMatches == 1) directory.Remove(caseMatchStart, names_.indexName.size());
+  if (!listing.IndexSeen() && caseMatches == 1)
+    directory.Remove(caseMatchStart, names_.indexName.size());
 }
 
 // The folder a member is read from: the import folder, or a subfolder of it reached without
@@ -182,8 +202,9 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   VivEntry entry;
   // The directory comes back from the disk: anything but plain names would lead the open out
   // of the folder.
-  const std::vector<std::string> parts =
-      directory.Next(entry) ? PackedParts(entry.Name, index_.Separator()) : std::vector<std::string>{};
+  const std::vector<std::string> parts = directory.Next(entry)
+                                             ? PackedParts(entry.Name, index_.Separator())
+                                             : std::vector<std::string>{};
   if (parts.empty()) {
     throw std::runtime_error("the directory in " + names_.temporaryFile + " changed on disk");
   }
@@ -195,7 +216,10 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   // Opened, not looked up first: a file that vanished since the listing is simply not there.
   const File member = fs_.OpenRead(folder, parts.back());
   if (!member.IsOpen()) Refuse(memberPath, kNotFound);
-  const std::int64_t size = fs_.SizeOf(member);
+  // Copied only as it stood when opened: one changed meanwhile would be neither its old bytes
+  // nor its new ones.
+  const FileStamp stamp = fs_.StampOf(member);
+  const std::int64_t size = stamp.size;
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
   if (position_ + size > kLargestField) Refuse(memberPath, kArchiveTooLarge);
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
@@ -213,10 +237,12 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
         static_cast<std::size_t>(size)) {
       throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
     }
+    CheckUnchanged(fs_, member, stamp);
     if (pending_.size() >= kPendingMost) WritePending(temp);
   } else {
     WritePending(temp);
     fs_.CopyRange(member, 0, temp, offset, size);
+    CheckUnchanged(fs_, member, stamp);
     WriteFill(fs_, temp, offset + size, fill);
     fs_.StartWriteBack(temp, offset, size + fill);
   }
@@ -261,8 +287,8 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
 
 Outcome Packer::Run() {
   try {
-    AppendSelected(log_, "File: (" + Printable(names_.listingFolder) + ") " +
-                             Printable(names_.indexName));
+    AppendSelected(
+        log_, "File: (" + Printable(names_.listingFolder) + ") " + Printable(names_.indexName));
   } catch (...) {
     // The first line is a courtesy: failing to compose or show it stops nothing.
   }
@@ -278,23 +304,23 @@ Outcome Packer::Run() {
     }
     const Folder import = fs_.OpenFolder(names_.listingFolder);
     const Folder output = fs_.OpenFolder(names_.outputDirectory);
+    // Only an archive is ever replaced: a device, a FIFO or a folder at its name ends the run
+    // before anything is written.
+    const std::string refused =
+        WhyNotReplaced(FindEarlier(fs_, output, names_.archiveName), names_);
+    if (!refused.empty()) return FailWith(log_, kFatal, refused + "; nothing was written");
     index_.Read();
-    // The directory is written into the temporary archive as the folder is listed.
-    TemporaryArchive temp(fs_, output);
-    if (!temp.Open()) {
-      LogFolders();
-      AppendSelected(log_, "*** ERROR: Another pack is writing " +
-                               Printable(names_.temporaryFile) + ", process aborted!");
-      log_.ExplainLastLine(FileError("cannot hold", names_.temporaryFile, ErrorKind::Busy).what());
-      return Outcome::Failed;
-    }
+    // The directory is written into the temporary archive as the folder is listed. It has no
+    // name the user sees until it takes the archive's, so no failure or kill leaves one.
+    StagedFile temp(fs_, output);
     SpooledDirectory directory(fs_, temp.Get());
-    BuildDirectory(import, directory);
+    BuildDirectory(import, output, directory);
     LogFolders();
     if (directory.Count() == 0 && index_.Count() > 0) {
       // An empty archive in place of the user's would be a loss reported as success.
-      return FailWith(log_, kFatal, "the folder holds none of the " + std::to_string(index_.Count()) +
-                                        " members its index lists; the earlier archive is left as it is");
+      return FailWith(log_, kFatal,
+                      "the folder holds none of the " + std::to_string(index_.Count()) +
+                          " members its index lists; the earlier archive is left as it is");
     }
     CopyMembers(import, temp.Get(), directory);
     if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
@@ -330,7 +356,8 @@ Outcome PackVIVTo(const std::string& path, const std::string& archivePath, Opera
       AppendSelected(log, kNotFullPath + Printable(normal ? archivePath : path));
       return Outcome::Failed;
     }
-    PackPaths names = archive->empty() ? DerivePackPaths(*normal) : DerivePackPaths(*normal, *archive);
+    PackPaths names =
+        archive->empty() ? DerivePackPaths(*normal) : DerivePackPaths(*normal, *archive);
     return Packer(*normal, std::move(names), log, files, fs).Run();
   } catch (...) {
     return FailWith(log, kFatal, "unknown failure");

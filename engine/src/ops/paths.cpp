@@ -1,6 +1,9 @@
 #include "quarnel/paths.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "quarnel/file_system.h"
 
 namespace quarnel {
 namespace {
@@ -22,8 +25,8 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 bool IsAbsolute(std::string_view path, const PathRules& rules) {
   if (!rules.driveColon) return !path.empty() && path[0] == rules.separator;
   const bool unc = path.size() >= 2 && path[0] == rules.separator && path[1] == rules.separator;
-  const bool drive = path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' &&
-                     path[2] == rules.separator;
+  const bool drive =
+      path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == rules.separator;
   return unc || drive;
 }
 
@@ -177,6 +180,24 @@ std::string BackupSuffix(int number, std::string_view extension) {
 
 std::string BackupName(const PackPaths& paths, int number) {
   return paths.baseName + BackupSuffix(number, paths.extension);
+}
+
+bool IsBackupName(const PackPaths& paths, std::string_view name) {
+  const std::string upper = UpperCase(name);
+  const std::string head = UpperCase(paths.baseName) + "_";
+  const std::string tail = UpperCase(paths.extension);
+  if (upper.size() < head.size() + 4 + tail.size() || !upper.starts_with(head) ||
+      !upper.ends_with(tail)) {
+    return false;
+  }
+  const std::string_view digits =
+      std::string_view(upper).substr(head.size(), upper.size() - head.size() - tail.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsPackOutputName(const PackPaths& paths, std::string_view name) {
+  return UpperCase(name) == UpperCase(paths.archiveName) || name == kTemporaryName ||
+         IsStagingName(name) || IsBackupName(paths, name);
 }
 
 std::optional<MemberName> SplitMemberName(std::string_view name, const PathRules& rules) {

@@ -17,7 +17,8 @@ StagedFile::StagedFile(FileSystem& fs, const Folder& folder) : fs_(fs), folder_(
     hidden_ = FreshStagingName();
     file_ = fs_.CreateExclusive(folder_, hidden_);
   }
-  if (!file_.IsOpen()) throw FileError("cannot find a free name in", folder_.Path(), ErrorKind::Exists);
+  if (!file_.IsOpen())
+    throw FileError("cannot find a free name in", folder_.Path(), ErrorKind::Exists);
 }
 
 StagedFile::~StagedFile() {
@@ -62,9 +63,16 @@ void StagedFile::NameReplace(const std::string& name) {
   named_ = true;
 }
 
+std::string StagedFile::KeepHidden() {
+  if (hidden_.empty()) NameHidden();
+  named_ = true;
+  return hidden_;
+}
+
 // Call by call, each file staged and named once whole: what a platform that batches nothing
 // does, and where a batch leaves off.
-std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Folder& folder,
+std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const FileStamp& unchanged,
+                                                  const Folder& folder,
                                                   const std::vector<NewFile>& files,
                                                   std::optional<FileError>& failure) {
   std::vector<LinkResult> results;
@@ -72,14 +80,10 @@ std::vector<LinkResult> FileSystem::WriteNewFiles(const File& source, const Fold
   for (const NewFile& file : files) {
     try {
       StagedFile staged(*this, folder);
-      try {
+      staged.Fill(file.name, [&] {
         CopyRange(source, file.offset, staged.Get(), 0, file.size);
-        CheckStillHolds(*this, source, file.offset + file.size);
-      } catch (const FileError& error) {
-        // The staged file has no name of its own that would mean anything to the user.
-        if (error.Path() != staged.Get().Path()) throw;
-        throw error.Concerning(PathInside(folder.Path(), file.name));
-      }
+        CheckUnchanged(*this, source, unchanged);
+      });
       results.push_back(staged.NameNoReplace(file.name) ? LinkResult::Done : LinkResult::Exists);
     } catch (const FileError& error) {
       failure = error;

@@ -18,11 +18,24 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   const File& Get() const { return file_; }
+  // Runs `write`; a failure of the file, which has no name of its own that would mean anything
+  // to the user, is told of the one it is to get.
+  template <typename Write>
+  void Fill(const std::string& name, Write&& write) {
+    try {
+      write();
+    } catch (const FileError& error) {
+      if (error.Path() != file_.Path()) throw;
+      throw error.Concerning(PathInside(folder_.Path(), name));
+    }
+  }
   // False, leaving it as it is, when something already stands at `name`.
   bool NameNoReplace(const std::string& name);
   // Replaces whatever stands at `name` in one step; a link there is replaced, not written
   // through.
   void NameReplace(const std::string& name);
+  // Kept under its hidden name, which it gets now if it has none; gives that name.
+  std::string KeepHidden();
 
  private:
   void NameHidden();

@@ -225,8 +225,8 @@ bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& spa
 void FileBatch::Reap(std::vector<Naming>& namings, bool all) {
   while (Available() && seen_ < taken_) {
     io_uring_cqe* cqe = nullptr;
-    const int waited = all ? io_uring_wait_cqe_nr(&ring_, &cqe, taken_ - seen_)
-                           : io_uring_peek_cqe(&ring_, &cqe);
+    const int waited =
+        all ? io_uring_wait_cqe_nr(&ring_, &cqe, taken_ - seen_) : io_uring_peek_cqe(&ring_, &cqe);
     if (waited == -EINTR) continue;
     if (waited == -EAGAIN && !all) return;
     if (waited < 0) {
@@ -295,7 +295,8 @@ std::vector<LinkResult> FileBatch::Name(int folder, std::span<const NewFile> fil
   return results;
 }
 
-std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const NewFile> files) {
+std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const NewFile> files,
+                                         const std::function<bool()>& sourceUnchanged) {
   const auto count = static_cast<unsigned>(std::min(files.size(), kMostFiles));
   if (!Available() || count == 0) return {};
   files = files.first(count);
@@ -311,10 +312,9 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   Span span;
   bool whole = Read(source, files, span);
   Step("read");
-  // A read racing a truncation can still copy the zeros the truncation writes over the cut
-  // page; the new size is set before that, so a look at it now tells.
-  struct stat info;
-  whole = whole && ::fstat(source, &info) == 0 && info.st_size >= span.high;
+  // A read racing a write or a truncation can copy bytes of either; the source's stamp moves
+  // before its bytes do, so a look at it now tells.
+  whole = whole && sourceUnchanged();
   std::vector<Naming> namings;
   if (whole) namings.reserve(count);
   for (unsigned i = 0; whole && i < count; ++i) {

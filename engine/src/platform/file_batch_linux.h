@@ -29,9 +29,11 @@ class FileBatch {
   bool MadeByThisProcess() const;
 
   // Gives the results of the files written, in order, up to the first that went wrong in any
-  // way other than a name already taken (a source cut short included); files after that one
-  // are taken away again, so the caller can go on from there call by call, which says why.
-  std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files);
+  // way other than a name already taken (a source cut short or changed included); files after
+  // that one are taken away again, so the caller can go on from there call by call, which
+  // says why. `sourceUnchanged` is asked once the batch's bytes are read, before any is named.
+  std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files,
+                                const std::function<bool()>& sourceUnchanged);
 
   // Called between the steps of a batch ("start", "read", "written"): a test's way in.
   std::function<void(const char* step)> onStep;
@@ -79,13 +81,13 @@ class FileBatch {
   std::uint64_t serial_ = 0;  // this ring among all made, for the threads to tell them apart
   void LimitWorkers();
   // Of the batch under way:
-  unsigned handed_ = 0;  // files whose naming went to the ring (or was meant to)
-  unsigned taken_ = 0;   // entries the kernel took
-  unsigned closesTaken_ = 0;   // files whose whole chain the kernel took
+  unsigned handed_ = 0;         // files whose naming went to the ring (or was meant to)
+  unsigned taken_ = 0;          // entries the kernel took
+  unsigned closesTaken_ = 0;    // files whose whole chain the kernel took
   unsigned entriesOfNext_ = 0;  // entries it took of the file after those
-  unsigned seen_ = 0;    // completions taken in
-  unsigned named_ = 0;   // files whose close the ring reported
-  std::vector<char> bytes_;  // the source's bytes of one batch
+  unsigned seen_ = 0;           // completions taken in
+  unsigned named_ = 0;          // files whose close the ring reported
+  std::vector<char> bytes_;     // the source's bytes of one batch
 };
 
 }  // namespace quarnel

@@ -5,47 +5,68 @@
 #include <chrono>
 #include <random>
 
-
 namespace quarnel {
 
 namespace {
 
 std::string Message(const std::string& operation, const std::string& path, ErrorKind kind,
-                    int nativeCode) {
-  return operation + " " + path + ": " + (nativeCode != 0 ? SystemErrorText(nativeCode) : KindText(kind));
+                    int nativeCode, const std::string& words) {
+  if (!words.empty()) return operation + " " + path + ": " + words;
+  return operation + " " + path + ": " +
+         (nativeCode != 0 ? SystemErrorText(nativeCode) : KindText(kind));
 }
 
 }  // namespace
 
 const char* KindText(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::NotFound: return "No such file or folder";
-    case ErrorKind::Exists: return "Something of that name is already there";
-    case ErrorKind::NoSpace: return "No space left on the disk";
-    case ErrorKind::ReadOnly: return "The disk is read-only";
-    case ErrorKind::Permission: return "Permission denied";
-    case ErrorKind::TooLong: return "The name is too long";
-    case ErrorKind::NotRegular: return "not a regular file";
-    case ErrorKind::NotFolder: return "not a folder";
-    case ErrorKind::Link: return "a link, which is not followed";
-    case ErrorKind::CutShort: return "the file was cut short while it was read";
-    case ErrorKind::Busy: return "in use by another program";
-    case ErrorKind::BadName: return "not a plain name inside the folder";
-    case ErrorKind::IO: return "Input/output error";
-    case ErrorKind::Other: break;
+    case ErrorKind::NotFound:
+      return "No such file or folder";
+    case ErrorKind::Exists:
+      return "Something of that name is already there";
+    case ErrorKind::NoSpace:
+      return "No space left on the disk";
+    case ErrorKind::ReadOnly:
+      return "The disk is read-only";
+    case ErrorKind::Permission:
+      return "Permission denied";
+    case ErrorKind::TooLong:
+      return "The name is too long";
+    case ErrorKind::NotRegular:
+      return "not a regular file";
+    case ErrorKind::NotFolder:
+      return "not a folder";
+    case ErrorKind::Link:
+      return "a link, which is not followed";
+    case ErrorKind::CutShort:
+      return "the file was cut short while it was read";
+    case ErrorKind::Changed:
+      return "the file changed while it was read";
+    case ErrorKind::Removed:
+      return "the folder was removed";
+    case ErrorKind::Busy:
+      return "in use by another program";
+    case ErrorKind::BadName:
+      return "not a plain name inside the folder";
+    case ErrorKind::IO:
+      return "Input/output error";
+    case ErrorKind::Other:
+      break;
   }
   return "unknown failure";
 }
 
-FileError::FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode)
-    : std::runtime_error(Message(operation, path, kind, nativeCode)),
+FileError::FileError(std::string operation, std::string path, ErrorKind kind, int nativeCode,
+                     std::string words)
+    : std::runtime_error(Message(operation, path, kind, nativeCode, words)),
       operation_(std::move(operation)),
       path_(std::move(path)),
       kind_(kind),
-      nativeCode_(nativeCode) {}
+      nativeCode_(nativeCode),
+      words_(std::move(words)) {}
 
 FileError FileError::Concerning(std::string path) const {
-  return FileError(operation_, std::move(path), kind_, nativeCode_);
+  return FileError(operation_, std::move(path), kind_, nativeCode_, words_);
 }
 
 Handle& Handle::operator=(Handle&& other) noexcept {
@@ -98,8 +119,11 @@ std::string FreshStagingName() {
   return name.append(kStagingSuffix);
 }
 
-void CheckStillHolds(FileSystem& fs, const File& file, std::int64_t end) {
-  if (fs.SizeOf(file) < end) throw FileError("cannot read all of", file.Path(), ErrorKind::CutShort);
+void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged) {
+  const FileStamp now = fs.StampOf(file);
+  if (now == unchanged) return;
+  const ErrorKind kind = now.size < unchanged.size ? ErrorKind::CutShort : ErrorKind::Changed;
+  throw FileError("cannot read all of", file.Path(), kind);
 }
 
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,

@@ -34,25 +34,37 @@ std::string PathInside(const std::string& folder, const std::string& name) {
 
 ErrorKind KindOfSystemError(int code) {
   switch (code) {
-    case ENOENT: return ErrorKind::NotFound;
+    case ENOENT:
+      return ErrorKind::NotFound;
     case EEXIST:
-    case ENOTEMPTY: return ErrorKind::Exists;
+    case ENOTEMPTY:
+      return ErrorKind::Exists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return ErrorKind::NoSpace;
-    case EROFS: return ErrorKind::ReadOnly;
+    case EFBIG:
+      return ErrorKind::NoSpace;
+    case EROFS:
+      return ErrorKind::ReadOnly;
     case EACCES:
-    case EPERM: return ErrorKind::Permission;
-    case ENAMETOOLONG: return ErrorKind::TooLong;
-    case EISDIR: return ErrorKind::NotRegular;
-    case ENOTDIR: return ErrorKind::NotFolder;
+    case EPERM:
+      return ErrorKind::Permission;
+    case ENAMETOOLONG:
+      return ErrorKind::TooLong;
+    case EISDIR:
+      return ErrorKind::NotRegular;
+    case ENOTDIR:
+      return ErrorKind::NotFolder;
     case ELOOP:
-    case EXDEV: return ErrorKind::Link;  // a link met on a lookup that follows none
+    case EXDEV:
+      return ErrorKind::Link;  // a link met on a lookup that follows none
     case EBUSY:
     case ETXTBSY:
-    case EWOULDBLOCK: return ErrorKind::Busy;
-    case EIO: return ErrorKind::IO;
-    default: return ErrorKind::Other;
+    case EWOULDBLOCK:
+      return ErrorKind::Busy;
+    case EIO:
+      return ErrorKind::IO;
+    default:
+      return ErrorKind::Other;
   }
 }
 
@@ -73,6 +85,24 @@ constexpr std::int64_t kPipeSize = std::int64_t{1} << 20;
 
 int Fd(const Handle& handle) { return static_cast<int>(handle.Native()); }
 
+// A lookup that follows no link met one: said in the engine's words, not as a loop of links.
+[[noreturn]] void FailNoFollow(const char* operation, const std::string& path) {
+  if (errno == ELOOP || errno == EXDEV) throw FileError(operation, path, ErrorKind::Link);
+  Fail(operation, path);
+}
+
+// A name made inside a held folder that is gone: the kernel says only that the name or the
+// operation is not allowed there.
+[[noreturn]] void FailInside(const char* operation, const std::string& path, int folder) {
+  const int code = errno;
+  struct stat info;
+  if ((code == ENOENT || code == EPERM) && ::fstat(folder, &info) == 0 && info.st_nlink == 0) {
+    throw FileError(operation, path, ErrorKind::Removed);
+  }
+  errno = code;
+  Fail(operation, path);
+}
+
 std::string Inside(const Folder& folder, const std::string& name) {
   return PathInside(folder.Path(), name);
 }
@@ -86,11 +116,16 @@ PathKind KindOf(mode_t mode) {
 
 PathKind KindOfEntry(int folder, const dirent& entry) {
   switch (entry.d_type) {
-    case DT_REG: return PathKind::File;
-    case DT_DIR: return PathKind::Folder;
-    case DT_LNK: return PathKind::Link;
-    case DT_UNKNOWN: break;
-    default: return PathKind::Other;
+    case DT_REG:
+      return PathKind::File;
+    case DT_DIR:
+      return PathKind::Folder;
+    case DT_LNK:
+      return PathKind::Link;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return PathKind::Other;
   }
   struct stat info;
   if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Other;
@@ -113,8 +148,8 @@ void RequirePlainName(const std::string& name, const std::string& where) {
 }
 
 bool KernelCopyUnavailable(int code) {
-  return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP ||
-         code == EPERM || code == ETXTBSY || code == EBADF;
+  return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == EPERM ||
+         code == ETXTBSY || code == EBADF;
 }
 
 std::int64_t PageSize() {
@@ -162,15 +197,16 @@ class PosixFileSystem final : public FileSystem {
       const long fd = ::syscall(SYS_openat2, Fd(parent), joined.c_str(), &how, sizeof how);
       if (fd >= 0) return Folder(static_cast<int>(fd), path);
       // Kernels before 5.6, or a sandbox that filters the call: walk the parts instead.
-      if (errno != ENOSYS && errno != EPERM && errno != E2BIG) Fail("cannot open the folder", path);
+      if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
+        FailNoFollow("cannot open the folder", path);
       beneath_.store(false, std::memory_order_relaxed);
     }
     Folder current(::fcntl(Fd(parent), F_DUPFD_CLOEXEC, 0), parent.Path());
     if (!current.IsOpen()) Fail("cannot open the folder", parent.Path());
     for (const std::string& part : parts) {
-      const int fd = ::openat(Fd(current), part.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) Fail("cannot open the folder", Inside(current, part));
+      const int fd =
+          ::openat(Fd(current), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) FailNoFollow("cannot open the folder", Inside(current, part));
       current = Folder(fd, Inside(current, part));
     }
     return current;
@@ -180,7 +216,7 @@ class PosixFileSystem final : public FileSystem {
     RequirePlainName(name, Inside(parent, name));
     if (::mkdirat(Fd(parent), name.c_str(), 0777) == 0) return true;
     if (errno == EEXIST) return false;
-    Fail("cannot make the folder", Inside(parent, name));
+    FailInside("cannot make the folder", Inside(parent, name), Fd(parent));
   }
 
   PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override {
@@ -223,7 +259,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   File OpenRead(const Folder& folder, const std::string& name) override {
-    const int fd = ::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd =
+        ::openat(Fd(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return File();
       Fail("cannot open", Inside(folder, name));
@@ -237,20 +274,20 @@ class PosixFileSystem final : public FileSystem {
   File CreateExclusive(const Folder& folder, const std::string& name) override {
     RequirePlainName(name, Inside(folder, name));
     const int fd = ::openat(Fd(folder), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       if (errno == EEXIST) return File();
-      Fail("cannot create", Inside(folder, name));
+      FailInside("cannot create", Inside(folder, name), Fd(folder));
     }
     return File(fd, Inside(folder, name));
   }
 
   File CreateUnnamed(const Folder& folder) override {
     if (!features_.unnamedFiles || !ProcFdAvailable()) return File();
-    const int fd = ::openat(Fd(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::openat(Fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return File();
-      Fail("cannot create a file in", folder.Path());
+      FailInside("cannot create a file in", folder.Path(), Fd(folder));
     }
     return File(fd, folder.Path());
   }
@@ -260,9 +297,16 @@ class PosixFileSystem final : public FileSystem {
     // The descriptor itself where the kernel allows it (Linux 6.10 on, or with the right
     // capability): no walk through /proc for every member.
     if (emptyPathLinks_.load(std::memory_order_relaxed)) {
-      if (::linkat(Fd(file), "", Fd(folder), name.c_str(), AT_EMPTY_PATH) == 0) return LinkResult::Done;
+      if (::linkat(Fd(file), "", Fd(folder), name.c_str(), AT_EMPTY_PATH) == 0)
+        return LinkResult::Done;
       if (errno == EEXIST) return LinkResult::Exists;
-      if (errno != ENOENT && errno != EPERM && errno != EINVAL) Fail("cannot name", Inside(folder, name));
+      if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+        Fail("cannot name", Inside(folder, name));
+      // A folder removed meanwhile fails the same way: it is not the kernel's lack.
+      struct stat info;
+      if (::fstat(Fd(folder), &info) == 0 && info.st_nlink == 0) {
+        throw FileError("cannot name", Inside(folder, name), ErrorKind::Removed);
+      }
       emptyPathLinks_.store(false, std::memory_order_relaxed);
     }
     const std::string proc = "/proc/self/fd/" + std::to_string(Fd(file));
@@ -270,7 +314,7 @@ class PosixFileSystem final : public FileSystem {
       return LinkResult::Done;
     }
     if (errno == EEXIST) return LinkResult::Exists;
-    Fail("cannot name", Inside(folder, name));
+    FailInside("cannot name", Inside(folder, name), Fd(folder));
   }
 
   File CreateLocked(const Folder& folder, const std::string& name) override {
@@ -314,6 +358,17 @@ class PosixFileSystem final : public FileSystem {
     return info.st_size;
   }
 
+  FileStamp StampOf(const Handle& handle) override {
+    struct stat info;
+    if (::fstat(Fd(handle), &info) != 0) Fail("cannot inspect", handle.Path());
+    constexpr std::int64_t kBillion = 1000000000;
+    return {.device = info.st_dev,
+            .object = info.st_ino,
+            .size = info.st_size,
+            .modified = info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
+            .changed = info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
+  }
+
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
                      std::size_t length) override {
     std::size_t done = 0;
@@ -344,8 +399,8 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
-  void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
-                 std::int64_t toOffset, std::int64_t length) override {
+  void CopyRange(const File& from, std::int64_t fromOffset, const File& to, std::int64_t toOffset,
+                 std::int64_t length) override {
     // The kernel's copy moves or shares whole pages only where both ends line up on a page;
     // otherwise it shifts every byte, and costs more than a copy through a pipe, which moves
     // the source's pages in and copies each byte once on the way out.
@@ -359,8 +414,9 @@ class PosixFileSystem final : public FileSystem {
     loff_t out = toOffset;
     std::int64_t left = length;
     while (left > 0) {
-      const ssize_t n = ::copy_file_range(Fd(from), &in, Fd(to), &out,
-                                          static_cast<std::size_t>(std::min(left, kKernelCopyChunk)), 0);
+      const ssize_t n =
+          ::copy_file_range(Fd(from), &in, Fd(to), &out,
+                            static_cast<std::size_t>(std::min(left, kKernelCopyChunk)), 0);
       if (n > 0) {
         left -= n;
         continue;
@@ -391,17 +447,26 @@ class PosixFileSystem final : public FileSystem {
                       SYNC_FILE_RANGE_WRITE);
   }
 
-  std::vector<LinkResult> WriteNewFiles(const File& source, const Folder& folder,
-                                        const std::vector<NewFile>& files,
+  std::vector<LinkResult> WriteNewFiles(const File& source, const FileStamp& unchanged,
+                                        const Folder& folder, const std::vector<NewFile>& files,
                                         std::optional<FileError>& failure) override {
     std::vector<LinkResult> results;
     std::unique_lock<std::mutex> lock(batchMutex_, std::try_to_lock);
     FileBatch* batch = lock.owns_lock() && Batchable(files) ? Batch() : nullptr;
     if (batch != nullptr) {
+      // Where it fails, the call-by-call way after the batch says why.
+      const auto sourceUnchanged = [&] {
+        try {
+          return StampOf(source) == unchanged;
+        } catch (const FileError&) {
+          return false;
+        }
+      };
       const std::span<const NewFile> all(files);
       for (std::size_t from = 0; from < files.size(); from += FileBatch::kMostFiles) {
         const auto chunk = all.subspan(from, std::min(FileBatch::kMostFiles, files.size() - from));
-        const std::vector<LinkResult> got = batch->Write(Fd(source), Fd(folder), chunk);
+        const std::vector<LinkResult> got =
+            batch->Write(Fd(source), Fd(folder), chunk, sourceUnchanged);
         results.insert(results.end(), got.begin(), got.end());
         if (got.size() < chunk.size()) break;
       }
@@ -410,7 +475,8 @@ class PosixFileSystem final : public FileSystem {
       // Call by call from the first file the batch did not write: it says why, if it fails.
       const std::vector<NewFile> rest(files.begin() + static_cast<std::ptrdiff_t>(results.size()),
                                       files.end());
-      const std::vector<LinkResult> more = FileSystem::WriteNewFiles(source, folder, rest, failure);
+      const std::vector<LinkResult> more =
+          FileSystem::WriteNewFiles(source, unchanged, folder, rest, failure);
       results.insert(results.end(), more.begin(), more.end());
     }
     return results;
@@ -440,14 +506,16 @@ class PosixFileSystem final : public FileSystem {
     }
     // No such flag on this file system: the best left is to look first.
     struct stat info;
-    if (::fstatat(Fd(folder), to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return LinkResult::Exists;
+    if (::fstatat(Fd(folder), to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+      return LinkResult::Exists;
     if (::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0) {
       Fail("cannot rename", Inside(folder, from));
     }
     return LinkResult::Done;
   }
 
-  void RenameReplace(const Folder& folder, const std::string& from, const std::string& to) override {
+  void RenameReplace(const Folder& folder, const std::string& from,
+                     const std::string& to) override {
     RequirePlainName(to, Inside(folder, to));
     if (::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0) {
       Fail("cannot rename", Inside(folder, from));
@@ -487,9 +555,9 @@ class PosixFileSystem final : public FileSystem {
     loff_t out = toOffset;
     std::int64_t left = length;
     while (left > 0) {
-      const ssize_t got = ::splice(Fd(from), &in, pipe.write, nullptr,
-                                   static_cast<std::size_t>(std::min<std::int64_t>(left, kPipeSize)),
-                                   SPLICE_F_MOVE);
+      const ssize_t got = ::splice(
+          Fd(from), &in, pipe.write, nullptr,
+          static_cast<std::size_t>(std::min<std::int64_t>(left, kPipeSize)), SPLICE_F_MOVE);
       if (got < 0) {
         if (errno == EINTR) continue;
         const int code = errno;

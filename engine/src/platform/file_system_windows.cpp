@@ -22,6 +22,7 @@ constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
 constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
 constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
+constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
 constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kRenameInformation = 10;
@@ -43,10 +44,13 @@ NativeHandle N(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 // The error code is read first: building the message may run code that changes it.
 [[noreturn]] void FailWin32(const char* operation, const std::string& path) {
   const DWORD code = ::GetLastError();
-  throw FileError(operation, path, KindOfSystemError(static_cast<int>(code)), static_cast<int>(code));
+  throw FileError(operation, path, KindOfSystemError(static_cast<int>(code)),
+                  static_cast<int>(code));
 }
 
 [[noreturn]] void FailNt(NTSTATUS status, const char* operation, const std::string& path) {
+  // A folder removed while it was held waits for its last handle to go, and refuses new names.
+  if (status == kDeletePending) throw FileError(operation, path, ErrorKind::Removed);
   const auto code = static_cast<int>(::RtlNtStatusToDosError(status));
   throw FileError(operation, path, KindOfSystemError(code), code);
 }
@@ -59,8 +63,8 @@ void RequirePlainName(const std::string& name, const std::string& where) {
   if (!IsPlainName(name)) throw FileError("cannot use the name", where, ErrorKind::BadName);
 }
 
-NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access,
-                      ULONG disposition, ULONG options, ULONG attributes, HANDLE* out) {
+NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG disposition,
+                      ULONG options, ULONG attributes, HANDLE* out) {
   std::wstring wide = Wide(name);
   UNICODE_STRING text;
   text.Buffer = wide.data();
@@ -69,9 +73,9 @@ NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access,
   InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
   IO_STATUS_BLOCK io{};
   *out = INVALID_HANDLE_VALUE;
-  const NTSTATUS status = ::NtCreateFile(out, access | SYNCHRONIZE, &object, &io, nullptr,
-                                         attributes, kShareAll, disposition,
-                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  const NTSTATUS status =
+      ::NtCreateFile(out, access | SYNCHRONIZE, &object, &io, nullptr, attributes, kShareAll,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (!NT_SUCCESS(status)) *out = INVALID_HANDLE_VALUE;
   return status;
 }
@@ -101,8 +105,9 @@ NTSTATUS SetName(HANDLE file, HANDLE folder, const std::string& name, bool repla
   header->ReplaceIfExists = replace ? TRUE : FALSE;
   header->RootDirectory = folder;
   header->FileNameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
-  std::copy(wide.begin(), wide.end(),
-            reinterpret_cast<wchar_t*>(buffer.data() + offsetof(Header, FileNameLength) + sizeof(ULONG)));
+  std::copy(
+      wide.begin(), wide.end(),
+      reinterpret_cast<wchar_t*>(buffer.data() + offsetof(Header, FileNameLength) + sizeof(ULONG)));
   IO_STATUS_BLOCK io{};
   return ::NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()),
                                 static_cast<FILE_INFORMATION_CLASS>(kind));
@@ -118,7 +123,8 @@ NTSTATUS SetDeleteOnClose(HANDLE file, bool remove) {
 // Only files on a disk: "NUL", "CON" or a pipe would block a run or stream without end.
 File RequireDiskFile(HANDLE handle, const std::string& path) {
   File file(N(handle), path);
-  if (::GetFileType(handle) != FILE_TYPE_DISK) throw FileError("cannot open", path, ErrorKind::NotRegular);
+  if (::GetFileType(handle) != FILE_TYPE_DISK)
+    throw FileError("cannot open", path, ErrorKind::NotRegular);
   if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw FileError("cannot open", path, ErrorKind::NotRegular);
   }
@@ -141,9 +147,10 @@ class WindowsFileSystem final : public FileSystem {
   explicit WindowsFileSystem(const NativeFeatures& features) : features_(features) {}
 
   Folder OpenFolder(const std::string& path) override {
-    const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(),
-                                        FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                        kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(Win32Path(path).c_str(),
+                      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) FailWin32("cannot open the folder", path);
     Folder folder(N(handle), path);
     if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -191,9 +198,9 @@ class WindowsFileSystem final : public FileSystem {
 
   PathKind Probe(const Folder& folder, const std::string& name, bool followLink) override {
     HANDLE handle;
-    const NTSTATUS status =
-        OpenRelative(H(folder), name, FILE_READ_ATTRIBUTES, FILE_OPEN,
-                     FILE_OPEN_FOR_BACKUP_INTENT | (followLink ? 0 : FILE_OPEN_REPARSE_POINT), 0, &handle);
+    const NTSTATUS status = OpenRelative(
+        H(folder), name, FILE_READ_ATTRIBUTES, FILE_OPEN,
+        FILE_OPEN_FOR_BACKUP_INTENT | (followLink ? 0 : FILE_OPEN_REPARSE_POINT), 0, &handle);
     if (IsMissing(status)) return PathKind::None;
     if (!NT_SUCCESS(status)) {
       if (followLink) return PathKind::Other;
@@ -210,8 +217,9 @@ class WindowsFileSystem final : public FileSystem {
     std::vector<char> buffer(std::size_t{64} << 10);
     ListedEntry listed;
     for (bool first = true;; first = false) {
-      if (!::GetFileInformationByHandleEx(H(folder), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
-                                          buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      if (!::GetFileInformationByHandleEx(
+              H(folder), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
+              buffer.data(), static_cast<DWORD>(buffer.size()))) {
         if (::GetLastError() == ERROR_NO_MORE_FILES) return;
         FailWin32("cannot list", folder.Path());
       }
@@ -223,7 +231,8 @@ class WindowsFileSystem final : public FileSystem {
           if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             listed.kind = PathKind::Link;
           } else {
-            listed.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
+            listed.kind =
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
           }
           visit(listed);
         }
@@ -253,12 +262,14 @@ class WindowsFileSystem final : public FileSystem {
   File OpenRead(const Folder& folder, const std::string& name) override {
     const std::string path = Inside(folder, name);
     HANDLE handle;
-    const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ, FILE_OPEN,
-                                         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
+    const NTSTATUS status =
+        OpenRelative(H(folder), name, GENERIC_READ, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
     if (IsMissing(status) || status == kFileIsAFolder) return File();
     if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
     File file(N(handle), path);
-    if (::GetFileType(handle) != FILE_TYPE_DISK || IsReparsePoint(InfoOf(handle, path))) return File();
+    if (::GetFileType(handle) != FILE_TYPE_DISK || IsReparsePoint(InfoOf(handle, path)))
+      return File();
     return file;
   }
 
@@ -280,9 +291,9 @@ class WindowsFileSystem final : public FileSystem {
     for (int attempt = 0; attempt < 64; ++attempt) {
       const std::string name = FreshStagingName();
       HANDLE handle;
-      const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                           FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN,
-                                           &handle);
+      const NTSTATUS status =
+          OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_CREATE,
+                       FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN, &handle);
       if (status == kNameCollision) continue;
       if (!NT_SUCCESS(status)) FailNt(status, "cannot create a file in", folder.Path());
       File file(N(handle), Inside(folder, name));
@@ -317,9 +328,9 @@ class WindowsFileSystem final : public FileSystem {
     RequirePlainName(name, path);
     for (int attempt = 0; attempt < 8; ++attempt) {
       HANDLE handle;
-      const NTSTATUS status = OpenRelative(H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                           FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT,
-                                           FILE_ATTRIBUTE_NORMAL, &handle);
+      const NTSTATUS status = OpenRelative(
+          H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_OPEN_IF,
+          FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_ATTRIBUTE_NORMAL, &handle);
       if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
       File file(N(handle), path);
       const BY_HANDLE_FILE_INFORMATION opened = InfoOf(handle, path);
@@ -344,7 +355,8 @@ class WindowsFileSystem final : public FileSystem {
       const File named(N(again), path);
       const BY_HANDLE_FILE_INFORMATION now = InfoOf(again, path);
       if (now.dwVolumeSerialNumber != opened.dwVolumeSerialNumber ||
-          now.nFileIndexHigh != opened.nFileIndexHigh || now.nFileIndexLow != opened.nFileIndexLow) {
+          now.nFileIndexHigh != opened.nFileIndexHigh ||
+          now.nFileIndexLow != opened.nFileIndexLow) {
         continue;
       }
       Truncate(file, 0);
@@ -357,6 +369,21 @@ class WindowsFileSystem final : public FileSystem {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(H(file), &size)) FailWin32("cannot inspect", file.Path());
     return size.QuadPart;
+  }
+
+  // One call: the last write time moves with every write, so the change time adds nothing a
+  // run needs.
+  FileStamp StampOf(const Handle& handle) override {
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(H(handle), handle.Path());
+    const auto wide = [](DWORD high, DWORD low) {
+      return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    return {
+        .device = info.dwVolumeSerialNumber,
+        .object = static_cast<std::uint64_t>(wide(info.nFileIndexHigh, info.nFileIndexLow)),
+        .size = wide(info.nFileSizeHigh, info.nFileSizeLow),
+        .modified = wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+        .changed = 0};
   }
 
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
@@ -388,8 +415,8 @@ class WindowsFileSystem final : public FileSystem {
     }
   }
 
-  void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
-                 std::int64_t toOffset, std::int64_t length) override {
+  void CopyRange(const File& from, std::int64_t fromOffset, const File& to, std::int64_t toOffset,
+                 std::int64_t length) override {
     CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
   }
 
@@ -409,14 +436,16 @@ class WindowsFileSystem final : public FileSystem {
     // A folder is flushed through a handle opened for writing. Where that is refused (a
     // share, a file system that does not allow it), nothing is done: the renames are in the
     // file system's own journal on NTFS.
-    const HANDLE handle = ::CreateFileW(Win32Path(folder.Path()).c_str(), GENERIC_WRITE, kShareAll,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(Win32Path(folder.Path()).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
     const File held(N(handle), folder.Path());
     if (!::FlushFileBuffers(handle)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return;
-      throw FileError("cannot flush", folder.Path(), KindOfSystemError(static_cast<int>(code)), static_cast<int>(code));
+      throw FileError("cannot flush", folder.Path(), KindOfSystemError(static_cast<int>(code)),
+                      static_cast<int>(code));
     }
   }
 
@@ -447,7 +476,8 @@ class WindowsFileSystem final : public FileSystem {
     FailNt(status, "cannot rename", Inside(folder, from));
   }
 
-  void RenameReplace(const Folder& folder, const std::string& from, const std::string& to) override {
+  void RenameReplace(const Folder& folder, const std::string& from,
+                     const std::string& to) override {
     RequirePlainName(to, Inside(folder, to));
     const File source = OpenForNaming(folder, from, DELETE);
     const NTSTATUS status = SetName(H(source), H(folder), to, true, kRenameInformation);
@@ -465,8 +495,9 @@ class WindowsFileSystem final : public FileSystem {
   File OpenForNaming(const Folder& folder, const std::string& name, ACCESS_MASK access) {
     const std::string path = Inside(folder, name);
     HANDLE handle;
-    const NTSTATUS status = OpenRelative(H(folder), name, access, FILE_OPEN,
-                                         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
+    const NTSTATUS status =
+        OpenRelative(H(folder), name, access, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
     if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
     return File(N(handle), path);
   }
@@ -501,36 +532,51 @@ ErrorKind KindOfSystemError(int code) {
   switch (static_cast<DWORD>(code)) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE: return ErrorKind::NotFound;
+    case ERROR_INVALID_DRIVE:
+      return ErrorKind::NotFound;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-    case ERROR_DIR_NOT_EMPTY: return ErrorKind::Exists;
+    case ERROR_DIR_NOT_EMPTY:
+      return ErrorKind::Exists;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_NOT_ENOUGH_QUOTA: return ErrorKind::NoSpace;
-    case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
+    case ERROR_NOT_ENOUGH_QUOTA:
+      return ErrorKind::NoSpace;
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::ReadOnly;
     case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD: return ErrorKind::Permission;
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return ErrorKind::Permission;
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW: return ErrorKind::TooLong;
-    case ERROR_DIRECTORY: return ErrorKind::NotFolder;
-    case kStoppedOnLink: return ErrorKind::Link;
+    case ERROR_BUFFER_OVERFLOW:
+      return ErrorKind::TooLong;
+    case ERROR_DIRECTORY:
+      return ErrorKind::NotFolder;
+    case kStoppedOnLink:
+      return ErrorKind::Link;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_BUSY: return ErrorKind::Busy;
+    case ERROR_BUSY:
+      return ErrorKind::Busy;
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: return ErrorKind::BadName;
-    case ERROR_HANDLE_EOF: return ErrorKind::CutShort;
+    case ERROR_BAD_PATHNAME:
+      return ErrorKind::BadName;
+    case ERROR_HANDLE_EOF:
+      return ErrorKind::CutShort;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE: return ErrorKind::IO;
-    default: return ErrorKind::Other;
+    case ERROR_GEN_FAILURE:
+      return ErrorKind::IO;
+    default:
+      return ErrorKind::Other;
   }
 }
 
-void CloseNativeHandle(NativeHandle handle) noexcept { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+void CloseNativeHandle(NativeHandle handle) noexcept {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
 
 FileSystem& NativeFileSystem() {
   static WindowsFileSystem instance{NativeFeatures{}};
