@@ -1,8 +1,9 @@
 #include "cli.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,14 +11,18 @@
 #include <vector>
 
 #include "quarnel/desktop_file.h"
-#include "quarnel_version.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
+#include "quarnel_version.h"
 
 namespace quarnel {
 namespace {
+
+// Lock-free, so a signal handler may set it.
+std::atomic<int> cancelSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void Complain(std::FILE* err, const std::string& path, const std::string& what) {
   std::fprintf(err, "quarnel-cli: %s: %s\n", Printable(path).c_str(), what.c_str());
@@ -55,7 +60,12 @@ constexpr char kUsage[] =
     "  -h, --help         Show this text.\n"
     "  --version          Show the version.\n"
     "\n"
-    "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error.\n";
+    "Ctrl+C stops a run after the member being written, as Cancel does in the window: the\n"
+    "folder holds only whole members, and a pack leaves the earlier archive as it was. A\n"
+    "second Ctrl+C ends the program at once, still leaving no file cut short under its name.\n"
+    "\n"
+    "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error, 130\n"
+    "after Ctrl+C (143 after SIGTERM).\n";
 
 // Log lines go out as they come, in one buffered stream; why a run failed goes to `err`.
 class StreamLog final : public OperationLog {
@@ -70,6 +80,7 @@ class StreamLog final : public OperationLog {
   }
   void SelectLastLine() override {}
   void ProcessPendingEvents() override {}
+  bool CancelRequested() override { return CancelRequestedBy() != 0; }
   void ExplainLastLine(std::string_view reason) override {
     std::fflush(out_);
     Complain(err_, path_, Printable(reason));
@@ -116,9 +127,10 @@ bool IsExistingFile(const std::string& path, std::FILE* err) {
   std::error_code error;
   const auto status = std::filesystem::status(PathOf(path), error);
   if (std::filesystem::is_regular_file(status)) return true;
-  Complain(err, path, std::filesystem::is_directory(status) ? "is a folder"
-                      : std::filesystem::exists(status)  ? "not a regular file"
-                                                         : "no such file");
+  Complain(err, path,
+           std::filesystem::is_directory(status) ? "is a folder"
+           : std::filesystem::exists(status)     ? "not a regular file"
+                                                 : "no such file");
   return false;
 }
 
@@ -147,6 +159,7 @@ int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FI
   LoggedFiles files = LoggedFiles::Counting();
   int status = 0;
   for (const std::string& path : paths) {
+    if (CancelRequestedBy() != 0) break;
     if (!IsExistingFile(path, err)) {
       status = 1;
       continue;
@@ -167,11 +180,9 @@ int PackTo(const std::string& index, const std::string& archive, std::FILE* out,
     return 1;
   }
   const std::string target = Absolute(archive);
-  return RunEach(
-      [&target](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-        return PackVIVTo(path, target, log, files, fs);
-      },
-      {index}, out, err);
+  return RunEach([&target](const std::string& path, OperationLog& log, LoggedFiles& files,
+                           FileSystem& fs) { return PackVIVTo(path, target, log, files, fs); },
+                 {index}, out, err);
 }
 
 int List(const std::string& path, std::FILE* out, std::FILE* err) {
@@ -217,10 +228,17 @@ bool FilesOnly(const std::vector<std::string>& args) {
 int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& path : paths) {
+    if (CancelRequestedBy() != 0) break;
     switch (ClassifyDesktopFile(NativeFileSystem(), path)) {
-      case DesktopFile::Archive: status |= RunEach(ExtractVIV, {path}, out, err); break;
-      case DesktopFile::Index: status |= RunEach(PackVIV, {path}, out, err); break;
-      case DesktopFile::Missing: status |= RunEach(ExtractVIV, {path}, out, err); break;  // says why
+      case DesktopFile::Archive:
+        status |= RunEach(ExtractVIV, {path}, out, err);
+        break;
+      case DesktopFile::Index:
+        status |= RunEach(PackVIV, {path}, out, err);
+        break;
+      case DesktopFile::Missing:
+        status |= RunEach(ExtractVIV, {path}, out, err);
+        break;  // says why
       case DesktopFile::Other:
         Complain(err, path, "neither an archive (.viv, or tag BIGF) nor an index file (.idx)");
         status = 1;
@@ -263,13 +281,18 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 
 }  // namespace
 
+void RequestCancel(int signal) noexcept { cancelSignal.store(signal); }
+
+int CancelRequestedBy() noexcept { return cancelSignal.load(); }
+
 int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  const int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc), out, err);
+  int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc), out, err);
+  if (const int signal = CancelRequestedBy(); signal != 0) status = 128 + signal;
   // A full disk or a closed pipe behind standard output is a failure too.
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     const int code = errno;
     std::fprintf(err, "quarnel-cli: cannot write the output: %s\n", std::strerror(code));
-    return status == 2 ? 2 : 1;
+    return status == 0 ? 1 : status;
   }
   return status;
 }

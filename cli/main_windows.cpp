@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,11 +26,12 @@ void AddExpanded(const std::wstring& arg, std::vector<std::string>& args) {
   const std::wstring folder = end == std::wstring::npos ? std::wstring() : arg.substr(0, end + 1);
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(arg.c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search =
+      ::FindFirstFileExW(arg.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(folder + found.cFileName);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        names.push_back(folder + found.cFileName);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
@@ -50,6 +52,15 @@ bool HasAVisibleConsoleOfItsOwn() {
          ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+// Ctrl+C or Ctrl+Break stops the run as Cancel does; a second one is left to the system, which
+// ends the program at once. Every file under a member's name is whole either way.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (quarnel::CancelRequestedBy() != 0) return FALSE;
+  quarnel::RequestCancel(SIGINT);
+  return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -63,13 +74,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   ::SetConsoleOutputCP(CP_UTF8);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
-  const int status = quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
+  const int status =
+      quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
   const bool filesOnly = args.size() > 1 && args[1] != "unpack" && args[1] != "pack" &&
                          args[1] != "list" && args[1].rfind('-', 0) != 0;
-  if (filesOnly && HasAVisibleConsoleOfItsOwn()) {
+  if (filesOnly && quarnel::CancelRequestedBy() == 0 && HasAVisibleConsoleOfItsOwn()) {
     std::fputs("\nPress Enter to close this window.\n", stdout);
     std::fflush(stdout);
     std::getchar();

@@ -301,41 +301,87 @@ TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
   EXPECT_EQ(log.reasons[0], "injected failure of MakeFolder a test: Input/output error");
 }
 
-// Another program cuts the archive short while small members are written many at a time: at
-// any step of a batch, no member gets its name unless it holds the archive's own bytes, and
-// the run ends with the fatal line and why.
-TEST_F(ExtractVivTest, AnArchiveCutShortDuringABatchNamesNoMemberItDoesNotHoldWhole) {
+// Another program cuts the archive short, or writes another archive of the same size over it,
+// while small members are written many at a time: at any step of a batch, no member gets its
+// name unless it holds the archive's own bytes, and the run ends with the fatal line and why.
+TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWhole) {
   const std::vector<Member> members = testing::GenerateMembers(5, 700, 1000, 1000);
   const std::string bytes = BuildArchive(members);
+  std::vector<Member> others = members;
+  for (Member& m : others) std::fill(m.data.begin(), m.data.end(), 'X');
+  const std::string otherBytes = BuildArchive(others);
   const std::int64_t cut = testing::DirectoryOf(Archive(bytes))[59].Offset + 500;
-  for (const char* when : {"start", "read", "written"}) {
-    SCOPED_TRACE(when);
-    fs::remove_all(dir / "car");
-    const std::string path = Archive(bytes);
-    log = {};
-    bool cutYet = false;
-    const auto disk = MakeNativeFileSystem({}, [&](const char* step) {
-      if (!cutYet && std::string(step) == when)
-        fs::resize_file(path, static_cast<std::uintmax_t>(cut));
-      cutYet = cutYet || std::string(step) == when;
-    });
-    const Outcome outcome = Unpack(path, *disk);
-    if (!cutYet) GTEST_SKIP() << "this system writes no batches";
-    EXPECT_EQ(outcome, Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
-    ASSERT_EQ(log.reasons.size(), 1u);
-    EXPECT_NE(log.reasons[0].find("cut short"), std::string::npos) << log.reasons[0];
-    std::size_t named = 0;
-    for (const Member& m : members) {
-      if (!fs::exists(dir / ("car/" + m.name))) continue;
-      ++named;
-      EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+  struct Change {
+    const char* what;
+    const char* reason;
+  };
+  for (const Change change :
+       {Change{"cut", "cut short"}, Change{"overwritten", "the archive changed"}}) {
+    for (const char* when : {"start", "read", "written"}) {
+      SCOPED_TRACE(std::string(change.what) + " at " + when);
+      fs::remove_all(dir / "car");
+      const std::string path = Archive(bytes);
+      // A time of its own, so the overwrite moves it however coarse the file system's clock.
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+      log = {};
+      bool changed = false;
+      const auto disk = MakeNativeFileSystem({}, [&](const char* step) {
+        if (!changed && std::string(step) == when) {
+          if (std::string(change.what) == "cut") {
+            fs::resize_file(path, static_cast<std::uintmax_t>(cut));
+          } else {
+            WriteWholeFile(path, otherBytes);
+          }
+          changed = true;
+        }
+      });
+      const Outcome outcome = Unpack(path, *disk);
+      if (!changed) GTEST_SKIP() << "this system writes no batches";
+      EXPECT_EQ(outcome, Outcome::Failed);
+      EXPECT_EQ(log.lines.back().text, kFatal);
+      ASSERT_EQ(log.reasons.size(), 1u);
+      EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
+      std::size_t named = 0;
+      for (const Member& m : members) {
+        if (!fs::exists(dir / ("car/" + m.name))) continue;
+        ++named;
+        EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+      }
+      // Changed before the batch's bytes are known to be the archive's, it names none of them,
+      // nor any member after: the archive is no longer the one the run began with. Changed once
+      // they are written and named, the next batch (a batch is up to 512 members) stops.
+      EXPECT_EQ(named, std::string(when) == "written" ? 512u : 0u);
     }
-    // Cut before the batch's bytes are known to be there, it names none of them, nor any member
-    // after: the archive is no longer the one the run began with. Cut once they are written and
-    // named, the next batch (a batch is up to 512 members) stops.
-    EXPECT_EQ(named, std::string(when) == "written" ? 512u : 0u);
   }
+}
+
+// The same through the disk layer that writes one file after another: the archive is replaced
+// in place between two batches, and the second names nothing.
+TEST_F(ExtractVivTest, AnArchiveReplacedBetweenTwoBatchesStopsTheRun) {
+  const std::vector<Member> members = testing::GenerateMembers(6, 700, 100, 100);
+  std::vector<Member> others = members;
+  for (Member& m : others) std::fill(m.data.begin(), m.data.end(), 'X');
+  const std::string path = Archive(BuildArchive(members));
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  testing::FaultyFileSystem disk;
+  int named = 0;  // the index, then the members of the first batch of 512
+  disk.onCall = [&](const char* call) {
+    if (std::string(call) == "NameUnnamed" && ++named == 1 + 512)
+      WriteWholeFile(path, BuildArchive(others));
+  };
+  EXPECT_EQ(Unpack(path, disk), Outcome::Failed);
+  EXPECT_EQ(log.lines.back().text, kFatal);
+  ASSERT_EQ(log.reasons.size(), 1u);
+  EXPECT_NE(log.reasons[0].find(path + ": the archive changed while it was read"),
+            std::string::npos)
+      << log.reasons[0];
+  std::size_t whole = 0;
+  for (const Member& m : members) {
+    if (!fs::exists(dir / ("car/" + m.name))) continue;
+    EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+    ++whole;
+  }
+  EXPECT_EQ(whole, 512u);
 }
 
 // A copy that fails part way leaves no member file, with unnamed files and without them.
@@ -380,13 +426,58 @@ TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    log.lines.clear();
+    log = {};
     fs::remove(dir / "car");
     c.make(dir / "car", dir / "outside");
     EXPECT_EQ(Unpack(archive), Outcome::Failed);
     EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.reasons, std::vector<std::string>{"cannot open the folder " + (dir / "car") +
+                                                    ": a link, which is not followed"});
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
     EXPECT_TRUE(fs::is_symlink(dir / "car"));
+  }
+}
+
+// Each failure says what really happened, and to which file.
+TEST_F(ExtractVivTest, ReasonsNameWhatHappenedAndWhere) {
+  {
+    SCOPED_TRACE("a link where a member's folder goes");
+    QUARNEL_NEEDS_LINKS();
+    fs::create_directories(dir / "car");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "car/link");
+    EXPECT_EQ(Unpack(Archive(BuildArchive({{"link/b", "2"}}))), Outcome::Failed);
+    EXPECT_EQ(log.reasons, std::vector<std::string>{"cannot open the folder " + (dir / "car/link") +
+                                                    ": a link, which is not followed"});
+  }
+  {
+    SCOPED_TRACE("an index that cannot be written");
+    fs::remove_all(dir / "car");
+    log = {};
+    testing::FaultyFileSystem disk(1);
+    disk.OnlyCalls("CopyRange");
+    EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
+    ASSERT_EQ(log.reasons.size(), 1u);
+    EXPECT_NE(log.reasons[0].find(dir / "car/car.idx"), std::string::npos) << log.reasons[0];
+  }
+  {
+    SCOPED_TRACE("the output folder removed while the run held it");
+    fs::remove_all(dir / "car");
+    log = {};
+    log.onEvents = [&](int) { fs::remove_all(dir / "car"); };
+    EXPECT_EQ(Unpack(Archive(BuildArchive({{"big", std::string(100000, 'b')}}))), Outcome::Failed);
+    ASSERT_EQ(log.reasons.size(), 1u);
+    EXPECT_NE(log.reasons[0].find(": the folder was removed"), std::string::npos) << log.reasons[0];
+  }
+  {
+    SCOPED_TRACE("a FIFO at a member's name");
+    fs::remove_all(dir / "car");
+    fs::create_directories(dir / "car");
+    if (!testing::MakeFifo(dir / "car/a")) GTEST_SKIP() << "this system has no FIFOs";
+    log = {};
+    EXPECT_EQ(Unpack(Archive(BuildArchive({{"a", "1"}, {"b", "2"}}))), Outcome::Completed);
+    EXPECT_EQ(log.lines[5].text, "*** WARNING: Not a regular file there, file skipped!");
+    EXPECT_EQ(ReadWholeFile(dir / "car/b"), "2");
   }
 }
 

@@ -181,6 +181,92 @@ TEST_F(PackVivTest, OnlyTheEnginesOwnLeftoversStayOut) {
   EXPECT_EQ(ReadWholeFile(dir / "car/.quarnel-00000000000000aa.part"), "edited");
 }
 
+// Only a regular file at the archive's name is the earlier archive: anything else there ends
+// the run before a byte is written, names it, and stays as it was, beside the folder or at -o.
+TEST_F(PackVivTest, OnlyARegularFileAtTheArchivesNameIsEverReplaced) {
+  struct Case {
+    const char* what;
+    bool (*make)(const std::string& at);
+    const char* why;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"FIFO", testing::MakeFifo, " is not a regular file", fs::file_type::fifo},
+      {"socket", testing::MakeSocket, " is not a regular file", fs::file_type::socket},
+      {"device", testing::MakeDevice, " is not a regular file", fs::file_type::character},
+      {"folder", [](const std::string& at) { return fs::create_directory(at); }, " is a folder",
+       fs::file_type::directory},
+      {"link",
+       [](const std::string& at) {
+         WriteWholeFile(at + ".target", "linked");
+         return testing::CanMakeLinks() && (fs::create_symlink(at + ".target", at), true);
+       },
+       " is a link, which is not followed", fs::file_type::symlink},
+  };
+  for (const char* target : {"CAR.viv", "out/data.big"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + target);
+      fs::remove_all(dir.Path());
+      fs::create_directories(dir / "out");
+      log = {};
+      const std::string index = Folder("CAR", kTwo, "CAR.idx");
+      const std::string at = dir / target;
+      if (!c.make(at)) continue;  // this system cannot make one
+      const std::vector<std::string> before = testing::NamesIn(dir.Path());
+      const std::vector<std::string> beforeOut = testing::NamesIn(dir / "out");
+      const Outcome outcome =
+          std::string(target) == "CAR.viv" ? Pack(index) : PackVIVTo(index, at, log, files);
+      EXPECT_EQ(outcome, Outcome::Failed);
+      EXPECT_EQ(log.lines.back().text, kFatal);
+      ASSERT_EQ(log.reasons.size(), 1u);
+      EXPECT_EQ(log.reasons[0], at + c.why + "; nothing was written");
+      EXPECT_EQ(fs::symlink_status(at).type(), c.type);
+      EXPECT_EQ(testing::NamesIn(dir.Path()), before);
+      EXPECT_EQ(testing::NamesIn(dir / "out"), beforeOut);
+      for (const auto& line : log.lines)
+        EXPECT_NE(line.text.rfind("Renaming original file", 0), 0u);
+    }
+  }
+}
+
+// Written into the folder it packs, a pack never takes its own archive, its backups or its
+// temporary archive for members: packed again and again, the archive holds the same members.
+TEST_F(PackVivTest, AnArchiveWrittenIntoTheFolderItPacksIsNeverItsOwnMember) {
+  WriteWholeFile(dir / "n.viv", BuildArchive({{"a", "alpha"}, {"sub\\b", "beta"}}));
+  for (const char* target : {"n/out.viv", "n/sub/OUT.viv"}) {
+    fs::remove_all(dir / "n");
+    ASSERT_EQ(ExtractVIV(dir / "n.viv", log, files), Outcome::Completed);
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(std::string(target) + " round " + std::to_string(round));
+      log = {};
+      ASSERT_EQ(PackVIVTo(dir / "n/n.idx", dir / target, log, files), Outcome::Completed);
+      std::vector<std::string> names;
+      for (const VivEntry& entry : testing::DirectoryOf(dir / target)) names.push_back(entry.Name);
+      EXPECT_EQ(names, (std::vector<std::string>{"a", "sub\\b"}));
+      if (round > 1) {
+        ASSERT_EQ(log.remarks.size(), 1u);
+        EXPECT_NE(log.remarks[0].find("left out what this pack writes beside its archive:"),
+                  std::string::npos)
+            << log.remarks[0];
+      }
+    }
+  }
+  EXPECT_EQ(testing::NamesIn(dir / "n/sub"),
+            (std::vector<std::string>{"OUT.viv", "OUT_0001.viv", "OUT_0002.viv", "b"}));
+}
+
+// What is not a regular file in the folder is named as such, not as a missing member.
+TEST_F(PackVivTest, AFifoAtAMembersNameIsNamedAsNoRegularFile) {
+  WriteWholeFile(dir / "car.viv", BuildArchive({{"a", "alpha"}, {"b", "beta"}}));
+  ASSERT_EQ(ExtractVIV(dir / "car.viv", log, files), Outcome::Completed);
+  fs::remove(dir / "car/b");
+  if (!testing::MakeFifo(dir / "car/b")) GTEST_SKIP() << "this system has no FIFOs";
+  log = {};
+  ASSERT_EQ(Pack(dir / "car/car.idx"), Outcome::Completed);
+  EXPECT_EQ(log.remarks, std::vector<std::string>{"left out, as they are not regular files: " +
+                                                  (dir / "car/b")});
+}
+
 // A dialog on a disk that ignores case may hand back the index's name in another case: the
 // one file that matches it in any case is the index.
 TEST_F(PackVivTest, AnIndexNamedInAnotherCaseIsStillLeftOut) {
@@ -378,7 +464,8 @@ TEST_F(PackVivTest, TwoPacksAtOnceEachPutAWholeArchiveInPlace) {
   log.onEvents = [&](int count) {
     if (count == 4) secondOutcome = PackVIV(index, second, files);  // while copying members
   };
-  ASSERT_EQ(Pack(index), Outcome::Completed);
+  ASSERT_EQ(Pack(index), Outcome::Completed)
+      << ::testing::PrintToString(log.Texts()) << ::testing::PrintToString(log.reasons);
   EXPECT_EQ(secondOutcome, Outcome::Completed);
   const std::string expected = BuildArchive(Listed(dir / "CAR/", "CAR.idx"), PackKind::Car);
   EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), expected);

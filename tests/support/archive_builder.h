@@ -49,12 +49,17 @@ std::vector<std::string> NamesIn(const std::string& folder);
 // tests that need one skip, saying so, where they cannot be made.
 bool CanMakeLinks();
 bool MakeFifo(const std::string& path);
+// A socket bound at `path`, and a character device like /dev/null (which takes root); false
+// where this system cannot make one.
+bool MakeSocket(const std::string& path);
+bool MakeDevice(const std::string& path);
 // What std::system's result says of the program's exit code.
 int ExitCodeOf(int systemResult);
 // A path from the build (a program's, say) as this system names it.
 std::string HostPath(const std::string& path);
-#define QUARNEL_NEEDS_LINKS() \
-  if (!::quarnel::testing::CanMakeLinks()) GTEST_SKIP() << "this system cannot make symbolic links"
+#define QUARNEL_NEEDS_LINKS()                                                                  \
+  if (!::quarnel::testing::CanMakeLinks()) GTEST_SKIP() << "this system cannot make symbolic " \
+                                                           "links"
 
 // A fresh folder, removed with everything in it when the object goes. Its paths use the
 // native separator, as the log does.

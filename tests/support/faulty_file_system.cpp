@@ -4,14 +4,14 @@
 
 namespace quarnel::testing {
 
-void FaultyFileSystem::Hit(const char* name) {
+void FaultyFileSystem::Hit(const char* name, const std::string& path) {
   if (!only_.empty() && only_ != name) return;
   ++calls_;
   names_.emplace_back(name);
   if (onCall) onCall(name);
   if (failAt_ > 0 && (calls_ == failAt_ || (sticky_ && calls_ > failAt_))) {
     failed_ = true;
-    throw FileError(std::string("injected failure of ") + name, "a test", ErrorKind::IO);
+    throw FileError(std::string("injected failure of ") + name, path, ErrorKind::IO);
   }
 }
 
@@ -89,16 +89,16 @@ std::size_t FaultyFileSystem::ReadAt(const File& file, std::int64_t offset, char
 }
 void FaultyFileSystem::WriteAt(const File& file, std::int64_t offset, const char* data,
                                std::size_t length) {
-  Hit("WriteAt");
+  Hit("WriteAt", file.Path());
   real_.WriteAt(file, offset, data, length);
 }
 void FaultyFileSystem::Truncate(const File& file, std::int64_t length) {
-  Hit("Truncate");
+  Hit("Truncate", file.Path());
   real_.Truncate(file, length);
 }
 void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                                  std::int64_t toOffset, std::int64_t length) {
-  Hit("CopyRange");
+  Hit("CopyRange", to.Path());
   if (pretendOpen_.count(from.Native()) != 0) {
     if (length > 0) real_.WriteAt(to, toOffset + length - 1, "", 1);
     return;
@@ -106,7 +106,7 @@ void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, cons
   real_.CopyRange(from, fromOffset, to, toOffset, length);
 }
 void FaultyFileSystem::Flush(const File& file) {
-  Hit("Flush");
+  Hit("Flush", file.Path());
   real_.Flush(file);
 }
 void FaultyFileSystem::FlushFolder(const Folder& folder) {

@@ -60,7 +60,8 @@ class FaultyFileSystem final : public FileSystem {
   void Remove(const Folder& folder, const std::string& name) override;
 
  private:
-  void Hit(const char* name);
+  // An injected failure names the file the call was to write, as a real one would.
+  void Hit(const char* name, const std::string& path = "a test");
 
   int failAt_;
   bool sticky_;

@@ -4,6 +4,8 @@ namespace quarnel::testing {
 
 // Windows has no FIFOs in its folders; named pipes live apart from the file system.
 bool MakeFifo(const std::string&) { return false; }
+bool MakeSocket(const std::string&) { return false; }
+bool MakeDevice(const std::string&) { return false; }
 
 int ExitCodeOf(int systemResult) { return systemResult; }
 

@@ -214,11 +214,18 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   void List(const Folder& folder, const std::function<void(const ListedEntry&)>& visit) override {
+    // A handle of its own for each listing: a scan restarted on a handle listed before may give
+    // the names of that earlier listing (so Wine does), and miss a file named since.
+    HANDLE fresh;
+    const NTSTATUS opened =
+        OpenRelative(H(folder), "", FILE_LIST_DIRECTORY, FILE_OPEN, FILE_DIRECTORY_FILE, 0, &fresh);
+    if (!NT_SUCCESS(opened)) FailNt(opened, "cannot list", folder.Path());
+    const Folder listing(N(fresh), folder.Path());
     std::vector<char> buffer(std::size_t{64} << 10);
     ListedEntry listed;
     for (bool first = true;; first = false) {
       if (!::GetFileInformationByHandleEx(
-              H(folder), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
+              H(listing), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
               buffer.data(), static_cast<DWORD>(buffer.size()))) {
         if (::GetLastError() == ERROR_NO_MORE_FILES) return;
         FailWin32("cannot list", folder.Path());
