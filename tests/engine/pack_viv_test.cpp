@@ -360,28 +360,44 @@ TEST_F(PackVivTest, VanishedMemberAbortsAndLeavesTheEarlierArchiveAndNoTemporary
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
 }
 
-// A member that shrinks between its size and its copy, small or large, fails the run: no
-// archive with a short member takes the earlier one's place.
-TEST_F(PackVivTest, AMemberCutShortWhileItIsCopiedIsAFailure) {
-  for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
-    SCOPED_TRACE(size);
-    fs::remove_all(dir.Path());
-    fs::create_directory(dir.Path());
-    log.lines.clear();
-    const std::string index = Folder("CAR", {{"a", std::string(size, 'A')}}, "CAR.idx");
-    WriteWholeFile(dir / "CAR.viv", "the earlier archive");
-    testing::FaultyFileSystem disk;
-    int opened = 0;  // the index, then the member
-    disk.onCall = [&](const char* name) {
-      const std::string call = name;
-      if (call == "OpenRead") ++opened;
-      if (opened == 2 && (call == "ReadAt" || call == "CopyRange"))
-        fs::resize_file(dir / "CAR/a", size / 2);
-    };
-    EXPECT_EQ(Pack(index, disk), Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
-    EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
-    EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+// A member that shrinks or is written over between its size and its copy, small or large,
+// fails the run, naming it: no archive with a member that was neither its old bytes nor its
+// new ones takes the earlier one's place.
+TEST_F(PackVivTest, AMemberCutShortOrRewrittenWhileItIsCopiedIsAFailure) {
+  struct Change {
+    const char* what;
+    const char* reason;
+  };
+  for (const Change change :
+       {Change{"cut", "cut short"}, Change{"rewritten", "changed while it was read"}}) {
+    for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
+      SCOPED_TRACE(std::string(change.what) + " " + std::to_string(size));
+      fs::remove_all(dir.Path());
+      fs::create_directory(dir.Path());
+      log = {};
+      const std::string index = Folder("CAR", {{"a", std::string(size, 'A')}}, "CAR.idx");
+      fs::last_write_time(dir / "CAR/a", fs::file_time_type::clock::now() - std::chrono::hours(1));
+      WriteWholeFile(dir / "CAR.viv", "the earlier archive");
+      testing::FaultyFileSystem disk;
+      int opened = 0;  // the index, then the member
+      disk.onCall = [&](const char* name) {
+        const std::string call = name;
+        if (call == "OpenRead") ++opened;
+        if (opened != 2 || (call != "ReadAt" && call != "CopyRange")) return;
+        if (std::string(change.what) == "cut") {
+          fs::resize_file(dir / "CAR/a", size / 2);
+        } else {
+          WriteWholeFile(dir / "CAR/a", std::string(size, 'Z'));
+        }
+      };
+      EXPECT_EQ(Pack(index, disk), Outcome::Failed);
+      EXPECT_EQ(log.lines.back().text, kFatal);
+      ASSERT_EQ(log.reasons.size(), 1u);
+      EXPECT_NE(log.reasons[0].find(dir / "CAR/a"), std::string::npos) << log.reasons[0];
+      EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
+      EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
+      EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
+    }
   }
 }
 
