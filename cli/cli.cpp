@@ -230,12 +230,8 @@ int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* e
   for (const std::string& path : paths) {
     if (CancelRequestedBy() != 0) break;
     switch (ClassifyDesktopFile(NativeFileSystem(), path)) {
-      case DesktopFile::Archive:
-        status |= RunEach(ExtractVIV, {path}, out, err);
-        break;
-      case DesktopFile::Index:
-        status |= RunEach(PackVIV, {path}, out, err);
-        break;
+      case DesktopFile::Archive: status |= RunEach(ExtractVIV, {path}, out, err); break;
+      case DesktopFile::Index: status |= RunEach(PackVIV, {path}, out, err); break;
       case DesktopFile::Missing:
         status |= RunEach(ExtractVIV, {path}, out, err);
         break;  // says why

@@ -1,7 +1,7 @@
 // The driver stopped from the terminal: Ctrl+C (SIGINT) and SIGTERM are Cancel, a second one
 // ends the program at once, and either way no file stands cut short under its name.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +38,8 @@ Stopped RunAndStop(const std::vector<std::string>& args, int signal, int times) 
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(ends[1], STDOUT_FILENO);
-    const int quiet = ::open("/dev/null", O_WRONLY);  // the reasons, which the test reads in the log
+    const int quiet =
+        ::open("/dev/null", O_WRONLY);  // the reasons, which the test reads in the log
     ::dup2(quiet, STDERR_FILENO);
     ::close(ends[0]);
     ::close(ends[1]);

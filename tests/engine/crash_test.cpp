@@ -22,20 +22,23 @@ using testing::ReadWholeFile;
 using testing::UnpackScene;
 using testing::WriteWholeFile;
 
+// The disk calls of a run that nothing stops, with unnamed files or without them.
+template <typename Scene>
+int CallsOfAWholeRun(Operation run, std::string Scene::*path, bool unnamed) {
+  Scene scene;
+  testing::RecordingLog log;
+  LoggedFiles files;
+  testing::FaultyFileSystem counter;
+  if (!unnamed) counter.WithoutLinks();
+  EXPECT_EQ(run(scene.*path, log, files, counter), Outcome::Completed);
+  return counter.Calls();
+}
+
 // Killed at any disk call, with unnamed files and without them, a pack loses nothing and leaves
 // at most a hidden staging file: the new archive has no name the user sees until it is whole.
 TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
   for (const bool unnamed : {true, false}) {
-    int total = 0;
-    {
-      PackScene scene;
-      testing::RecordingLog log;
-      LoggedFiles files;
-      testing::FaultyFileSystem counter;
-      if (!unnamed) counter.WithoutLinks();
-      ASSERT_EQ(PackVIV(scene.index, log, files, counter), Outcome::Completed);
-      total = counter.Calls();
-    }
+    const int total = CallsOfAWholeRun<PackScene>(PackVIV, &PackScene::index, unnamed);
     ASSERT_GT(total, 10);
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
@@ -52,16 +55,7 @@ TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
 // unpack clears that away and completes every member, and a pack carries nothing of ours.
 TEST(CrashTest, AnUnpackKilledAtAnyStepLeavesNoShortFile) {
   for (const bool unnamed : {true, false}) {
-    int total = 0;
-    {
-      UnpackScene scene;
-      testing::RecordingLog log;
-      LoggedFiles files;
-      testing::FaultyFileSystem counter;
-      if (!unnamed) counter.WithoutLinks();
-      ASSERT_EQ(ExtractVIV(scene.archive, log, files, counter), Outcome::Completed);
-      total = counter.Calls();
-    }
+    const int total = CallsOfAWholeRun<UnpackScene>(ExtractVIV, &UnpackScene::archive, unnamed);
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
                    std::to_string(k));

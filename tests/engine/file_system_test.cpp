@@ -140,38 +140,6 @@ TEST_P(FileSystemContract, AnUnnamedFileThatIsNeverNamedLeavesNothing) {
   EXPECT_TRUE(testing::NamesIn(dir.Path()).empty());
 }
 
-TEST_P(FileSystemContract, OneWriterHoldsATemporaryFileAndNoLinkIsWrittenThrough) {
-  File first = disk().CreateLocked(root, "temp");
-  ASSERT_TRUE(first.IsOpen());
-  EXPECT_FALSE(disk().CreateLocked(root, "temp").IsOpen());
-  first.Close();
-  EXPECT_TRUE(disk().CreateLocked(root, "temp").IsOpen());
-
-  struct Case {
-    const char* what;
-    void (*make)(const std::string& at, const std::string& victim);
-  };
-  const Case cases[] = {
-      {"hard link",
-       [](const std::string& at, const std::string& victim) { fs::create_hard_link(victim, at); }},
-      {"symbolic link",
-       [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
-  };
-  for (const Case& c : cases) {
-    if (c.make == cases[1].make) QUARNEL_NEEDS_LINKS();
-    SCOPED_TRACE(c.what);
-    fs::remove(dir / "temp");
-    WriteWholeFile(dir / "victim", "precious");
-    c.make(dir / "temp", dir / "victim");
-    const File held = disk().CreateLocked(root, "temp");
-    ASSERT_TRUE(held.IsOpen());
-    Write(held, "temporary");
-    EXPECT_EQ(ReadWholeFile(dir / "victim"), "precious");
-    EXPECT_FALSE(fs::is_symlink(dir / "temp"));
-    EXPECT_EQ(ReadWholeFile(dir / "temp"), "temporary");
-  }
-}
-
 TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
   std::string source(3 * 4096 + 77, '\0');
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);

@@ -57,9 +57,10 @@ bool MakeDevice(const std::string& path);
 int ExitCodeOf(int systemResult);
 // A path from the build (a program's, say) as this system names it.
 std::string HostPath(const std::string& path);
-#define QUARNEL_NEEDS_LINKS()                                                                  \
-  if (!::quarnel::testing::CanMakeLinks()) GTEST_SKIP() << "this system cannot make symbolic " \
-                                                           "links"
+#define QUARNEL_NEEDS_LINKS()                         \
+  if (!::quarnel::testing::CanMakeLinks())            \
+  GTEST_SKIP() << "this system cannot make symbolic " \
+                  "links"
 
 // A fresh folder, removed with everything in it when the object goes. Its paths use the
 // native separator, as the log does.

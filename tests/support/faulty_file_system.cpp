@@ -66,10 +66,6 @@ LinkResult FaultyFileSystem::NameUnnamed(const File& file, const Folder& folder,
   Hit("NameUnnamed");
   return real_.NameUnnamed(file, folder, name);
 }
-File FaultyFileSystem::CreateLocked(const Folder& folder, const std::string& name) {
-  Hit("CreateLocked");
-  return real_.CreateLocked(folder, name);
-}
 std::int64_t FaultyFileSystem::SizeOf(const File& file) {
   Hit("SizeOf");
   const auto pretend = pretendOpen_.find(file.Native());

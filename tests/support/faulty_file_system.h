@@ -40,7 +40,6 @@ class FaultyFileSystem final : public FileSystem {
   File CreateExclusive(const Folder& folder, const std::string& name) override;
   File CreateUnnamed(const Folder& folder) override;
   LinkResult NameUnnamed(const File& file, const Folder& folder, const std::string& name) override;
-  File CreateLocked(const Folder& folder, const std::string& name) override;
   std::int64_t SizeOf(const File& file) override;
   FileStamp StampOf(const Handle& handle) override;
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,

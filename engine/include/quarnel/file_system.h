@@ -164,11 +164,6 @@ class FileSystem {
   // Gives an unnamed file its name; Exists when something stands there already.
   virtual LinkResult NameUnnamed(const File& file, const Folder& folder,
                                  const std::string& name) = 0;
-  // Opens or creates the file for reading and writing, holds it for this writer alone, then
-  // empties it. Not open when another writer holds it. A link of any kind at `name`
-  // (symbolic, or a second name of another file) is removed and a new file made: nothing is
-  // written through it.
-  virtual File CreateLocked(const Folder& folder, const std::string& name) = 0;
 
   virtual std::int64_t SizeOf(const File& file) = 0;
   // A file's or a folder's stamp, through its handle.

@@ -34,14 +34,10 @@ std::string WhyNotReplaced(const EarlierArchive& earlier, const PackPaths& names
   const std::string path = Printable(names.outputDirectory + earlier.name);
   switch (earlier.kind) {
     case PathKind::None:
-    case PathKind::File:
-      return {};
-    case PathKind::Folder:
-      return path + " is a folder";
-    case PathKind::Link:
-      return path + " is a link, which is not followed";
-    case PathKind::Other:
-      break;
+    case PathKind::File: return {};
+    case PathKind::Folder: return path + " is a folder";
+    case PathKind::Link: return path + " is a link, which is not followed";
+    case PathKind::Other: break;
   }
   return path + " is not a regular file";
 }

@@ -37,8 +37,7 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
         }
         prefix.pop_back();
         return;
-      case PathKind::File:
-        break;
+      case PathKind::File: break;
       default:
         // A FIFO or a device would hang the run or stream without end.
         notRegular_.Add(shown + entry.name);

@@ -20,38 +20,22 @@ std::string Message(const std::string& operation, const std::string& path, Error
 
 const char* KindText(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::NotFound:
-      return "No such file or folder";
-    case ErrorKind::Exists:
-      return "Something of that name is already there";
-    case ErrorKind::NoSpace:
-      return "No space left on the disk";
-    case ErrorKind::ReadOnly:
-      return "The disk is read-only";
-    case ErrorKind::Permission:
-      return "Permission denied";
-    case ErrorKind::TooLong:
-      return "The name is too long";
-    case ErrorKind::NotRegular:
-      return "not a regular file";
-    case ErrorKind::NotFolder:
-      return "not a folder";
-    case ErrorKind::Link:
-      return "a link, which is not followed";
-    case ErrorKind::CutShort:
-      return "the file was cut short while it was read";
-    case ErrorKind::Changed:
-      return "the file changed while it was read";
-    case ErrorKind::Removed:
-      return "the folder was removed";
-    case ErrorKind::Busy:
-      return "in use by another program";
-    case ErrorKind::BadName:
-      return "not a plain name inside the folder";
-    case ErrorKind::IO:
-      return "Input/output error";
-    case ErrorKind::Other:
-      break;
+    case ErrorKind::NotFound: return "No such file or folder";
+    case ErrorKind::Exists: return "Something of that name is already there";
+    case ErrorKind::NoSpace: return "No space left on the disk";
+    case ErrorKind::ReadOnly: return "The disk is read-only";
+    case ErrorKind::Permission: return "Permission denied";
+    case ErrorKind::TooLong: return "The name is too long";
+    case ErrorKind::NotRegular: return "not a regular file";
+    case ErrorKind::NotFolder: return "not a folder";
+    case ErrorKind::Link: return "a link, which is not followed";
+    case ErrorKind::CutShort: return "the file was cut short while it was read";
+    case ErrorKind::Changed: return "the file changed while it was read";
+    case ErrorKind::Removed: return "the folder was removed";
+    case ErrorKind::Busy: return "in use by another program";
+    case ErrorKind::BadName: return "not a plain name inside the folder";
+    case ErrorKind::IO: return "Input/output error";
+    case ErrorKind::Other: break;
   }
   return "unknown failure";
 }

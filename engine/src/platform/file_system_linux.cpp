@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,37 +33,25 @@ std::string PathInside(const std::string& folder, const std::string& name) {
 
 ErrorKind KindOfSystemError(int code) {
   switch (code) {
-    case ENOENT:
-      return ErrorKind::NotFound;
+    case ENOENT: return ErrorKind::NotFound;
     case EEXIST:
-    case ENOTEMPTY:
-      return ErrorKind::Exists;
+    case ENOTEMPTY: return ErrorKind::Exists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return ErrorKind::NoSpace;
-    case EROFS:
-      return ErrorKind::ReadOnly;
+    case EFBIG: return ErrorKind::NoSpace;
+    case EROFS: return ErrorKind::ReadOnly;
     case EACCES:
-    case EPERM:
-      return ErrorKind::Permission;
-    case ENAMETOOLONG:
-      return ErrorKind::TooLong;
-    case EISDIR:
-      return ErrorKind::NotRegular;
-    case ENOTDIR:
-      return ErrorKind::NotFolder;
+    case EPERM: return ErrorKind::Permission;
+    case ENAMETOOLONG: return ErrorKind::TooLong;
+    case EISDIR: return ErrorKind::NotRegular;
+    case ENOTDIR: return ErrorKind::NotFolder;
     case ELOOP:
-    case EXDEV:
-      return ErrorKind::Link;  // a link met on a lookup that follows none
+    case EXDEV: return ErrorKind::Link;  // a link met on a lookup that follows none
     case EBUSY:
     case ETXTBSY:
-    case EWOULDBLOCK:
-      return ErrorKind::Busy;
-    case EIO:
-      return ErrorKind::IO;
-    default:
-      return ErrorKind::Other;
+    case EWOULDBLOCK: return ErrorKind::Busy;
+    case EIO: return ErrorKind::IO;
+    default: return ErrorKind::Other;
   }
 }
 
@@ -116,16 +103,11 @@ PathKind KindOf(mode_t mode) {
 
 PathKind KindOfEntry(int folder, const dirent& entry) {
   switch (entry.d_type) {
-    case DT_REG:
-      return PathKind::File;
-    case DT_DIR:
-      return PathKind::Folder;
-    case DT_LNK:
-      return PathKind::Link;
-    case DT_UNKNOWN:
-      break;
-    default:
-      return PathKind::Other;
+    case DT_REG: return PathKind::File;
+    case DT_DIR: return PathKind::Folder;
+    case DT_LNK: return PathKind::Link;
+    case DT_UNKNOWN: break;
+    default: return PathKind::Other;
   }
   struct stat info;
   if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Other;
@@ -315,41 +297,6 @@ class PosixFileSystem final : public FileSystem {
     }
     if (errno == EEXIST) return LinkResult::Exists;
     FailInside("cannot name", Inside(folder, name), Fd(folder));
-  }
-
-  File CreateLocked(const Folder& folder, const std::string& name) override {
-    RequirePlainName(name, Inside(folder, name));
-    const std::string path = Inside(folder, name);
-    // Lock, then make sure the name still leads to the locked file and to nothing else:
-    // another writer may have renamed it into place between our open and our lock.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      const int fd = ::openat(Fd(folder), name.c_str(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-      if (fd < 0 && errno == ELOOP) {
-        RemoveStale(folder, name);
-        continue;
-      }
-      File file = RequireRegular(fd, path);
-      if (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return File();
-        Fail("cannot lock", path);
-      }
-      struct stat opened, named;
-      if (::fstat(Fd(file), &opened) != 0) Fail("cannot inspect", path);
-      if (opened.st_nlink > 1) {
-        // A second name of some other file: emptying it would destroy that file.
-        RemoveStale(folder, name);
-        continue;
-      }
-      if (::fstatat(Fd(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;
-        Fail("cannot inspect", path);
-      }
-      if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) continue;
-      Truncate(file, 0);
-      return file;
-    }
-    throw FileError("cannot hold", path, ErrorKind::Busy);
   }
 
   std::int64_t SizeOf(const File& file) override {
@@ -607,12 +554,6 @@ class PosixFileSystem final : public FileSystem {
   static Pipe& ThreadPipe() {
     thread_local Pipe pipe;
     return pipe;
-  }
-
-  void RemoveStale(const Folder& folder, const std::string& name) {
-    if (::unlinkat(Fd(folder), name.c_str(), 0) != 0 && errno != ENOENT) {
-      Fail("cannot remove", Inside(folder, name));
-    }
   }
 
   NativeFeatures features_;

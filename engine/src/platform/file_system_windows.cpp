@@ -330,48 +330,6 @@ class WindowsFileSystem final : public FileSystem {
     return LinkResult::Done;
   }
 
-  File CreateLocked(const Folder& folder, const std::string& name) override {
-    const std::string path = Inside(folder, name);
-    RequirePlainName(name, path);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      HANDLE handle;
-      const NTSTATUS status = OpenRelative(
-          H(folder), name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_OPEN_IF,
-          FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_ATTRIBUTE_NORMAL, &handle);
-      if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
-      File file(N(handle), path);
-      const BY_HANDLE_FILE_INFORMATION opened = InfoOf(handle, path);
-      if (IsReparsePoint(opened) || opened.nNumberOfLinks > 1) {
-        // A link, or a second name of some other file: the name goes, the file it leads to
-        // stays untouched, and a new file is made.
-        const NTSTATUS removed = SetDeleteOnClose(handle, true);
-        if (!NT_SUCCESS(removed)) FailNt(removed, "cannot remove", path);
-        continue;
-      }
-      OVERLAPPED whole{};
-      if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                        MAXDWORD, &whole)) {
-        return File();  // another writer holds it
-      }
-      // Another writer may have renamed its file into place between our open and our lock.
-      HANDLE again;
-      const NTSTATUS reopened = OpenRelative(H(folder), name, FILE_READ_ATTRIBUTES, FILE_OPEN,
-                                             FILE_OPEN_REPARSE_POINT, 0, &again);
-      if (IsMissing(reopened)) continue;
-      if (!NT_SUCCESS(reopened)) FailNt(reopened, "cannot inspect", path);
-      const File named(N(again), path);
-      const BY_HANDLE_FILE_INFORMATION now = InfoOf(again, path);
-      if (now.dwVolumeSerialNumber != opened.dwVolumeSerialNumber ||
-          now.nFileIndexHigh != opened.nFileIndexHigh ||
-          now.nFileIndexLow != opened.nFileIndexLow) {
-        continue;
-      }
-      Truncate(file, 0);
-      return file;
-    }
-    throw FileError("cannot hold", path, ErrorKind::Busy);
-  }
-
   std::int64_t SizeOf(const File& file) override {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(H(file), &size)) FailWin32("cannot inspect", file.Path());
@@ -539,45 +497,32 @@ ErrorKind KindOfSystemError(int code) {
   switch (static_cast<DWORD>(code)) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      return ErrorKind::NotFound;
+    case ERROR_INVALID_DRIVE: return ErrorKind::NotFound;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-    case ERROR_DIR_NOT_EMPTY:
-      return ErrorKind::Exists;
+    case ERROR_DIR_NOT_EMPTY: return ErrorKind::Exists;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_NOT_ENOUGH_QUOTA:
-      return ErrorKind::NoSpace;
-    case ERROR_WRITE_PROTECT:
-      return ErrorKind::ReadOnly;
+    case ERROR_NOT_ENOUGH_QUOTA: return ErrorKind::NoSpace;
+    case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
     case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return ErrorKind::Permission;
+    case ERROR_PRIVILEGE_NOT_HELD: return ErrorKind::Permission;
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-      return ErrorKind::TooLong;
-    case ERROR_DIRECTORY:
-      return ErrorKind::NotFolder;
-    case kStoppedOnLink:
-      return ErrorKind::Link;
+    case ERROR_BUFFER_OVERFLOW: return ErrorKind::TooLong;
+    case ERROR_DIRECTORY: return ErrorKind::NotFolder;
+    case kStoppedOnLink: return ErrorKind::Link;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_BUSY:
-      return ErrorKind::Busy;
+    case ERROR_BUSY: return ErrorKind::Busy;
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return ErrorKind::BadName;
-    case ERROR_HANDLE_EOF:
-      return ErrorKind::CutShort;
+    case ERROR_BAD_PATHNAME: return ErrorKind::BadName;
+    case ERROR_HANDLE_EOF: return ErrorKind::CutShort;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE:
-      return ErrorKind::IO;
-    default:
-      return ErrorKind::Other;
+    case ERROR_GEN_FAILURE: return ErrorKind::IO;
+    default: return ErrorKind::Other;
   }
 }
 
