@@ -1,20 +1,18 @@
 #include "window_logic.h"
 
-#include "window_texts.h"
-
 #include <utility>
 
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
+#include "window_texts.h"
 
 namespace quarnel {
 
 SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& home) {
   if (lastArchive.empty()) return {home, {}};
-  const std::string folder = WithTrailingSeparator(FolderOf(lastArchive));
-  const std::string name = FileNameOf(lastArchive);
-  const std::string base = name.substr(0, name.find('.'));
-  return {folder + base, base + ".idx"};
+  // Where the unpack wrote, by the unpack's own rule.
+  const UnpackPaths unpacked = DeriveUnpackPaths(lastArchive);
+  return {unpacked.archiveFolder + unpacked.outputName, unpacked.indexName};
 }
 
 std::string DesktopFileLine(DesktopFile kind, const std::string& path) {
@@ -44,7 +42,9 @@ std::string RunFailures::TakeReport() {
   const int runs = std::exchange(runs_, 0);
   const auto failed = std::exchange(failed_, {});
   if (failed.empty()) return {};
-  if (runs == 1) return "Quarnel could not finish with\n" + Printable(failed[0].first) + "\n\n" + failed[0].second;
+  if (runs == 1)
+    return "Quarnel could not finish with\n" + Printable(failed[0].first) + "\n\n" +
+           failed[0].second;
   constexpr std::size_t kNamed = 20;
   std::string text = std::to_string(failed.size()) + " of " + std::to_string(runs) +
                      " files could not be finished:\n";

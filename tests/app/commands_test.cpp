@@ -2,10 +2,11 @@
 // shown and closed.
 #include "commands.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -113,8 +114,9 @@ TEST_F(CommandFlow, CancelAndMissingFilesDoNothing) {
   EXPECT_TRUE(log.lines.empty());
   EXPECT_EQ(window.runsEnded, 0);
   // A cancelled choice is not remembered; a missing one is, as the dialog would show it.
-  EXPECT_EQ(window.asked, (std::vector<std::string>{"archive after []", "archive after []",
-                                                    "index in [" + (dir / "missing") + "] as [missing.idx]"}));
+  EXPECT_EQ(window.asked,
+            (std::vector<std::string>{"archive after []", "archive after []",
+                                      "index in [" + (dir / "missing") + "] as [missing.idx]"}));
 }
 
 TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
@@ -159,7 +161,8 @@ TEST_F(CommandFlow, ACloseDuringARunAsksAndCancelsItWhenTheUserSaysSo) {
   gate.Open();
   Finish();
   EXPECT_EQ(window.closes, 1);
-  EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  EXPECT_EQ(log.lines.back().text,
+            "*** CANCELLED: stopped by the user; the files written so far are whole.");
   // Stopped after the member being written, which is whole.
   EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.idx", members[0].name}));
   EXPECT_EQ(testing::ReadWholeFile(dir / "car/" + members[0].name), members[0].data);
@@ -193,7 +196,8 @@ TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
   // the notes, third.
   EXPECT_NE(log.lines[starts[0]].text.find("first.viv"), std::string::npos);
   EXPECT_NE(log.lines[starts[1]].text.find("second.VIV"), std::string::npos);
-  EXPECT_EQ(log.lines[starts[2] - 1].text, "*** ERROR: Neither a Viv-file nor an Idx-file: " + (dir / "notes.txt"));
+  EXPECT_EQ(log.lines[starts[2] - 1].text,
+            "*** ERROR: Neither a Viv-file nor an Idx-file: " + (dir / "notes.txt"));
   EXPECT_NE(log.lines[starts[2]].text.find("third.viv"), std::string::npos);
   for (std::size_t run = 0; run < 3; ++run) {
     EXPECT_EQ(log.lines[starts[run] + 4 + 5].text, "All files processed.") << run;
@@ -232,24 +236,27 @@ TEST_F(CommandFlow, AModalWindowDuringARunDoesNotStopIt) {
 }
 
 TEST_F(CommandFlow, AFailedRunEndsWithABoxAndItsReasonStaysUntilTheNextRun) {
-  WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
+  WriteWholeFile(dir / "bigh.viv", "BIGH" + std::string(60, '\0'));
   WriteWholeFile(dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
-  commands.RunFiles({dir / "big4.viv"});
+  commands.RunFiles({dir / "bigh.viv"});
   Finish();
   ASSERT_EQ(window.errors.size(), 1u);
-  EXPECT_EQ(window.errors[0].rfind("Quarnel could not finish with\n" + (dir / "big4.viv") + "\n\n", 0), 0u);
-  EXPECT_NE(window.errors[0].find("BIG4"), std::string::npos);
-  EXPECT_NE(window.shown.back().held.find("BIG4"), std::string::npos);
+  EXPECT_EQ(
+      window.errors[0].rfind("Quarnel could not finish with\n" + (dir / "bigh.viv") + "\n\n", 0),
+      0u);
+  EXPECT_NE(window.errors[0].find("BIGH"), std::string::npos);
+  EXPECT_NE(window.shown.back().held.find("BIGH"), std::string::npos);
   commands.RunFiles({dir / "good.viv"});
   EXPECT_EQ(commands.State().held, "");  // gone as the next run starts
   Finish();
   EXPECT_EQ(window.errors.size(), 1u);
 
   // Several files: one box at the end, listing the failures.
-  commands.RunFiles({dir / "big4.viv", dir / "good.viv", dir / "big4.viv"});
+  commands.RunFiles({dir / "bigh.viv", dir / "good.viv", dir / "bigh.viv"});
   Finish();
   ASSERT_EQ(window.errors.size(), 2u);
-  EXPECT_EQ(window.errors[1].rfind("2 of 3 files could not be finished:", 0), 0u) << window.errors[1];
+  EXPECT_EQ(window.errors[1].rfind("2 of 3 files could not be finished:", 0), 0u)
+      << window.errors[1];
 }
 
 TEST_F(CommandFlow, CancelStopsAfterTheMemberAndClearWaitsForTheRun) {
@@ -263,7 +270,8 @@ TEST_F(CommandFlow, CancelStopsAfterTheMemberAndClearWaitsForTheRun) {
   EXPECT_TRUE(window.shown.back().cancelling);
   gate.Open();
   Finish();
-  EXPECT_EQ(log.lines.back().text, "*** CANCELLED: stopped by the user; the files written so far are whole.");
+  EXPECT_EQ(log.lines.back().text,
+            "*** CANCELLED: stopped by the user; the files written so far are whole.");
   EXPECT_EQ(commands.Files()->Count(), 2);
   EXPECT_TRUE(commands.ClearLog());
   EXPECT_EQ(commands.Files()->Count(), 1);

@@ -1,8 +1,9 @@
 // The window logic both front-ends share, without a display.
 #include "window_logic.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "archive_builder.h"
 #include "quarnel/paths.h"
@@ -13,13 +14,19 @@ namespace {
 using testing::WriteWholeFile;
 
 TEST(WindowLogic, ThePackDialogStartsWhereTheLastUnpackWrote) {
-  struct Case { std::string archive; std::string folder; std::string file; };
+  struct Case {
+    std::string archive;
+    std::string folder;
+    std::string file;
+  };
   const std::string s(1, kNativeRules.separator);
   const Case cases[] = {
       {"", s + "home", ""},  // before any unpack: home, no name
       {s + "g" + s + "car.viv", s + "g" + s + "car", "car.idx"},
       {s + "g" + s + "nfs.3" + s + "car.viv", s + "g" + s + "nfs.3" + s + "car", "car.idx"},
       {s + "g" + s + "a.b.viv", s + "g" + s + "a", "a.idx"},
+      {s + "g" + s + "Mod_1.0.big", s + "g" + s + "Mod_1.0", "Mod_1.0.idx"},
+      {s + "g" + s + "CAR", s + "g" + s + "CAR_unpacked", "CAR.idx"},
   };
   for (const Case& c : cases) {
     const SaveStart start = DeriveSaveStart(c.archive, s + "home");
@@ -37,11 +44,14 @@ TEST(WindowLogic, FilesFromTheDesktopAreTakenByExtensionOrTag) {
   WriteWholeFile(dir / "car.IDX", "index");
   WriteWholeFile(dir / "notes.txt", "words");
   std::filesystem::create_directory(dir / "folder.viv");
-  struct Case { const char* name; DesktopFile kind; };
+  struct Case {
+    const char* name;
+    DesktopFile kind;
+  };
   const Case cases[] = {
-      {"car.viv", DesktopFile::Archive},  {"DASH.VIV", DesktopFile::Archive},
+      {"car.viv", DesktopFile::Archive},    {"DASH.VIV", DesktopFile::Archive},
       {"tagged.bin", DesktopFile::Archive}, {"car.IDX", DesktopFile::Index},
-      {"notes.txt", DesktopFile::Other},  {"missing.viv", DesktopFile::Missing},
+      {"notes.txt", DesktopFile::Other},    {"missing.viv", DesktopFile::Missing},
       {"folder.viv", DesktopFile::Missing},
   };
   for (const Case& c : cases) {
@@ -49,7 +59,8 @@ TEST(WindowLogic, FilesFromTheDesktopAreTakenByExtensionOrTag) {
   }
   EXPECT_EQ(DesktopFileLine(DesktopFile::Other, "/x/notes\n.txt"),
             "*** ERROR: Neither a Viv-file nor an Idx-file: /x/notes\\n.txt");
-  EXPECT_EQ(DesktopFileLine(DesktopFile::Missing, "/x/gone.viv"), "*** ERROR: No such file: /x/gone.viv");
+  EXPECT_EQ(DesktopFileLine(DesktopFile::Missing, "/x/gone.viv"),
+            "*** ERROR: No such file: /x/gone.viv");
 }
 
 TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
@@ -63,7 +74,8 @@ TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
 #else
   const std::string noProgram = "): no program is set to open it, or File not found!";
 #endif
-  EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"), "File type (.fce" + noProgram + "\n\n/out/dir.x/car.fce");
+  EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"),
+            "File type (.fce" + noProgram + "\n\n/out/dir.x/car.fce");
   EXPECT_EQ(OpenErrorText("/out/README"), "File type (" + noProgram + "\n\n/out/README");
 }
 
@@ -87,7 +99,8 @@ TEST(WindowLogic, FailuresMakeOneBoxForOneRunAndOneListForABatch) {
   EXPECT_EQ(failures.TakeReport(), "");
   failures.Ran();
   failures.Failed("/m/car.viv", "its tag is BIG4, not BIGF");
-  EXPECT_EQ(failures.TakeReport(), "Quarnel could not finish with\n/m/car.viv\n\nits tag is BIG4, not BIGF");
+  EXPECT_EQ(failures.TakeReport(),
+            "Quarnel could not finish with\n/m/car.viv\n\nits tag is BIG4, not BIGF");
   EXPECT_EQ(failures.TakeReport(), "");  // a new stretch
   for (int i = 0; i < 25; ++i) {
     failures.Ran();
@@ -95,7 +108,9 @@ TEST(WindowLogic, FailuresMakeOneBoxForOneRunAndOneListForABatch) {
   }
   failures.Ran();
   const std::string report = failures.TakeReport();
-  EXPECT_EQ(report.rfind("25 of 26 files could not be finished:\n\n/m/0.viv\n    cut short\n", 0), 0u) << report;
+  EXPECT_EQ(report.rfind("25 of 26 files could not be finished:\n\n/m/0.viv\n    cut short\n", 0),
+            0u)
+      << report;
   EXPECT_NE(report.find("/m/19.viv"), std::string::npos);
   EXPECT_EQ(report.find("/m/20.viv"), std::string::npos);
   EXPECT_NE(report.find("and 5 more"), std::string::npos);

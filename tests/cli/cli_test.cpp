@@ -1,10 +1,11 @@
 // The driver: its table of cases in-process through RunCli, and the real binary once.
 #include "cli.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "archive_builder.h"
 #include "quarnel/file_system.h"
@@ -41,7 +42,8 @@ CliRun Cli(std::vector<std::string> args, std::FILE* out = nullptr) {
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::FILE* caughtOut = std::tmpfile();
   std::FILE* caughtErr = std::tmpfile();
-  const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : caughtOut, caughtErr);
+  const int status =
+      RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : caughtOut, caughtErr);
   return {status, Drain(caughtOut), Drain(caughtErr)};
 }
 
@@ -56,7 +58,8 @@ TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
     const std::string command = testing::HostPath(QUARNEL_CLI_PATH) + " " + arguments + " >" +
                                 (dir / "stdout") + " 2>" + (dir / "stderr");
     const int raw = std::system(command.c_str());
-    return CliRun{testing::ExitCodeOf(raw), ReadWholeFile(dir / "stdout"), ReadWholeFile(dir / "stderr")};
+    return CliRun{testing::ExitCodeOf(raw), ReadWholeFile(dir / "stdout"),
+                  ReadWholeFile(dir / "stderr")};
   };
   const CliRun list = cli("list " + (dir / "car.viv"));
   EXPECT_EQ(list.status, 0);
@@ -67,13 +70,16 @@ TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(unpack.err, "");
   const std::string out = dir / "car/";
-  EXPECT_EQ(unpack.out, "File: (" + (dir / "") + ") car.viv\n"
-                        "Creating output directory: " + out + "\n"
-                        "Generating index file (car.idx) ...\n"
-                        "Generating files, extracting ...\n"
-                        " 1 Exporting a.fce                    5 bytes\n"
-                        " 2 Exporting b                        0 bytes\n"
-                        "All files processed.\n\n\n");
+  EXPECT_EQ(unpack.out, "File: (" + (dir / "") +
+                            ") car.viv\n"
+                            "Creating output directory: " +
+                            out +
+                            "\n"
+                            "Generating index file (car.idx) ...\n"
+                            "Generating files, extracting ...\n"
+                            " 1 Exporting a.fce                    5 bytes\n"
+                            " 2 Exporting b                        0 bytes\n"
+                            "All files processed.\n\n\n");
   EXPECT_EQ(ReadWholeFile(out + "a.fce"), "12345");
 
   // A real-size round trip through the program: the members back in the order the disk lists
@@ -85,7 +91,8 @@ TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   std::vector<testing::Member> listed;
   for (const ListedEntry& entry : testing::Listing(dir / "big")) {
-    if (entry.name != "big.idx") listed.push_back({entry.name, ReadWholeFile(dir / ("big/" + entry.name))});
+    if (entry.name != "big.idx")
+      listed.push_back({entry.name, ReadWholeFile(dir / ("big/" + entry.name))});
   }
   ASSERT_EQ(listed.size(), members.size());
   EXPECT_TRUE(ReadWholeFile(dir / "big.viv") == BuildArchive(listed));
@@ -113,8 +120,9 @@ TEST_F(CliTest, PackWritesTheArchiveItIsToldTo) {
   const std::string original = BuildArchive({{"data\\a.ini", "a"}, {"b", "bb"}});
   WriteWholeFile(dir / "game.big", original);
   ASSERT_EQ(Cli({"unpack", dir / "game.big"}).status, 0);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"pack", dir / "game/game.idx", "-o", dir / "game.big"},
-                                               std::vector<std::string>{"pack", "--output", dir / "game.big", dir / "game/game.idx"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pack", dir / "game/game.idx", "-o", dir / "game.big"},
+        std::vector<std::string>{"pack", "--output", dir / "game.big", dir / "game/game.idx"}}) {
     const CliRun pack = Cli(args);
     EXPECT_EQ(pack.status, 0) << pack.out << pack.err;
   }
@@ -151,27 +159,42 @@ TEST_F(CliTest, RelativePathsAreMadeFullBeforeTheEngineSeesThem) {
 
 TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   WriteWholeFile(dir / "good.viv", BuildArchive({{"a", "1"}}));
-  WriteWholeFile(dir / "bad.viv", "BIG4 of another game");
+  WriteWholeFile(dir / "bad.viv", "BIGH of another game");
   WriteWholeFile(dir / "notes.txt", "words");
   WriteWholeFile(dir / "tagged.dat", BuildArchive({{"t", "1"}}));
   WriteWholeFile(dir / "deep.viv", BuildArchive({{"a", "1"}, {"a/x", "2"}}));
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
   StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
   WriteWholeFile(dir / "beyond.viv", beyond);
-  struct Case { std::vector<std::string> args; int status; std::string inOut; std::string inErr; };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string inOut;
+    std::string inErr;
+  };
   const Case cases[] = {
       {{"unpack", dir / "good.viv"}, 0, "All files processed.", ""},
       // A run that ends with a line of its own says why on standard error too.
-      {{"unpack", dir / "bad.viv", dir / "good.viv"}, 1, "Not a VIV file",
-       "quarnel-cli: " + (dir / "bad.viv") + ": its tag is BIG4, not BIGF\n"},
-      {{"unpack", dir / "missing.viv"}, 1, "", "quarnel-cli: " + (dir / "missing.viv") + ": no such file\n"},
+      {{"unpack", dir / "bad.viv", dir / "good.viv"},
+       1,
+       "Not a VIV file",
+       "quarnel-cli: " + (dir / "bad.viv") + ": its tag is BIGH, not BIGF or BIG4\n"},
+      {{"unpack", dir / "missing.viv"},
+       1,
+       "",
+       "quarnel-cli: " + (dir / "missing.viv") + ": no such file\n"},
       {{"unpack", dir.Path()}, 1, "", "quarnel-cli: " + dir.Path() + ": is a folder\n"},
       // The fatal line keeps its words; the reason goes to standard error.
-      {{"unpack", dir / "deep.viv"}, 1, "unknown error occured in extracting process ...\n",
+      {{"unpack", dir / "deep.viv"},
+       1,
+       "unknown error occured in extracting process ...\n",
        "quarnel-cli: " + (dir / "deep.viv") + ": the member \"a/x\" needs the folder " +
            (dir / "deep/a") + ", where a file stands\n"},
-      {{"list", dir / "bad.viv"}, 1, "", "not a VIV file: its tag is BIG4, not BIGF"},
-      {{"list", dir / "beyond.viv"}, 1, "    1         48          1  a\n", "damaged archive: the data of b\\x1b[2J lies outside"},
+      {{"list", dir / "bad.viv"}, 1, "", "not a VIV file: its tag is BIGH, not BIGF or BIG4"},
+      {{"list", dir / "beyond.viv"},
+       1,
+       "    1         48          1  a\n",
+       "damaged archive: the data of b\\x1b[2J lies outside"},
       {{}, 2, "", "Usage: quarnel-cli"},
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},
       {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
@@ -179,7 +202,9 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
       // Files and no command, as when dropped onto the program: each by its extension.
       {{dir / "good.viv"}, 0, "All files processed.", ""},
-      {{dir / "good.viv", dir / "notes.txt"}, 1, "All files processed.",
+      {{dir / "good.viv", dir / "notes.txt"},
+       1,
+       "All files processed.",
        "notes.txt: neither an archive (.viv, or tag BIGF) nor an index file (.idx)"},
       // An archive by its tag, as the window takes it.
       {{dir / "tagged.dat"}, 0, "All files processed.", ""},
@@ -204,9 +229,11 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
 // Past the file size limit the write fails with its reason, naming the member, and the lines
 // logged before it are all there: no signal ends the program without a word.
 TEST_F(CliTest, AWriteBeyondTheFileSizeLimitFailsWithItsReason) {
-  WriteWholeFile(dir / "car.viv", BuildArchive({{"small", "1"}, {"large.bin", std::string(100000, 'x')}}));
-  const std::string command = "ulimit -f 16 && " + testing::HostPath(QUARNEL_CLI_PATH) + " unpack " +
-                              (dir / "car.viv") + " >" + (dir / "stdout") + " 2>" + (dir / "stderr");
+  WriteWholeFile(dir / "car.viv",
+                 BuildArchive({{"small", "1"}, {"large.bin", std::string(100000, 'x')}}));
+  const std::string command = "ulimit -f 16 && " + testing::HostPath(QUARNEL_CLI_PATH) +
+                              " unpack " + (dir / "car.viv") + " >" + (dir / "stdout") + " 2>" +
+                              (dir / "stderr");
   const int raw = std::system(("sh -c '" + command + "'").c_str());
   EXPECT_EQ(testing::ExitCodeOf(raw), 1);
   const std::string out = ReadWholeFile(dir / "stdout");
@@ -225,7 +252,8 @@ TEST_F(CliTest, AFailedWriteOfTheOutputIsAFailure) {
   const CliRun run = Cli({"list", dir / "good.viv"}, full);
   std::fclose(full);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -438,6 +438,43 @@ TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
   }
 }
 
+// Two archives never mix in one folder: "car.1.viv" and "car.2.viv" both unpack into "car/",
+// and the second stops before writing anything where the first's index lists other members.
+// The same members in another layout (the folder packed again, unchanged) are the same archive.
+TEST_F(ExtractVivTest, AFolderHoldingAnotherArchivesIndexIsLeftAsItIs) {
+  const std::string first = Archive(BuildArchive({{"a", "one"}, {"b", "two"}}), "car.1.viv");
+  ASSERT_EQ(Unpack(first), Outcome::Completed);
+  const std::string index = ReadWholeFile(dir / "car/car.idx");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"another archive", BuildArchive({{"a", "ONE!"}, {"c", "three"}}), true},
+      {"the same members, another size", BuildArchive({{"a", "one"}, {"b", "two!"}}), true},
+      {"the same archive", BuildArchive({{"a", "one"}, {"b", "two"}}), false},
+      {"the same members in another layout",
+       BuildArchive({{"b", "two"}, {"a", "one"}}, PackKind::Car), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log = {};
+    EXPECT_EQ(Unpack(Archive(c.bytes, "car.2.viv")),
+              c.refused ? Outcome::Failed : Outcome::Completed);
+    EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"a", "b", "car.idx"}));
+    EXPECT_EQ(ReadWholeFile(dir / "car/a"), "one");
+    if (!c.refused) continue;
+    EXPECT_EQ(log.lines.back().text, kFatal);
+    ASSERT_EQ(log.reasons.size(), 1u);
+    EXPECT_EQ(
+        log.reasons[0].rfind((dir / "car/car.idx") + " lists the members of another archive", 0),
+        0u)
+        << log.reasons[0];
+    EXPECT_EQ(ReadWholeFile(dir / "car/car.idx"), index);
+  }
+}
+
 // Each failure says what really happened, and to which file.
 TEST_F(ExtractVivTest, ReasonsNameWhatHappenedAndWhere) {
   {

@@ -6,7 +6,13 @@ namespace quarnel {
 namespace {
 
 TEST(PathRules, SplitFolderNameAndExtensionUnderBothRuleSets) {
-  struct Case { PathRules rules; const char* path; const char* folder; const char* name; const char* ext; };
+  struct Case {
+    PathRules rules;
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* ext;
+  };
   const Case cases[] = {
       {kWindowsRules, "D:\\car\\CAR.VIV", "D:\\car\\", "CAR.VIV", ".VIV"},
       {kWindowsRules, "D:CAR.VIV", "D:", "CAR.VIV", ".VIV"},
@@ -33,7 +39,13 @@ TEST(PathRules, UpperCaseTouchesOnlyAToZ) {
 }
 
 TEST(UnpackPaths, DeriveFolderShownOutputFolderAndIndexName) {
-  struct Case { PathRules rules; const char* path; const char* shown; const char* output; const char* index; };
+  struct Case {
+    PathRules rules;
+    const char* path;
+    const char* shown;
+    const char* output;
+    const char* index;
+  };
   const Case cases[] = {
       {kWindowsRules, "D:\\car\\CAR.VIV", "D:\\car\\", "D:\\car\\CAR\\", "CAR.idx"},
       // The file name's first dot, not the whole path's, names the folder.
@@ -45,6 +57,11 @@ TEST(UnpackPaths, DeriveFolderShownOutputFolderAndIndexName) {
        "/home/me/.local/games/car/", "car.idx"},
       {kPosixRules, "/x/car", "/x/", "/x/car_unpacked/", "car.idx"},
       {kPosixRules, "/x/.viv", "/x/", "/x/.viv_unpacked/", ".viv.idx"},
+      // The rest of the family: the name up to its last dot, so versions keep apart.
+      {kPosixRules, "/x/MetaMod_2.00_EnglishLanguage.big", "/x/",
+       "/x/MetaMod_2.00_EnglishLanguage/", "MetaMod_2.00_EnglishLanguage.idx"},
+      {kWindowsRules, "D:\\x\\Mod_1.1.BIG", "D:\\x\\", "D:\\x\\Mod_1.1\\", "Mod_1.1.idx"},
+      {kPosixRules, "/x/.big", "/x/", "/x/.big_unpacked/", ".big.idx"},
   };
   for (const Case& c : cases) {
     const UnpackPaths paths = DeriveUnpackPaths(c.path, c.rules);
@@ -56,21 +73,27 @@ TEST(UnpackPaths, DeriveFolderShownOutputFolderAndIndexName) {
 
 TEST(PackPaths, DeriveFoldersNamesAndKind) {
   struct Case {
-    PathRules rules; const char* path; const char* import; const char* listing;
-    const char* output; const char* archive; PackKind kind; bool index;
+    PathRules rules;
+    const char* path;
+    const char* import;
+    const char* listing;
+    const char* output;
+    const char* archive;
+    PackKind kind;
+    bool index;
   };
   const Case cases[] = {
       {kWindowsRules, "D:\\car\\CAR\\CAR.idx", "D:\\car\\CAR\\", "D:\\car\\CAR\\", "D:\\car\\",
        "D:\\car\\CAR.viv", PackKind::Car, true},
-      {kWindowsRules, "D:\\car\\DASH\\dash.idx", "D:\\car\\DASH\\", "D:\\car\\DASH\\",
-       "D:\\car\\", "D:\\car\\dash.viv", PackKind::Other, true},
+      {kWindowsRules, "D:\\car\\DASH\\dash.idx", "D:\\car\\DASH\\", "D:\\car\\DASH\\", "D:\\car\\",
+       "D:\\car\\dash.viv", PackKind::Other, true},
       {kWindowsRules, "D:\\x\\SCAR.idx", "D:\\x\\", "D:\\x\\", "D:\\", "D:\\SCAR.viv",
        PackKind::Car, true},
       {kWindowsRules, "D:\\car\\CAR\\CAR.txt", "D:\\car\\CAR\\", "D:\\car\\CAR\\", "D:\\car\\",
        "D:\\car\\CAR.viv", PackKind::Other, false},
       {kWindowsRules, "D:car.IDX", "D:", "D:\\", "D:", "D:car.viv", PackKind::Car, true},
-      {kPosixRules, "/g/car/CAR/car.Idx", "/g/car/CAR/", "/g/car/CAR/", "/g/car/",
-       "/g/car/car.viv", PackKind::Car, true},
+      {kPosixRules, "/g/car/CAR/car.Idx", "/g/car/CAR/", "/g/car/CAR/", "/g/car/", "/g/car/car.viv",
+       PackKind::Car, true},
       {kPosixRules, "/CAR/a.b.idx", "/CAR/", "/CAR/", "/", "/a.viv", PackKind::Other, true},
       {kPosixRules, "/x.idx", "/", "/", "/", "/x.viv", PackKind::Other, true},
   };
@@ -90,9 +113,13 @@ TEST(PackPaths, DeriveFoldersNamesAndKind) {
 }
 
 TEST(PlainNames, HoldNoSeparatorUnderEitherRules) {
-  struct Case { const char* name; bool posix; bool windows; };
-  const Case cases[] = {{"a.viv", true, true}, {"", false, false},     {".", false, false},
-                        {"..", false, false},  {"a/b", false, false},  {"a\\b", true, false},
+  struct Case {
+    const char* name;
+    bool posix;
+    bool windows;
+  };
+  const Case cases[] = {{"a.viv", true, true}, {"", false, false},    {".", false, false},
+                        {"..", false, false},  {"a/b", false, false}, {"a\\b", true, false},
                         {"a:b", true, false},  {"...", true, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainName(c.name, kPosixRules), c.posix) << c.name;
@@ -101,7 +128,12 @@ TEST(PlainNames, HoldNoSeparatorUnderEitherRules) {
 }
 
 TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
-  struct Case { const char* name; bool safe; std::vector<std::string> folders; const char* file; };
+  struct Case {
+    const char* name;
+    bool safe;
+    std::vector<std::string> folders;
+    const char* file;
+  };
   const Case cases[] = {
       {"car.fce", true, {}, "car.fce"},
       {"sub/x", true, {"sub"}, "x"},
@@ -133,7 +165,8 @@ TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
     EXPECT_EQ(member->folders, c.folders) << c.name;
     EXPECT_EQ(member->file, c.file) << c.name;
   }
-  EXPECT_EQ(MemberPath("/out/", *SplitMemberName("sub\\x", kPosixRules), kPosixRules), "/out/sub/x");
+  EXPECT_EQ(MemberPath("/out/", *SplitMemberName("sub\\x", kPosixRules), kPosixRules),
+            "/out/sub/x");
   EXPECT_EQ(MemberPath("C:\\out\\", *SplitMemberName("sub/x", kWindowsRules), kWindowsRules),
             "C:\\out\\sub\\x");
 }
@@ -141,15 +174,17 @@ TEST(MemberNames, AreSplitAtBothSeparatorsAndNeverLeaveTheirFolder) {
 // Names Windows would alias or take for a device are refused under its rules, in any part;
 // elsewhere they are ordinary names.
 TEST(MemberNames, WindowsRulesRefuseDevicesStreamsAndAliases) {
-  const char* refused[] = {"CON", "con.txt", "sub/NUL", "Aux.fce", "prn", "COM1", "lpt9.dat",
-                           "COM0", "COM\xC2\xB9", "LPT\xB3.x", "CONIN$", "conout$.log", "NUL .txt",
-                           "name.", "name ", "dir./x", "ab:stream", "a<b", "a>b", "a\"b", "a|b",
-                           "a?b", "a*b", "tab\there", "\x01x"};
+  const char* refused[] = {"CON",    "con.txt",     "sub/NUL",  "Aux.fce",     "prn",
+                           "COM1",   "lpt9.dat",    "COM0",     "COM\xC2\xB9", "LPT\xB3.x",
+                           "CONIN$", "conout$.log", "NUL .txt", "name.",       "name ",
+                           "dir./x", "ab:stream",   "a<b",      "a>b",         "a\"b",
+                           "a|b",    "a?b",         "a*b",      "tab\there",   "\x01x"};
   for (const char* name : refused) {
     EXPECT_FALSE(SplitMemberName(name, kWindowsRules)) << name;
     EXPECT_TRUE(SplitMemberName(name, kPosixRules)) << name;
   }
-  for (const char* name : {"CONSOLE", "COM10", "LPT", "nul_x", "com1x.txt", "car.fce", "a.b.c", ".hidden"}) {
+  for (const char* name :
+       {"CONSOLE", "COM10", "LPT", "nul_x", "com1x.txt", "car.fce", "a.b.c", ".hidden"}) {
     EXPECT_TRUE(SplitMemberName(name, kWindowsRules)) << name;
   }
 }

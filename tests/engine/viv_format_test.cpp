@@ -24,17 +24,25 @@ TEST(Fields, AreBigEndianAndSignedInHostOrder) {
   EXPECT_EQ(LoadField("\xFF\xFF\xFF\xFF"), -1);
 }
 
-TEST(HeaderCheck, OnlyTheBigfTagCounts) {
-  struct Case { const char* bytes; std::size_t length; bool archive; };
+TEST(HeaderCheck, OnlyTheFamilysTagsCount) {
+  struct Case {
+    const char* bytes;
+    std::size_t length;
+    bool archive;
+  };
   const Case cases[] = {
-      {"BIGF", 4, true}, {"BIGFxxxxxxxxxxxx", 16, true}, {"FGIB", 4, false},
-      {"INDX", 4, false}, {"bigf", 4, false}, {"BIG", 3, false}, {"", 0, false},
+      {"BIGF", 4, true},  {"BIGFxxxxxxxxxxxx", 16, true},
+      {"BIG4", 4, true},  {"FGIB", 4, false},
+      {"INDX", 4, false}, {"bigf", 4, false},
+      {"BIGH", 4, false}, {"BIG", 3, false},
+      {"", 0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasArchiveTag(c.bytes, c.length), c.archive) << c.bytes;
 }
 
 TEST(Codec, DecodesEntriesInOrderAndTheHeaderInHostOrder) {
-  const std::string bytes = HeaderBytes("BIGF", 66, 2, 37) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
+  const std::string bytes =
+      HeaderBytes("BIGF", 66, 2, 37) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
   const VivHeader header = DecodeHeader(bytes.data());
   EXPECT_EQ(header.Magic, kArchiveMagic);
   EXPECT_EQ(header.ArchiveSize, 66);
@@ -57,12 +65,13 @@ TEST(Codec, DecodesEntriesInOrderAndTheHeaderInHostOrder) {
 
 TEST(Codec, AnEntryThatDoesNotFitTakesNothing) {
   const std::string cases[] = {
-      std::string(7, 'x'),                     // not even Offset and Size
-      std::string(8, 'x'),                     // no room for a name
-      EntryBytes(0, 0, "abc").substr(0, 11),   // no terminator before the end
+      std::string(7, 'x'),                    // not even Offset and Size
+      std::string(8, 'x'),                    // no room for a name
+      EntryBytes(0, 0, "abc").substr(0, 11),  // no terminator before the end
   };
   VivEntry entry;
-  for (const std::string& bytes : cases) EXPECT_EQ(DecodeEntry(bytes.data(), bytes.size(), entry), 0u) << bytes.size();
+  for (const std::string& bytes : cases)
+    EXPECT_EQ(DecodeEntry(bytes.data(), bytes.size(), entry), 0u) << bytes.size();
   const std::string longName = EntryBytes(0, 0, "abcdef");
   EXPECT_EQ(DecodeEntry(longName.data(), longName.size(), entry, 5), 0u);  // longer than allowed
   EXPECT_EQ(DecodeEntry(longName.data(), longName.size(), entry, 6), longName.size());
@@ -82,8 +91,12 @@ TEST(DirectoryImage, PackerSidePatchesFieldsAndHeaderInPlace) {
 
 // The worked examples: members a (10 bytes) and b (20 bytes), and an empty archive.
 TEST(Layout, FillAndArchiveSizeFollowTheWorkedExamples) {
-  struct Case { PackKind kind; std::int64_t dirFill, aOffset, aFill, bOffset, length; };
-  const Case cases[] = {{PackKind::Other, 12, 48, 6, 64, 84}, {PackKind::Car, 92, 128, 118, 256, 276}};
+  struct Case {
+    PackKind kind;
+    std::int64_t dirFill, aOffset, aFill, bOffset, length;
+  };
+  const Case cases[] = {{PackKind::Other, 12, 48, 6, 64, 84},
+                        {PackKind::Car, 92, 128, 118, 256, 276}};
   const std::int64_t directorySize = DirectorySizeFor(2, 2);
   EXPECT_EQ(directorySize, 36);
   for (const Case& c : cases) {
@@ -102,7 +115,8 @@ TEST(Layout, FillAndArchiveSizeFollowTheWorkedExamples) {
 }
 
 TEST(Layout, BuilderMatchesTheWorkedExampleByteForByte) {
-  const std::string archive = testing::BuildArchive({{"a", std::string(10, 'A')}, {"b", std::string(20, 'B')}});
+  const std::string archive =
+      testing::BuildArchive({{"a", std::string(10, 'A')}, {"b", std::string(20, 'B')}});
   ASSERT_EQ(archive.size(), 84u);
   EXPECT_EQ(archive.substr(0, 36),
             HeaderBytes("BIGF", 66, 2, 36) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "b"));
@@ -119,6 +133,42 @@ TEST(Layout, GeneratedArchivesOnDiskMatchTheBuilder) {
     EXPECT_EQ(testing::ReadWholeFile(dir / "g.viv"),
               testing::BuildArchive(testing::GenerateMembers(3, 20, 0, 3000), kind));
   }
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// The size field each packer of the family writes, read back to the way it was written: the
+// racing games' (big-endian, the length less the fill) and the strategy games' (little-endian,
+// the file's length), and the other two.
+TEST(SizeField, IsWrittenAndToldApartInEitherByteOrderAndMeaning) {
+  constexpr std::int64_t kLength = 276;
+  constexpr std::int64_t kLessFill = 66;
+  struct Case {
+    bool little;
+    SizeMeaning meaning;
+    const char* bytes;
+  };
+  const Case cases[] = {{false, SizeMeaning::LessFill, "\x00\x00\x00\x42"},
+                        {true, SizeMeaning::FileLength, "\x14\x01\x00\x00"},
+                        {false, SizeMeaning::FileLength, "\x00\x00\x01\x14"},
+                        {true, SizeMeaning::LessFill, "\x42\x00\x00\x00"}};
+  for (const Case& c : cases) {
+    const ArchiveVariant written{kArchiveMagic, c.little, c.meaning};
+    char bytes[4];
+    StoreSizeField(bytes, written, kLength, kLessFill);
+    EXPECT_EQ(std::string(bytes, 4), std::string(c.bytes, 4));
+    ArchiveVariant read{kBig4Magic, !c.little, SizeMeaning::LessFill};
+    ASSERT_TRUE(ReadSizeWay(bytes, kLength, kLessFill, read));
+    EXPECT_EQ(read,
+              (ArchiveVariant{kBig4Magic, c.little, c.meaning}));  // the tag is not its to tell
+  }
+  ArchiveVariant untouched;
+  EXPECT_FALSE(ReadSizeWay("\x00\x00\x00\x07", kLength, kLessFill, untouched));
+  EXPECT_EQ(untouched, ArchiveVariant{});
 }
 
 }  // namespace

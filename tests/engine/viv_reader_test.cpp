@@ -1,8 +1,9 @@
 #include "quarnel/viv_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
-#include <gtest/gtest.h>
 
 #include "allocation_meter.h"
 #include "archive_builder.h"
@@ -30,16 +31,22 @@ std::string Directory(std::int32_t count, const std::string& entries) {
 }
 
 TEST(ArchiveHead, SaysWhatAFileThatIsNoArchiveIsInstead) {
-  struct Case { std::string bytes; const char* why; };
+  struct Case {
+    std::string bytes;
+    const char* why;
+  };
   const Case cases[] = {
-      {HeaderBytes("BIG4", 0, 0, 16), "its tag is BIG4, not BIGF"},
-      {HeaderBytes("BIGH", 0, 0, 16), "its tag is BIGH, not BIGF"},
-      {std::string("\x10\xFB\x00\x01\x00", 5), "it starts with a compressed header, not the tag BIGF"},
-      {std::string("\x11\xFB\x00\x00\x00\x01\x00\x02", 8), "it starts with a compressed header, not the tag BIGF"},
-      {"not an archive", "it does not start with the tag BIGF (its first bytes are 6e 6f 74 20)"},
+      {HeaderBytes("BIGH", 0, 0, 16), "its tag is BIGH, not BIGF or BIG4"},
+      {std::string("\x10\xFB\x00\x01\x00", 5),
+       "it starts with a compressed header, not the tag BIGF or BIG4"},
+      {std::string("\x11\xFB\x00\x00\x00\x01\x00\x02", 8),
+       "it starts with a compressed header, not the tag BIGF or BIG4"},
+      {"not an archive",
+       "it does not start with the tag BIGF or BIG4 (its first bytes are 6e 6f 74 20)"},
       {"", "the file is empty"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WhyNotAnArchive(c.bytes.data(), c.bytes.size()), c.why) << c.bytes;
+  for (const Case& c : cases)
+    EXPECT_EQ(WhyNotAnArchive(c.bytes.data(), c.bytes.size()), c.why) << c.bytes;
 }
 
 TEST(DirectoryWalk, ReadsEveryEntryAcrossItsWindows) {
@@ -75,14 +82,20 @@ TEST(DirectoryWalk, NegativeCountsAreNoEntries) {
 
 TEST(DirectoryWalk, AnEntryThatDoesNotFitEndsTheWalk) {
   const std::string longName(DirectoryWalk::kLongestName + 1, 'x');
-  struct Case { const char* what; std::string bytes; int good; };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int good;
+  };
   const Case cases[] = {
       {"count beyond the entries", Directory(2, EntryBytes(0, 0, "a")), 1},
       {"no room for Offset and Size", Directory(1, std::string(7, 'x')), 0},
       {"no terminator", Directory(1, EntryBytes(0, 0, "abc").substr(0, 11)), 0},
       // The directory ends before the archive does: the name may not run on into the data.
-      {"name past the directory", HeaderBytes("BIGF", 0, 1, 16 + 10) + EntryBytes(0, 0, "abcdef"), 0},
-      {"name longer than any file name", Directory(2, EntryBytes(0, 0, "a") + EntryBytes(0, 0, longName)), 1},
+      {"name past the directory", HeaderBytes("BIGF", 0, 1, 16 + 10) + EntryBytes(0, 0, "abcdef"),
+       0},
+      {"name longer than any file name",
+       Directory(2, EntryBytes(0, 0, "a") + EntryBytes(0, 0, longName)), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

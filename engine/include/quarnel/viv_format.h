@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +10,9 @@
 namespace quarnel {
 
 inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kEntryFixedSize = 8;  // Offset and Size
+inline constexpr std::size_t kEntryFixedSize = 8;          // Offset and Size
 inline constexpr std::int32_t kArchiveMagic = 0x42494746;  // "BIGF" read big-endian
+inline constexpr std::int32_t kBig4Magic = 0x42494734;     // "BIG4": the same layout
 inline constexpr char kArchiveTag[] = "BIGF";
 inline constexpr char kIndexTag[] = "INDX";
 inline constexpr std::int64_t kLargestField = 0x7FFFFFFF;
@@ -96,7 +96,27 @@ class DirectoryImage {
   std::vector<char> bytes_;
 };
 
-// True when the first four bytes are the archive tag; nothing else is looked at.
+// True when the first four bytes are one of the family's tags, "BIGF" or "BIG4"; nothing
+// else is looked at.
 bool HasArchiveTag(const char* bytes, std::size_t length);
+
+// What the family's packers write differently in the one layout: the tag, and the header's
+// ArchiveSize, which the strategy games write little-endian and as the file's length, where
+// the racing games' packer writes it big-endian and as the length less the fill.
+enum class SizeMeaning { LessFill, FileLength };
+struct ArchiveVariant {
+  std::int32_t tag = kArchiveMagic;
+  bool littleEndianSize = false;
+  SizeMeaning sizeMeaning = SizeMeaning::LessFill;
+  bool operator==(const ArchiveVariant&) const = default;
+};
+// The ArchiveSize field's four bytes for an archive of `fileLength` bytes holding `lessFill`
+// bytes that are not fill (the directory and every member).
+void StoreSizeField(char* bytes, const ArchiveVariant& variant, std::int64_t fileLength,
+                    std::int64_t lessFill);
+// Which way a size field was written, told by the value it holds: false, leaving `variant` as
+// it is, where it holds neither length in either byte order.
+bool ReadSizeWay(const char* bytes, std::int64_t fileLength, std::int64_t lessFill,
+                 ArchiveVariant& variant);
 
 }  // namespace quarnel

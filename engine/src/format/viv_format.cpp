@@ -20,7 +20,8 @@ void StoreField(char* bytes, std::int32_t value) {
 }
 
 VivHeader DecodeHeader(const char* bytes) {
-  return VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8), LoadField(bytes + 12)};
+  return VivHeader{LoadField(bytes), LoadField(bytes + 4), LoadField(bytes + 8),
+                   LoadField(bytes + 12)};
 }
 
 void EncodeHeader(const VivHeader& header, char* bytes) {
@@ -65,7 +66,47 @@ void DirectoryImage::WriteEntryFields(std::size_t entryStart, std::int32_t offse
 }
 
 bool HasArchiveTag(const char* bytes, std::size_t length) {
-  return length >= 4 && LoadField(bytes) == kArchiveMagic;
+  if (length < 4) return false;
+  const std::int32_t tag = LoadField(bytes);
+  return tag == kArchiveMagic || tag == kBig4Magic;
+}
+
+namespace {
+
+std::int32_t LoadLittle(const char* bytes) { return SwapDWord(LoadField(bytes)); }
+
+}  // namespace
+
+void StoreSizeField(char* bytes, const ArchiveVariant& variant, std::int64_t fileLength,
+                    std::int64_t lessFill) {
+  const auto value = static_cast<std::int32_t>(
+      variant.sizeMeaning == SizeMeaning::FileLength ? fileLength : lessFill);
+  StoreField(bytes, variant.littleEndianSize ? SwapDWord(value) : value);
+}
+
+bool ReadSizeWay(const char* bytes, std::int64_t fileLength, std::int64_t lessFill,
+                 ArchiveVariant& variant) {
+  const std::int64_t big = LoadField(bytes);
+  const std::int64_t little = LoadLittle(bytes);
+  // Each packer's own way first; where the archive has no fill, the two meanings agree and
+  // the first that fits is as good as the other.
+  struct Way {
+    std::int64_t value;
+    std::int64_t wanted;
+    bool little;
+    SizeMeaning meaning;
+  };
+  const Way ways[] = {{big, lessFill, false, SizeMeaning::LessFill},
+                      {little, fileLength, true, SizeMeaning::FileLength},
+                      {big, fileLength, false, SizeMeaning::FileLength},
+                      {little, lessFill, true, SizeMeaning::LessFill}};
+  for (const Way& way : ways) {
+    if (way.value != way.wanted) continue;
+    variant.littleEndianSize = way.little;
+    variant.sizeMeaning = way.meaning;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quarnel

@@ -35,12 +35,13 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   // The family's compressed files begin with a two-byte RefPack signature.
   if (length >= 2 && (byte(0) & 0x3E) == 0x10 && byte(1) == 0xFB) {
-    return "it starts with a compressed header, not the tag BIGF";
+    return "it starts with a compressed header, not the tag BIGF or BIG4";
   }
   const std::size_t tagLength = std::min<std::size_t>(length, 4);
   const bool printable =
       std::all_of(bytes, bytes + tagLength, [](char c) { return c > 0x20 && c < 0x7F; });
-  if (printable && tagLength == 4) return "its tag is " + std::string(bytes, 4) + ", not BIGF";
+  if (printable && tagLength == 4)
+    return "its tag is " + std::string(bytes, 4) + ", not BIGF or BIG4";
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string first;
   for (std::size_t i = 0; i < tagLength; ++i) {
@@ -48,7 +49,7 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
     first += kDigits[byte(i) >> 4];
     first += kDigits[byte(i) & 0xF];
   }
-  return "it does not start with the tag BIGF (its first bytes are " + first + ")";
+  return "it does not start with the tag BIGF or BIG4 (its first bytes are " + first + ")";
 }
 
 bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry) {

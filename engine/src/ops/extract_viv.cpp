@@ -1,6 +1,8 @@
 #include "quarnel/extract_viv.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -179,6 +181,56 @@ void WriteIndex(FileSystem& fs, const OpenedArchive& archive, const Folder& outp
   if (!index.NameNoReplace(name)) index.NameReplace(name);
 }
 
+// The members a directory lists, as names and sizes in any order. An archive packed again from
+// its folder unchanged lists the same ones, though its offsets and its order may differ.
+struct MemberSum {
+  std::int64_t count = 0;
+  std::uint64_t sum = 0;
+  bool operator==(const MemberSum&) const = default;
+};
+
+MemberSum SumOf(DirectoryWalk& walk) {
+  MemberSum members;
+  VivEntry entry;
+  while (walk.Next(entry)) {
+    // Mixed, so that no two entries' values cancel out in the sum.
+    std::uint64_t x = std::hash<std::string>{}(entry.Name) ^
+                      (std::uint64_t{static_cast<std::uint32_t>(entry.Size)} << 1);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    members.sum += x ^ (x >> 31);
+    ++members.count;
+  }
+  return members;
+}
+
+// One folder holds one archive: an index there of an archive that lists other members means
+// the folder is another archive's, whose files this one's would mix with ("Mod_1.0.viv" and
+// "Mod_1.1.viv" both unpack into "Mod_1"). Nothing is written then. Anything else at the
+// index's name is replaced as before.
+void CheckFolderIsThisArchives(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
+                               const std::string& indexName) {
+  const File index = fs.OpenRead(output, indexName);
+  if (!index.IsOpen()) return;
+  char head[kHeaderSize] = {};
+  if (fs.ReadAt(index, 0, head, kHeaderSize) < kHeaderSize || std::memcmp(head, kIndexTag, 4) != 0)
+    return;
+  MemberSum listed;
+  try {
+    DirectoryWalk walk([&](std::int64_t offset, char* bytes,
+                           std::size_t length) { return fs.ReadAt(index, offset, bytes, length); },
+                       DecodeHeader(head));
+    listed = SumOf(walk);
+  } catch (const FormatError&) {
+    return;  // a damaged index tells nothing of whose the folder is
+  }
+  DirectoryWalk walk(fs, archive);
+  if (SumOf(walk) == listed) return;
+  throw FormatError(Printable(index.Path()) +
+                    " lists the members of another archive; nothing was written (unpack this one "
+                    "elsewhere, or take that index away first)");
+}
+
 // Of the files of our staging form, those the archive does not name as members: a member may
 // have any name, and one unpacked before is the user's file.
 std::set<std::string> LeftoversNotMembers(FileSystem& fs, const OpenedArchive& archive,
@@ -325,7 +377,10 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   AppendSelected(log, "Generating index file (" + Printable(names.indexName) + ") ...");
   const Folder output = OpenOutput(fs, parent, names.outputName, notMade);
   MemberFolders folders(fs, output, made);
-  if (!made) TakeStock(fs, archive, output, folders);
+  if (!made) {
+    CheckFolderIsThisArchives(fs, archive, output, names.indexName);
+    TakeStock(fs, archive, output, folders);
+  }
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
   ExtractMembers(fs, log, files, archive, output, names.outputDirectory, folders);

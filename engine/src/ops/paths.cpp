@@ -130,10 +130,13 @@ UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rul
   const std::string name = FileNameOf(archivePath, rules);
   paths.shownFolder = WithTrailingSeparator(folder, rules);
   paths.archiveFolder = paths.shownFolder;
-  const std::size_t dot = name.find('.');
-  // Cut at the file name's own first dot, so dots in folder names cannot move the output
-  // folder out of the archive's folder.
-  // A name with nothing before its first dot (or no dot: an archive known by its tag) gets a
+  // Cut at the file name's own dot, so dots in folder names cannot move the output folder out
+  // of the archive's folder: for a ".viv" its first, as the racing games' tools always have;
+  // for the rest of the family its last, as their names carry versions ("Mod_1.0.big" and
+  // "Mod_1.1.big" are two archives, never one folder).
+  const bool viv = UpperCase(ExtensionOf(name, rules)) == ".VIV";
+  const std::size_t dot = viv ? name.find('.') : name.rfind('.');
+  // A name with nothing before that dot (or no dot: an archive known by its tag) gets a
   // folder of its own beside it, and an index a pack takes back.
   const bool named = dot != std::string::npos && dot > 0;
   paths.indexName = named ? name.substr(0, dot + 1) + "idx" : name + ".idx";
