@@ -173,16 +173,40 @@ int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FI
   return status;
 }
 
-int PackTo(const std::string& index, const std::string& archive, std::FILE* out, std::FILE* err) {
-  std::error_code error;
-  if (std::filesystem::is_directory(PathOf(archive), error)) {
-    Complain(err, archive, "is a folder; -o names the archive to write");
-    return 1;
+// pack [-o ARCHIVE] [--tag BIGF|BIG4] [--keep-order] INDEX...; nothing when the words do not
+// make a pack (a usage error).
+std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
+  PackOptions options;
+  std::string archive;
+  std::vector<std::string> indexes;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool valued = word == "-o" || word == "--output" || word == "--tag";
+    if (valued && i + 1 == words.size()) return std::nullopt;
+    if (word == "-o" || word == "--output") {
+      archive = words[++i];
+    } else if (word == "--tag") {
+      const std::string& tag = words[++i];
+      if (tag != "BIGF" && tag != "BIG4") return std::nullopt;
+      options.tag = tag == "BIGF" ? kArchiveMagic : kBig4Magic;
+    } else if (word == "--keep-order") {
+      options.keepOrder = true;
+    } else {
+      indexes.push_back(word);
+    }
   }
-  const std::string target = Absolute(archive);
-  return RunEach([&target](const std::string& path, OperationLog& log, LoggedFiles& files,
-                           FileSystem& fs) { return PackVIVTo(path, target, log, files, fs); },
-                 {index}, out, err);
+  if (indexes.empty() || (!archive.empty() && indexes.size() != 1)) return std::nullopt;
+  if (!archive.empty()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(PathOf(archive), error)) {
+      Complain(err, archive, "is a folder; -o names the archive to write");
+      return 1;
+    }
+    options.archivePath = Absolute(archive);
+  }
+  return RunEach([&options](const std::string& path, OperationLog& log, LoggedFiles& files,
+                            FileSystem& fs) { return PackVIVWith(path, options, log, files, fs); },
+                 indexes, out, err);
 }
 
 int List(const std::string& path, std::FILE* out, std::FILE* err) {
@@ -258,15 +282,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     const std::vector<std::string> paths(args.begin() + 1, args.end());
     if (command == "unpack") return RunEach(ExtractVIV, paths, out, err);
     if (command == "pack") {
-      const auto option = std::find_if(paths.begin(), paths.end(), [](const std::string& arg) {
-        return arg == "-o" || arg == "--output";
-      });
-      if (option == paths.end()) return RunEach(PackVIV, paths, out, err);
-      if (paths.size() == 3 && option + 1 != paths.end()) {
-        const std::string archive = *(option + 1);
-        const std::string index = option == paths.begin() ? paths[2] : paths[0];
-        return PackTo(index, archive, out, err);
-      }
+      if (const std::optional<int> status = Pack(paths, out, err)) return *status;
     }
     if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
   }

@@ -82,20 +82,14 @@ TEST_F(CliTest, TheProgramUnpacksPrintsTheLogAndListsTheDirectory) {
                             "All files processed.\n\n\n");
   EXPECT_EQ(ReadWholeFile(out + "a.fce"), "12345");
 
-  // A real-size round trip through the program: the members back in the order the disk lists
-  // them, byte for byte as the builder lays them out.
+  // A real-size round trip through the program: members named in order come back as they
+  // were, byte for byte, whatever order the disk lists them in.
   const std::vector<testing::Member> members = testing::GenerateMembers(11, 300, 0, 40000);
   WriteWholeFile(dir / "big.viv", BuildArchive(members));
   ASSERT_EQ(cli("unpack " + (dir / "big.viv")).status, 0);
   const CliRun pack = cli("pack " + (dir / "big/big.idx"));
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  std::vector<testing::Member> listed;
-  for (const ListedEntry& entry : testing::Listing(dir / "big")) {
-    if (entry.name != "big.idx")
-      listed.push_back({entry.name, ReadWholeFile(dir / ("big/" + entry.name))});
-  }
-  ASSERT_EQ(listed.size(), members.size());
-  EXPECT_TRUE(ReadWholeFile(dir / "big.viv") == BuildArchive(listed));
+  EXPECT_TRUE(ReadWholeFile(dir / "big.viv") == BuildArchive(members));
   EXPECT_TRUE(ReadWholeFile(dir / "big_0001.viv") == BuildArchive(members));
 }
 

@@ -115,18 +115,30 @@ TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
 }
 
 // In a folder the run made itself, a name that comes twice is still written once and then
-// skipped, even where the second entry's data lies outside the archive.
-TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTime) {
+// skipped, even where the second entry's data lies outside the archive; the lines and the
+// closing remark say so, where a file that was there before is only "already there".
+TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTimeAndSaidSo) {
   std::string bytes = BuildArchive({{"twice", "first"}, {"twice", "again"}, {"twice", "third"}});
   StoreField(bytes.data() + 16 + 2 * (8 + 6) + 4,
              0x7FFFFFF0);  // the third's size runs past the end
   const std::string path = Archive(bytes);
   ASSERT_EQ(Unpack(path), Outcome::Completed);
-  int skipped = 0;
-  for (const auto& line : log.lines) skipped += line.text == kSkipped;
-  EXPECT_EQ(skipped, 2);
+  const char* twice =
+      "*** WARNING: Named twice in the archive, the file holds the earlier copy; file skipped!";
+  EXPECT_EQ(log.lines[6].text, twice);
+  EXPECT_EQ(log.lines[8].text, twice);
+  EXPECT_EQ(log.remarks,
+            std::vector<std::string>{"the archive names 2 files twice; each file holds the "
+                                     "earlier copy, where the games read the later one"});
   EXPECT_EQ(ReadWholeFile(dir / "car/twice"), "first");
   EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"car.idx", "twice"}));
+
+  log = {};
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  int skipped = 0;
+  for (const auto& line : log.lines) skipped += line.text == kSkipped;
+  EXPECT_EQ(skipped, 3);
+  EXPECT_TRUE(log.remarks.empty());
 }
 
 TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {

@@ -36,7 +36,7 @@ class PackVivTest : public ::testing::Test {
   Outcome Pack(const std::string& index, FileSystem& disk = NativeFileSystem()) {
     return PackVIV(index, log, files, disk);
   }
-  // The members of `folder` in the order the disk lists them, as the packer should take them.
+  // The members of `folder` in the order of their names, as the packer should take them.
   std::vector<Member> Listed(const std::string& folder, const std::string& index) {
     std::vector<Member> members;
     for (const ListedEntry& e : testing::Listing(folder)) {
@@ -44,6 +44,7 @@ class PackVivTest : public ::testing::Test {
         members.push_back({e.name, ReadWholeFile(folder + e.name)});
       }
     }
+    testing::SortAsPacked(members);
     return members;
   }
   bool Logged(const std::string& text) const {
@@ -379,11 +380,8 @@ TEST_F(PackVivTest, AMemberCutShortOrRewrittenWhileItIsCopiedIsAFailure) {
       fs::last_write_time(dir / "CAR/a", fs::file_time_type::clock::now() - std::chrono::hours(1));
       WriteWholeFile(dir / "CAR.viv", "the earlier archive");
       testing::FaultyFileSystem disk;
-      int opened = 0;  // the index, then the member
-      disk.onCall = [&](const char* name) {
-        const std::string call = name;
-        if (call == "OpenRead") ++opened;
-        if (opened != 2 || (call != "ReadAt" && call != "CopyRange")) return;
+      disk.onRead = [&](const char*, const std::string& path) {
+        if (path != dir / "CAR/a") return;
         if (std::string(change.what) == "cut") {
           fs::resize_file(dir / "CAR/a", size / 2);
         } else {

@@ -51,7 +51,7 @@ inline const std::vector<Member> kFolderMembers = {
 struct PackScene {
   TempDir dir;
   std::string index = dir / "CAR/CAR.idx";
-  std::string expected;  // the new archive, in the order the disk lists the folder
+  std::string expected;  // the new archive, its members in the order of their names
   PackScene() {
     fs::create_directory(dir / "CAR");
     for (const Member& m : kFolderMembers) WriteWholeFile(dir / ("CAR/" + m.name), m.data);
@@ -62,6 +62,7 @@ struct PackScene {
     for (const ListedEntry& e : Listing(dir / "CAR/")) {
       if (e.name != "CAR.idx") listed.push_back({e.name, ReadWholeFile(dir / ("CAR/" + e.name))});
     }
+    SortAsPacked(listed);
     expected = BuildArchive(listed, PackKind::Car);
   }
   // What may stand beside the folder after any failure or crash: the temporary archive only

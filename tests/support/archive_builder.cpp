@@ -1,8 +1,5 @@
 #include "archive_builder.h"
 
-#include "quarnel/paths.h"
-#include "quarnel/viv_reader.h"
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +8,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "quarnel/paths.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel::testing {
 
@@ -28,6 +28,15 @@ std::string HeaderBytes(std::string_view tag, std::int32_t archiveSize, std::int
 
 std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view name) {
   return BigEndian(offset) + BigEndian(size) + std::string(name) + std::string(1, '\0');
+}
+
+void SortAsPacked(std::vector<Member>& members) {
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    std::string x = UpperCase(a.name), y = UpperCase(b.name);
+    for (char& c : x) c = c == '/' ? '\\' : c;
+    for (char& c : y) c = c == '/' ? '\\' : c;
+    return x != y ? x < y : a.name < b.name;
+  });
 }
 
 std::vector<ListedEntry> Listing(const std::string& folder) {
@@ -57,8 +66,9 @@ struct Planned {
 };
 
 // Header, directory and the fill after it, for members of these names and sizes.
-std::string HeadFor(const std::vector<Planned>& members, PackKind kind) {
-  std::int64_t directorySize = kHeaderSize;
+std::string HeadFor(const std::vector<Planned>& members, PackKind kind,
+                    const ArchiveShape& shape = {}) {
+  std::int64_t directorySize = kHeaderSize + static_cast<std::int64_t>(shape.mark.size());
   for (const Planned& m : members) directorySize += kEntryFixedSize + m.name.size() + 1;
   std::int64_t position = directorySize + FillAfter(directorySize, kind);
   std::int64_t fill = position - directorySize;
@@ -73,18 +83,23 @@ std::string HeadFor(const std::vector<Planned>& members, PackKind kind) {
       fill += FillAfter(size, kind);
     }
   }
-  return HeaderBytes("BIGF", static_cast<std::int32_t>(position - fill),
-                     static_cast<std::int32_t>(members.size()),
-                     static_cast<std::int32_t>(directorySize)) +
-         entries + std::string(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
+  std::string head = HeaderBytes(shape.tag, 0, static_cast<std::int32_t>(members.size()),
+                                 static_cast<std::int32_t>(directorySize));
+  const ArchiveVariant variant{
+      LoadField(head.data()), shape.littleEndianFileLength,
+      shape.littleEndianFileLength ? SizeMeaning::FileLength : SizeMeaning::LessFill};
+  StoreSizeField(head.data() + 4, variant, position, position - fill);
+  return head + entries + shape.mark +
+         std::string(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
 }
 
 }  // namespace
 
-std::string BuildArchive(const std::vector<Member>& members, PackKind kind) {
+std::string BuildArchive(const std::vector<Member>& members, PackKind kind,
+                         const ArchiveShape& shape) {
   std::vector<Planned> planned;
   for (const Member& m : members) planned.push_back({m.name, m.data.size()});
-  std::string archive = HeadFor(planned, kind);
+  std::string archive = HeadFor(planned, kind, shape);
   for (std::size_t i = 0; i < members.size(); ++i) {
     archive += members[i].data;
     if (i + 1 < members.size()) {
@@ -148,7 +163,8 @@ void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int coun
       out.write(chunk.data(), static_cast<std::streamsize>(length));
     }
     if (i + 1 < planned.size()) {
-      const std::string zeros(static_cast<std::size_t>(FillAfter(static_cast<std::int64_t>(size), kind)), '\0');
+      const std::string zeros(
+          static_cast<std::size_t>(FillAfter(static_cast<std::int64_t>(size), kind)), '\0');
       out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
   }

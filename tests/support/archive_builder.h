@@ -21,8 +21,17 @@ std::string HeaderBytes(std::string_view tag, std::int32_t archiveSize, std::int
                         std::int32_t directorySize);
 std::string EntryBytes(std::int32_t offset, std::int32_t size, std::string_view name);
 
+// What the family's packers do otherwise: the tag, the size field little-endian and as the
+// file's length (the strategy games' way), and a mark after the directory's entries.
+struct ArchiveShape {
+  std::string tag = "BIGF";
+  bool littleEndianFileLength = false;
+  std::string mark;
+};
+
 // An archive in the packer's layout for the given kind.
-std::string BuildArchive(const std::vector<Member>& members, PackKind kind = PackKind::Other);
+std::string BuildArchive(const std::vector<Member>& members, PackKind kind = PackKind::Other,
+                         const ArchiveShape& shape = {});
 
 // `count` members named m00000.dat ... with sizes drawn from [minSize, maxSize], the same for
 // the same seed.
@@ -34,6 +43,9 @@ std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t m
 void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
                            std::size_t minSize, std::size_t maxSize,
                            PackKind kind = PackKind::Other);
+
+// Members in the order a pack lists them: by name, upper-cased from a to z, byte by byte.
+void SortAsPacked(std::vector<Member>& members);
 
 // The folder's entries as the real disk lists them, in its order.
 std::vector<ListedEntry> Listing(const std::string& folder);

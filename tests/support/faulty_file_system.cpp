@@ -35,7 +35,10 @@ PathKind FaultyFileSystem::Probe(const Folder& folder, const std::string& name, 
 void FaultyFileSystem::List(const Folder& folder,
                             const std::function<void(const ListedEntry&)>& visit) {
   Hit("List");
-  real_.List(folder, visit);
+  if (!scramble_) return real_.List(folder, visit);
+  std::vector<ListedEntry> entries;
+  real_.List(folder, [&](const ListedEntry& entry) { entries.push_back(entry); });
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) visit(*entry);
 }
 File FaultyFileSystem::OpenRead(const std::string& path) {
   Hit("OpenRead");
@@ -81,6 +84,7 @@ FileStamp FaultyFileSystem::StampOf(const Handle& handle) {
 std::size_t FaultyFileSystem::ReadAt(const File& file, std::int64_t offset, char* buffer,
                                      std::size_t length) {
   Hit("ReadAt");
+  if (onRead) onRead("ReadAt", file.Path());
   return real_.ReadAt(file, offset, buffer, length);
 }
 void FaultyFileSystem::WriteAt(const File& file, std::int64_t offset, const char* data,
@@ -95,6 +99,7 @@ void FaultyFileSystem::Truncate(const File& file, std::int64_t length) {
 void FaultyFileSystem::CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                                  std::int64_t toOffset, std::int64_t length) {
   Hit("CopyRange", to.Path());
+  if (onRead) onRead("CopyRange", from.Path());
   if (pretendOpen_.count(from.Native()) != 0) {
     if (length > 0) real_.WriteAt(to, toOffset + length - 1, "", 1);
     return;

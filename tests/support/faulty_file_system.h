@@ -21,11 +21,16 @@ class FaultyFileSystem final : public FileSystem {
   void OnlyCalls(std::string name) { only_ = std::move(name); }
   // Behave like FAT: no links and no unnamed files.
   void WithoutLinks() { withoutLinks_ = true; }
+  // List every folder in another order than the disk's (its entries reversed), as another
+  // machine's disk may.
+  void ScrambleListings() { scramble_ = true; }
   // Files opened for reading at `path` report `size` and copy as a hole of that length, so
   // the 32-bit limits can be met without writing gigabytes.
   void PretendSize(const std::string& path, std::int64_t size) { pretend_[path] = size; }
   // Runs before every counted call, with its name: a test's way in while an operation runs.
   std::function<void(const char*)> onCall;
+  // Runs before every read of a file ("ReadAt", or "CopyRange" from it), with its path.
+  std::function<void(const char* call, const std::string& path)> onRead;
   int Calls() const { return calls_; }
   bool Failed() const { return failed_; }
   const std::vector<std::string>& CallNames() const { return names_; }
@@ -68,6 +73,7 @@ class FaultyFileSystem final : public FileSystem {
   int calls_ = 0;
   bool failed_ = false;
   bool withoutLinks_ = false;
+  bool scramble_ = false;
   std::map<std::string, std::int64_t> pretend_;
   std::map<NativeHandle, std::int64_t> pretendOpen_;
   std::vector<std::string> names_;

@@ -33,6 +33,9 @@ class OperationLog {
   // Asked between members, after ProcessPendingEvents: true once the user has asked the run
   // to stop. The run then ends after the member being written, with a line that says so.
   virtual bool CancelRequested() { return false; }
+  // A question the run asks before it goes on (may it replace an archive with one that lacks
+  // members?): true to go on. A driver with nobody to ask goes on.
+  virtual bool Confirm(std::string_view /*question*/) { return true; }
 };
 
 // A line followed by SelectLastLine, as most of the operations' lines are.

@@ -37,6 +37,10 @@ enum class HeadStatus { Read, NotAnArchive };
 // length. Throws FormatError or FileError.
 HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive);
 
+// The tag of the archive open in `file`, where it has one of the family's, into `variant`; and
+// which way it wrote its size field: false where that tells nothing (or it is no archive).
+bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant);
+
 // Whether the member's data lies inside the archive; CheckMemberRange throws FormatError
 // where it does not.
 bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry);
@@ -58,6 +62,8 @@ class DirectoryWalk {
   // entry does not fit the directory, or its name is longer than any file name can be.
   bool Next(VivEntry& entry);
   std::int32_t Count() const { return count_; }
+  // Where the next entry starts: past the last one once all are read.
+  std::int64_t Position() const { return position_; }
 
  private:
   void Fill(std::int64_t from);

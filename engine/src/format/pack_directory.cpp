@@ -47,6 +47,14 @@ void SpooledDirectory::Remove(std::int64_t start, std::size_t nameLength) {
   fs_.Truncate(file_, end_);
 }
 
+void SpooledDirectory::AppendBytes(const File& from, std::int64_t offset, std::int64_t length) {
+  if (length <= 0) return;
+  Flush();
+  fs_.CopyRange(from, offset, file_, end_, length);
+  end_ += length;
+  bufferStart_ = end_;
+}
+
 bool SpooledDirectory::Next(VivEntry& entry) {
   if (!walk_) {
     Flush();
@@ -54,11 +62,9 @@ bool SpooledDirectory::Next(VivEntry& entry) {
     VivHeader header;
     header.EntryCount = count_;
     header.DirectorySize = static_cast<std::int32_t>(end_);
-    walk_.emplace(
-        [this](std::int64_t offset, char* bytes, std::size_t length) {
-          return fs_.ReadAt(file_, offset, bytes, length);
-        },
-        header);
+    walk_.emplace([this](std::int64_t offset, char* bytes,
+                         std::size_t length) { return fs_.ReadAt(file_, offset, bytes, length); },
+                  header);
   }
   if (!walk_->Next(entry)) return false;
   // Written back with its fields behind the walk, which reads only ahead of it.
@@ -72,11 +78,9 @@ void SpooledDirectory::SetFields(std::int32_t offset, std::int32_t size) {
   if (buffer_.Length() >= kBufferSize) Flush();
 }
 
-void SpooledDirectory::Finish(const VivHeader& header) {
+void SpooledDirectory::Finish(const char (&header)[kHeaderSize]) {
   Flush();
-  DirectoryImage head;
-  head.SetHeader(header);
-  fs_.WriteAt(file_, 0, head.Bytes().data(), head.Length());
+  fs_.WriteAt(file_, 0, header, kHeaderSize);
 }
 
 }  // namespace quarnel

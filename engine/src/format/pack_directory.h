@@ -23,6 +23,9 @@ class SpooledDirectory {
   void EndListing();
   // Takes out the entry at `start` (after EndListing), moving the rest down.
   void Remove(std::int64_t start, std::size_t nameLength);
+  // After the entries (and after any Remove): `length` bytes of `from` at `offset`, which the
+  // directory's size counts and the walk of its entries passes over.
+  void AppendBytes(const File& from, std::int64_t offset, std::int64_t length);
 
   std::int64_t Size() const { return end_; }  // DirectorySize
   std::int32_t Count() const { return count_; }
@@ -30,8 +33,8 @@ class SpooledDirectory {
   // Copying: the entries again, in order. SetFields fills in the one Next gave last.
   bool Next(VivEntry& entry);
   void SetFields(std::int32_t offset, std::int32_t size);
-  // Writes the entries still buffered, then the header.
-  void Finish(const VivHeader& header);
+  // Writes the entries still buffered, then the header's bytes.
+  void Finish(const char (&header)[kHeaderSize]);
 
  private:
   void Flush();
@@ -40,9 +43,9 @@ class SpooledDirectory {
   const File& file_;
   std::int64_t end_ = kHeaderSize;
   std::int32_t count_ = 0;
-  DirectoryImage buffer_;            // the entries from bufferStart_ on, not yet written
+  DirectoryImage buffer_;  // the entries from bufferStart_ on, not yet written
   std::int64_t bufferStart_ = kHeaderSize;
-  std::size_t current_ = 0;          // the last entry Next gave, in the buffer
+  std::size_t current_ = 0;  // the last entry Next gave, in the buffer
   std::optional<DirectoryWalk> walk_;
 };
 

@@ -4,6 +4,7 @@
 // packs the folder's own files, as it does for an index of plain names.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 
@@ -52,7 +54,20 @@ class PackIndex {
   // Each member name it lists, again from the file, so its names are never all in memory.
   void ForEachName(const std::function<void(const std::string&)>& visit) const;
 
+  const std::string& Path() const { return path_; }
+  // Which way the archive it came from wrote its size field, as its header and entries show;
+  // false, leaving `variant` as it is, where they show none.
+  bool SizeWay(ArchiveVariant& variant) const;
+  // The bytes its archive's packer left after the last entry, within the header's size (a
+  // mark such as "L253"): where they start in the index, and how many.
+  std::int64_t MarkStart() const { return entriesEnd_; }
+  std::int64_t MarkLength() const {
+    return read_ ? std::max<std::int64_t>(directorySize_ - entriesEnd_, 0) : 0;
+  }
+
  private:
+  void Forget();
+
   FileSystem& fs_;
   std::string path_;
   std::int32_t count_ = 0;
@@ -60,6 +75,13 @@ class PackIndex {
   char separator_ = '\\';
   std::map<std::string, std::string> archiveNames_;
   std::set<std::string> stagingNames_;
+  // Of its header and entries, once read whole.
+  char sizeField_[4] = {};
+  std::int64_t directorySize_ = 0;
+  std::int64_t entriesEnd_ = 0;
+  std::int64_t sizes_ = 0;    // of every member
+  std::int64_t lastEnd_ = 0;  // where the member that ends last ends: the archive's length
+  bool read_ = false;
 };
 
 }  // namespace quarnel

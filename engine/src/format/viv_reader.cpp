@@ -30,6 +30,26 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
   return HeadStatus::Read;
 }
 
+bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant) {
+  char bytes[kHeaderSize] = {};
+  if (fs.ReadAt(file, 0, bytes, kHeaderSize) < kHeaderSize || !HasArchiveTag(bytes, kHeaderSize))
+    return false;
+  variant.tag = LoadField(bytes);
+  const VivHeader header = DecodeHeader(bytes);
+  std::int64_t sizes = 0;
+  try {
+    DirectoryWalk walk([&](std::int64_t offset, char* buffer,
+                           std::size_t length) { return fs.ReadAt(file, offset, buffer, length); },
+                       header);
+    VivEntry entry;
+    while (walk.Next(entry)) sizes += std::max(entry.Size, 0);
+  } catch (const FormatError&) {
+    return false;
+  }
+  return ReadSizeWay(bytes + 4, fs.SizeOf(file), std::int64_t{header.DirectorySize} + sizes,
+                     variant);
+}
+
 std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
   if (length == 0) return "the file is empty";
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };

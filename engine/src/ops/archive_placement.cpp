@@ -1,6 +1,9 @@
 #include "archive_placement.h"
 
 #include <set>
+#include <vector>
+
+#include "quarnel/viv_format.h"
 
 namespace quarnel {
 
@@ -40,6 +43,33 @@ std::string WhyNotReplaced(const EarlierArchive& earlier, const PackPaths& names
     case PathKind::Other: break;
   }
   return path + " is not a regular file";
+}
+
+std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPaths& names) {
+  const std::string stem = UpperCase(names.indexName.substr(0, names.indexName.rfind('.')));
+  bool vivThere = false;
+  std::vector<std::string> candidates;
+  fs.List(output, [&](const ListedEntry& entry) {
+    const std::size_t dot = entry.name.rfind('.');
+    if (dot == std::string::npos || UpperCase(entry.name.substr(0, dot)) != stem) return;
+    const std::string extension = UpperCase(entry.name.substr(dot));
+    if (extension == ".VIV") vivThere = true;
+    if (entry.kind == PathKind::File && extension != ".VIV" && extension != ".IDX") {
+      candidates.push_back(entry.name);
+    }
+  });
+  if (vivThere) return {};
+  std::vector<std::string> archives;
+  for (const std::string& name : candidates) {
+    const File file = fs.OpenRead(output, name);
+    char tag[4];
+    if (file.IsOpen() && HasArchiveTag(tag, fs.ReadAt(file, 0, tag, sizeof tag)))
+      archives.push_back(name);
+  }
+  for (const std::string& name : archives) {
+    if (UpperCase(ExtensionOf(name)) == ".BIG") return name;
+  }
+  return archives.size() == 1 ? archives[0] : std::string();
 }
 
 bool ArchivePlacement::Run() {

@@ -23,6 +23,10 @@ struct EarlierArchive {
 EarlierArchive FindEarlier(FileSystem& fs, const Folder& output, const std::string& archiveName);
 // Why what stands there is not replaced, naming it; empty for a regular file or nothing.
 std::string WhyNotReplaced(const EarlierArchive& earlier, const PackPaths& names);
+// The archive of the family a pack replaces where none was named and no "NAME.viv" stands in
+// the output folder (NAME being the index's name up to its last dot): "NAME.big", or the one
+// other file "NAME.*" that begins with BIGF or BIG4. Empty where there is none.
+std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPaths& names);
 
 class ArchivePlacement {
  public:

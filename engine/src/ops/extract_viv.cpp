@@ -22,6 +22,8 @@ constexpr char kNotAnArchive[] = "Not a VIV file";
 constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kNotRegular[] = "*** WARNING: Not a regular file there, file skipped!";
+constexpr char kNamedTwice[] =
+    "*** WARNING: Named twice in the archive, the file holds the earlier copy; file skipped!";
 constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 constexpr char kCancelled[] =
     "*** CANCELLED: stopped by the user; the files written so far are whole.";
@@ -54,13 +56,28 @@ bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& e
   return results.at(0) == LinkResult::Done;
 }
 
-// Why a member was not written where something stands at its name: a FIFO or a device is no
-// file the user had.
-const char* SkippedBecause(FileSystem& fs, const Folder& folder, const std::string& name) {
+// What the run learns of the members it skips.
+struct Skips {
+  std::string indexUpper;  // the index's name, which a top member's name may be
+  int namedTwice = 0;
+};
+
+// Why a member was not written where `there` stands at its name: a FIFO or a device is no file
+// at all; a file that was not there when the run began is an earlier member's of that name
+// (the games read the later one, so the user is told), unless it is the index.
+const char* SkippedBecause(PathKind there, bool wasThere, const std::string& name, bool top,
+                           Skips& skips) {
+  if (there == PathKind::Other) return kNotRegular;
+  if (wasThere || (top && UpperCase(name) == skips.indexUpper)) return kFileExists;
+  ++skips.namedTwice;
+  return kNamedTwice;
+}
+
+PathKind Probed(FileSystem& fs, const Folder& folder, const std::string& name) {
   try {
-    return fs.Probe(folder, name, false) == PathKind::Other ? kNotRegular : kFileExists;
+    return fs.Probe(folder, name, false);
   } catch (const FileError&) {
-    return kFileExists;  // it is there all the same
+    return PathKind::File;  // it is there all the same
   }
 }
 
@@ -78,13 +95,14 @@ void LogMember(OperationLog& log, int number, std::int64_t total, const std::str
 class MemberBatch {
  public:
   MemberBatch(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
-              const Folder& folder)
+              const Folder& folder, Skips& skips)
       : fs_(fs),
         log_(log),
         files_(files),
         archive_(archive),
         folder_(folder),
-        total_(archive.header.EntryCount) {}
+        total_(archive.header.EntryCount),
+        skips_(skips) {}
 
   static bool Takes(const VivEntry& entry, const std::string& file) {
     // Two names that differ only in case may be one name on the disk, and which of two files
@@ -129,7 +147,8 @@ class MemberBatch {
                      failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO));
       }
       if (results[i] != LinkResult::Done) {
-        AppendSelected(log_, SkippedBecause(fs_, folder_, newFiles_[i].name));
+        const std::string& name = newFiles_[i].name;
+        AppendSelected(log_, SkippedBecause(Probed(fs_, folder_, name), false, name, true, skips_));
       }
     }
     pending_.clear();
@@ -164,6 +183,7 @@ class MemberBatch {
   std::int64_t low_ = 0;
   std::int64_t high_ = 0;
   std::size_t nameBytes_ = 0;
+  Skips& skips_;
 };
 
 // The archive's own header and directory bytes with the index tag, put in place in one step:
@@ -273,7 +293,7 @@ void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& outpu
 // there.
 void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const OpenedArchive& archive,
                 MemberFolders& folders, const std::string& outputDirectory, int number,
-                const VivEntry& entry, const std::optional<MemberName>& member) {
+                const VivEntry& entry, const std::optional<MemberName>& member, Skips& skips) {
   // A refused name is logged like any other, so the fatal line follows the member it
   // concerns; it names no file to open.
   const std::int32_t link = member ? files.Add(MemberPath(outputDirectory, *member)) : 0;
@@ -287,9 +307,11 @@ void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const Ope
                       "\" names a folder that earlier members were written into");
   }
   const Folder& folder = folders.For(*member, entry.Name);
+  const bool top = member->folders.empty();
   if (folders.NeedsNoLookup(*member) && MemberInRange(archive, entry)) {
     if (!WriteMember(fs, archive, entry, folder, member->file)) {
-      AppendSelected(log, SkippedBecause(fs, folder, member->file));
+      AppendSelected(
+          log, SkippedBecause(Probed(fs, folder, member->file), false, member->file, top, skips));
     }
     return;
   }
@@ -300,14 +322,15 @@ void ExtractOne(FileSystem& fs, OperationLog& log, LoggedFiles& files, const Ope
     CheckMemberRange(archive, entry);
     if (WriteMember(fs, archive, entry, folder, member->file)) return;
   }
-  AppendSelected(log, there == PathKind::Other ? kNotRegular : kFileExists);
+  AppendSelected(log,
+                 SkippedBecause(there, !folders.NeedsNoLookup(*member), member->file, top, skips));
 }
 
 void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
                     const OpenedArchive& archive, const Folder& output,
-                    const std::string& outputDirectory, MemberFolders& folders) {
+                    const std::string& outputDirectory, MemberFolders& folders, Skips& skips) {
   DirectoryWalk walk(fs, archive);
-  MemberBatch batch(fs, log, files, archive, output);
+  MemberBatch batch(fs, log, files, archive, output, skips);
   VivEntry entry;
   log.Progress(0, archive.header.EntryCount);
   for (int number = 1;; ++number) {
@@ -331,7 +354,7 @@ void ExtractMembers(FileSystem& fs, OperationLog& log, LoggedFiles& files,
       continue;
     }
     batch.Flush();
-    ExtractOne(fs, log, files, archive, folders, outputDirectory, number, entry, member);
+    ExtractOne(fs, log, files, archive, folders, outputDirectory, number, entry, member, skips);
   }
   batch.Flush();
 }
@@ -383,10 +406,18 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
   }
   WriteIndex(fs, archive, output, names.indexName);
   AppendSelected(log, "Generating files, extracting ...");
-  ExtractMembers(fs, log, files, archive, output, names.outputDirectory, folders);
+  Skips skips{UpperCase(names.indexName)};
+  ExtractMembers(fs, log, files, archive, output, names.outputDirectory, folders, skips);
+  const int namedTwice = skips.namedTwice;
   // The directory's last entries may have named no member written since the last look.
   CheckArchiveUnchanged(fs, archive);
   AppendSelected(log, "All files processed.");
+  if (namedTwice > 0) {
+    log.Remark("the archive names " + std::to_string(namedTwice) +
+               (namedTwice == 1 ? " file" : " files") + " twice; " +
+               (namedTwice == 1 ? "its file holds" : "each file holds") +
+               " the earlier copy, where the games read the later one");
+  }
   log.AppendLine("");
   log.AppendLine("");
   return Outcome::Completed;

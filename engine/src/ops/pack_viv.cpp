@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -10,8 +11,10 @@
 #include "pack_directory.h"
 #include "pack_index.h"
 #include "pack_listing.h"
+#include "pack_report.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
+#include "quarnel/viv_reader.h"
 #include "run_cancelled.h"
 #include "small_member.h"
 #include "staged_file.h"
@@ -41,18 +44,27 @@ void WriteFill(FileSystem& fs, const File& file, std::int64_t at, std::int64_t c
 
 class Packer {
  public:
-  Packer(const std::string& path, PackPaths names, OperationLog& log, LoggedFiles& files,
-         FileSystem& fs)
-      : log_(log), files_(files), fs_(fs), names_(std::move(names)), index_(fs, path) {}
+  Packer(const std::string& path, PackPaths names, const PackOptions& options, OperationLog& log,
+         LoggedFiles& files, FileSystem& fs)
+      : log_(log),
+        files_(files),
+        fs_(fs),
+        path_(path),
+        names_(std::move(names)),
+        options_(options),
+        index_(fs, path),
+        report_(index_) {}
 
   Outcome Run();
 
  private:
   void Refuse(const std::string& file, const char* why);
+  void TakeFamilyArchive(const Folder& output);
+  void ChooseVariant(const Folder& output, const EarlierArchive& earlier);
   void BuildDirectory(const Folder& import, const Folder& output, SpooledDirectory& directory);
+  void InIndexOrder(std::vector<std::string>& names) const;
   void LogFolders();
-  void RemarkLeftOut();
-  std::string MissingMembers();
+  bool AskAboutMissing(const std::string& missing);
   const Folder& MemberFolder(const Folder& import, const std::vector<std::string>& parts);
   void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
   void WritePending(const File& temp);
@@ -62,7 +74,10 @@ class Packer {
   OperationLog& log_;
   LoggedFiles& files_;
   FileSystem& fs_;
+  std::string path_;
   PackPaths names_;
+  PackOptions options_;
+  ArchiveVariant variant_;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
   // Small members' bytes with their fill, from pendingAt_ in the temporary archive on.
@@ -70,75 +85,20 @@ class Packer {
   std::vector<char> pending_;
   std::int64_t pendingAt_ = 0;
   PackIndex index_;
-  PackListing::LeftOut links_;
-  PackListing::LeftOut notRegular_;
-  PackListing::LeftOut ownOutput_;
-  int leftOutFolders_ = 0;
-  // The names of the members and of what stands in their place, hashed, for the missing report.
-  std::vector<std::size_t> packed_;
+  PackReport report_;
   Folder held_;  // the subfolder the last member came from
   std::vector<std::string> heldParts_;
 };
 
-// The index's members the folder no longer holds, named; empty when none is missing.
-std::string Packer::MissingMembers() {
-  if (index_.Count() == 0) return {};
-  std::sort(packed_.begin(), packed_.end());
-  const std::string indexUpper = UpperCase(names_.indexName);
-  constexpr int kNamed = 20;
-  int missing = 0;
-  std::string named;
-  try {
-    index_.ForEachName([&](const std::string& name) {
-      // A member named like the index was never unpacked: the index took its place.
-      if (UpperCase(name) == indexUpper) return;
-      const std::size_t hash = std::hash<std::string>{}(CanonicalName(name));
-      if (std::binary_search(packed_.begin(), packed_.end(), hash)) return;
-      if (missing++ < kNamed) named += (named.empty() ? " " : ", ") + Printable(name);
-    });
-  } catch (const std::exception& error) {
-    // The archive is in place by now: the pack is done, only this report is not.
-    return std::string("the index could not be read again to name missing members: ") +
-           error.what();
-  }
-  if (missing == 0) return {};
-  std::string text = "the index lists " + std::to_string(missing) +
-                     (missing == 1 ? " member" : " members") +
-                     " the folder no longer holds:" + named;
-  if (missing > kNamed) text += " and " + std::to_string(missing - kNamed) + " more";
-  return text;
-}
-
-// "why: a b and 3 more", for what was left out of one kind; nothing where nothing was.
-void AddRemark(std::vector<std::string>& remarks, const char* why,
-               const PackListing::LeftOut& left) {
-  if (left.count == 0) return;
-  std::string text = why;
-  for (const std::string& path : left.named) {
-    text += ' ';
-    text += Printable(path);
-  }
-  const auto unnamed = left.count - static_cast<int>(left.named.size());
-  if (unnamed > 0) text += " and " + std::to_string(unnamed) + " more";
-  remarks.push_back(text);
-}
-
-// Said beside the log once the run is done: what the pack left out and what it missed.
-void Packer::RemarkLeftOut() {
-  std::vector<std::string> remarks;
-  AddRemark(remarks, "left out, as links are not followed:", links_);
-  AddRemark(remarks, "left out, as they are not regular files:", notRegular_);
-  AddRemark(remarks, "left out what this pack writes beside its archive:", ownOutput_);
-  if (leftOutFolders_ > 0) {
-    remarks.push_back("left out " + std::to_string(leftOutFolders_) +
-                      (leftOutFolders_ == 1 ? " subfolder" : " subfolders") +
-                      " that no member name of the index leads into");
-  }
-  if (std::string missing = MissingMembers(); !missing.empty()) remarks.push_back(missing);
-  if (remarks.empty()) return;
-  std::string text = remarks[0];
-  for (std::size_t i = 1; i < remarks.size(); ++i) text += "; " + remarks[i];
-  log_.Remark(text);
+// A folder that lacks members its index lists (after a cancelled unpack, say) would give an
+// archive that lacks them too: the user, where there is one to ask, says whether it replaces
+// the earlier one.
+bool Packer::AskAboutMissing(const std::string& missing) {
+  if (missing.empty()) return true;
+  return log_.Confirm("The folder " + Printable(names_.importDirectory) +
+                      " lacks members: " + missing + ".\n\nReplace " +
+                      Printable(names_.outputDirectory + names_.archiveName) +
+                      " with an archive without them?");
 }
 
 void Packer::LogFolders() {
@@ -153,6 +113,26 @@ void Packer::Refuse(const std::string& file, const char* why) {
   throw Aborted{};
 }
 
+// Where no archive was named and no ".viv" of the index's name is there, an archive of the
+// family of that name (a ".big") is the one its folder came from: it is the one replaced.
+void Packer::TakeFamilyArchive(const Folder& output) {
+  if (!options_.archivePath.empty()) return;
+  const std::string family = FamilyArchiveFor(fs_, output, names_);
+  if (!family.empty()) names_ = DerivePackPaths(path_, names_.outputDirectory + family);
+}
+
+// The tag and the size field as the archive being replaced wrote them, else as the index's own
+// header and entries show, else the racing games' way; the tag asked for wins.
+void Packer::ChooseVariant(const Folder& output, const EarlierArchive& earlier) {
+  bool sizeKnown = false;
+  if (earlier.kind == PathKind::File) {
+    const File file = fs_.OpenRead(output, earlier.name);
+    if (file.IsOpen()) sizeKnown = ReadArchiveVariant(fs_, file, variant_);
+  }
+  if (!sizeKnown) index_.SizeWay(variant_);
+  if (options_.tag != 0) variant_.tag = options_.tag;
+}
+
 void Packer::BuildDirectory(const Folder& import, const Folder& output,
                             SpooledDirectory& directory) {
   // Only the index file itself stays out. Where the disk gives its name in another case
@@ -160,29 +140,64 @@ void Packer::BuildDirectory(const Folder& import, const Folder& output,
   const std::string indexUpper = UpperCase(names_.indexName);
   int caseMatches = 0;
   std::int64_t caseMatchStart = 0;
-  const auto take = [&](const std::string& name, const std::string& file,
-                        const std::string& shown) {
-    if (file.find('\\') != std::string::npos) Refuse(shown, kFolderInName);
+  const auto append = [&](const std::string& name) {
     const std::int64_t start = directory.Append(name);
-    packed_.push_back(std::hash<std::string>{}(CanonicalName(name)));
     if (UpperCase(name) == indexUpper && caseMatches++ == 0) caseMatchStart = start;
     if (directory.Size() > kLargestField) {
       AppendSelected(log_, kArchiveTooLarge);
       throw Aborted{};
     }
   };
-  const auto present = [&](const std::string& name) {
-    packed_.push_back(std::hash<std::string>{}(CanonicalName(name)));
+  std::vector<std::string> held;  // in the index's order only once all are listed
+  const auto take = [&](const std::string& name, const std::string& file,
+                        const std::string& shown) {
+    if (file.find('\\') != std::string::npos) Refuse(shown, kFolderInName);
+    report_.Present(name);
+    if (options_.keepOrder) {
+      held.push_back(name);
+    } else {
+      append(name);
+    }
   };
-  PackListing listing(fs_, log_, index_, names_, output, take, present);
+  PackListing listing(fs_, log_, index_, names_, output, take,
+                      [&](const std::string& name) { report_.Present(name); });
   listing.List(import);
-  links_ = listing.Links();
-  notRegular_ = listing.NotRegular();
-  ownOutput_ = listing.OwnOutput();
-  leftOutFolders_ = listing.LeftOutFolders();
+  report_.LeftOut(listing);
+  if (options_.keepOrder) {
+    InIndexOrder(held);
+    for (const std::string& name : held) append(name);
+  }
   directory.EndListing();
-  if (!listing.IndexSeen() && caseMatches == 1)
+  if (!listing.IndexSeen() && caseMatches == 1) {
     directory.Remove(caseMatchStart, names_.indexName.size());
+  }
+  // The bytes its packer left after the directory's entries (a mark) go back with it.
+  if (index_.MarkLength() > 0) {
+    directory.AppendBytes(fs_.OpenRead(index_.Path()), index_.MarkStart(), index_.MarkLength());
+    if (directory.Size() > kLargestField) {
+      AppendSelected(log_, kArchiveTooLarge);
+      throw Aborted{};
+    }
+  }
+}
+
+// The names in the order the index lists them, those it does not after them, as they came.
+void Packer::InIndexOrder(std::vector<std::string>& names) const {
+  std::map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < names.size(); ++i) at.emplace(CanonicalName(names[i]), i);
+  std::vector<std::string> ordered;
+  ordered.reserve(names.size());
+  std::vector<bool> taken(names.size(), false);
+  index_.ForEachName([&](const std::string& name) {
+    const auto found = at.find(CanonicalName(name));
+    if (found == at.end() || taken[found->second]) return;
+    taken[found->second] = true;
+    ordered.push_back(std::move(names[found->second]));
+  });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!taken[i]) ordered.push_back(std::move(names[i]));
+  }
+  names = std::move(ordered);
 }
 
 // The folder a member is read from: the import folder, or a subfolder of it reached without
@@ -276,11 +291,13 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
   }
   WritePending(file);
   VivHeader header;
-  header.Magic = kArchiveMagic;
-  header.ArchiveSize = static_cast<std::int32_t>(ArchiveSize(position_, totalFill_));
+  header.Magic = variant_.tag;
   header.EntryCount = count;
   header.DirectorySize = static_cast<std::int32_t>(directorySize);
-  directory.Finish(header);
+  char head[kHeaderSize];
+  EncodeHeader(header, head);
+  StoreSizeField(head + 4, variant_, position_, ArchiveSize(position_, totalFill_));
+  directory.Finish(head);
   // On disk before the earlier archive is touched, so a crash cannot cost both.
   fs_.Flush(file);
 }
@@ -297,19 +314,21 @@ Outcome Packer::Run() {
     return Outcome::NotRecognised;
   }
   try {
+    const Folder import = fs_.OpenFolder(names_.listingFolder);
+    const Folder output = fs_.OpenFolder(names_.outputDirectory);
+    TakeFamilyArchive(output);
     if (BackupName(names_, 1).size() > kLongestFileName) {
       AppendSelected(log_, "*** ERROR: The name " + Printable(names_.baseName) +
                                " is too long for its backup name, process aborted!");
       return Outcome::Failed;
     }
-    const Folder import = fs_.OpenFolder(names_.listingFolder);
-    const Folder output = fs_.OpenFolder(names_.outputDirectory);
     // Only an archive is ever replaced: a device, a FIFO or a folder at its name ends the run
     // before anything is written.
-    const std::string refused =
-        WhyNotReplaced(FindEarlier(fs_, output, names_.archiveName), names_);
+    const EarlierArchive earlier = FindEarlier(fs_, output, names_.archiveName);
+    const std::string refused = WhyNotReplaced(earlier, names_);
     if (!refused.empty()) return FailWith(log_, kFatal, refused + "; nothing was written");
     index_.Read();
+    ChooseVariant(output, earlier);
     // The directory is written into the temporary archive as the folder is listed. It has no
     // name the user sees until it takes the archive's, so no failure or kill leaves one.
     StagedFile temp(fs_, output);
@@ -323,9 +342,12 @@ Outcome Packer::Run() {
                           " members its index lists; the earlier archive is left as it is");
     }
     CopyMembers(import, temp.Get(), directory);
+    const std::string missing = report_.MissingMembers(names_.indexName);
+    if (!AskAboutMissing(missing)) return EndCancelled(log_, kCancelled);
     if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
     AppendSelected(log_, kDone);
-    RemarkLeftOut();
+    if (const std::string remarks = report_.Remarks(missing); !remarks.empty())
+      log_.Remark(remarks);
     log_.AppendLine("");
     log_.AppendLine("");
     return Outcome::Completed;
@@ -343,22 +365,30 @@ Outcome Packer::Run() {
 }  // namespace
 
 Outcome PackVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-  return PackVIVTo(path, {}, log, files, fs);
+  return PackVIVWith(path, {}, log, files, fs);
 }
 
 Outcome PackVIVTo(const std::string& path, const std::string& archivePath, OperationLog& log,
                   LoggedFiles& files, FileSystem& fs) {
+  return PackVIVWith(path, {.archivePath = archivePath}, log, files, fs);
+}
+
+Outcome PackVIVWith(const std::string& path, const PackOptions& options, OperationLog& log,
+                    LoggedFiles& files, FileSystem& fs) {
   try {
     const std::optional<std::string> normal = NormalisedAbsolute(path);
-    const std::optional<std::string> archive =
-        archivePath.empty() ? std::optional<std::string>("") : NormalisedAbsolute(archivePath);
+    const std::optional<std::string> archive = options.archivePath.empty()
+                                                   ? std::optional<std::string>("")
+                                                   : NormalisedAbsolute(options.archivePath);
     if (!normal || !archive || (!archive->empty() && FileNameOf(*archive).empty())) {
-      AppendSelected(log, kNotFullPath + Printable(normal ? archivePath : path));
+      AppendSelected(log, kNotFullPath + Printable(normal ? options.archivePath : path));
       return Outcome::Failed;
     }
     PackPaths names =
         archive->empty() ? DerivePackPaths(*normal) : DerivePackPaths(*normal, *archive);
-    return Packer(*normal, std::move(names), log, files, fs).Run();
+    PackOptions normalised = options;
+    normalised.archivePath = *archive;
+    return Packer(*normal, std::move(names), normalised, log, files, fs).Run();
   } catch (...) {
     return FailWith(log, kFatal, "unknown failure");
   }
