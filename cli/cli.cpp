@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
+#include "quarnel/verify.h"
 #include "quarnel/viv_reader.h"
 #include "quarnel_version.h"
 
@@ -30,31 +33,44 @@ void Complain(std::FILE* err, const std::string& path, const std::string& what) 
 
 constexpr char kUsage[] =
     "Usage: quarnel-cli COMMAND FILE...\n"
-    "       quarnel-cli FILE...  (each .viv unpacked, each .idx packed, in order)\n"
+    "       quarnel-cli FILE...  (each archive unpacked, each .idx packed, in order)\n"
     "\n"
-    "Unpacks .viv archives (tag BIGF) and packs unpacked folders back into them.\n"
+    "Unpacks the archives of the family (.viv, .big; tag BIGF or BIG4) and packs unpacked\n"
+    "folders back into them.\n"
     "\n"
     "Commands:\n"
-    "  unpack ARCHIVE...  Unpack each archive into a folder next to it, named after the\n"
-    "                     archive's file name up to its first \".\", with an index file\n"
-    "                     NAME.idx in it. Member files already there are never\n"
-    "                     overwritten.\n"
-    "  pack INDEX...      Pack every file of each index file's folder into NAME.viv in\n"
-    "                     the folder above it. An earlier NAME.viv is kept as\n"
-    "                     NAME_0001.viv (or the next free number). Members are aligned to\n"
-    "                     128 bytes when the index path contains CAR.IDX, else to 16.\n"
+    "  unpack ARCHIVE...  Unpack each archive into a folder next to it, with an index file\n"
+    "                     NAME.idx in it: a .viv into its name up to its first \".\", any\n"
+    "                     other archive into its name up to its last (Mod_1.0.big into\n"
+    "                     Mod_1.0). Member files already there are never overwritten.\n"
+    "  pack [OPTIONS] INDEX...\n"
+    "                     Pack every file of each index file's folder into NAME.viv in\n"
+    "                     the folder above it, or into the NAME.big (or other archive of\n"
+    "                     that name) it came from where no NAME.viv is there. The earlier\n"
+    "                     archive is kept as NAME_0001.viv (or .big, or the next free\n"
+    "                     number). Members are aligned to 128 bytes when the index path\n"
+    "                     contains CAR.IDX, else to 16, and listed in the order of their\n"
+    "                     names. The tag, the size field and the bytes after the directory\n"
+    "                     are written as the earlier archive (or the index) has them.\n"
     "                     Where the index names members in subfolders, those subfolders\n"
     "                     are packed too, with \"\\\" in the names.\n"
-    "  pack INDEX -o ARCHIVE\n"
-    "                     The same, writing ARCHIVE (any name, a .big say); an earlier\n"
-    "                     file of that name is kept as ARCHIVE's name with _0001 before\n"
-    "                     its extension.\n"
+    "    -o ARCHIVE       Write ARCHIVE (any name); an earlier file of that name is kept\n"
+    "                     as ARCHIVE's name with _0001 before its extension.\n"
+    "    --tag BIGF|BIG4  Write this tag.\n"
+    "    --keep-order     List the members in the index's order, files it does not name\n"
+    "                     after them.\n"
     "  list ARCHIVE       Print the archive's directory, one member a line: number,\n"
-    "                     offset, size and name. Writes nothing.\n"
+    "                     offset, size and name; a name that comes again is marked.\n"
+    "  verify ARCHIVE [INDEX]\n"
+    "                     Read the whole archive and check its header, every member's\n"
+    "                     range, the names, names twice and shared bytes; with the index\n"
+    "                     of its folder, also compare every member with its file there.\n"
+    "                     Exit 1 for a fault or a folder that differs; remarks leave 0.\n"
     "\n"
-    "unpack and pack print every log line to standard output as the window's log shows\n"
-    "it; a path that is not an existing file, and the reason a run failed, are reported\n"
-    "on standard error. Control characters in names are shown as escapes (\\n, \\x1b).\n"
+    "unpack, pack and verify print every log line to standard output as the window's log\n"
+    "shows it; a path that is not an existing file, and the reason a run failed, are\n"
+    "reported on standard error. Control characters in names are shown as escapes (\\n,\n"
+    "\\x1b). list and verify write nothing.\n"
     "\n"
     "Options:\n"
     "  -h, --help         Show this text.\n"
@@ -217,12 +233,18 @@ int List(const std::string& path, std::FILE* out, std::FILE* err) {
       Complain(err, path, "not a VIV file: " + archive.notAnArchive);
       return 1;
     }
+    // A name the games read only once, from its later entry, is marked where it comes again.
+    const std::map<std::int32_t, std::int32_t> repeated =
+        RepeatedNames(NativeFileSystem(), archive);
     DirectoryWalk walk(NativeFileSystem(), archive);
     VivEntry entry;
     for (int number = 1; walk.Next(entry); ++number) {
       CheckMemberRange(archive, entry);
-      std::fprintf(out, "%5d %10d %10d  %s\n", number, entry.Offset, entry.Size,
+      std::fprintf(out, "%5d %10d %10d  %s", number, entry.Offset, entry.Size,
                    SystemName(Printable(entry.Name)).c_str());
+      const auto again = repeated.find(number);
+      if (again != repeated.end()) std::fprintf(out, "  (the name of %d again)", again->second);
+      std::fputc('\n', out);
     }
   } catch (const std::exception& error) {
     std::fflush(out);
@@ -230,6 +252,19 @@ int List(const std::string& path, std::FILE* out, std::FILE* err) {
     return 1;
   }
   return 0;
+}
+
+// verify ARCHIVE [INDEX]: the findings as log lines, the run failing on a fault or where the
+// folder no longer matches.
+int Verify(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
+  if (paths.size() == 2 && !IsExistingFile(paths[1], err)) return 1;
+  const std::string index = paths.size() == 2 ? Absolute(paths[1]) : std::string();
+  return RunEach(
+      [&index](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+        return index.empty() ? VerifyVIV(path, log, files, fs)
+                             : VerifyVIVAgainst(path, index, log, files, fs);
+      },
+      {paths[0]}, out, err);
 }
 
 bool EndsWith(const std::string& path, const char* extension) {
@@ -260,7 +295,8 @@ int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* e
         status |= RunEach(ExtractVIV, {path}, out, err);
         break;  // says why
       case DesktopFile::Other:
-        Complain(err, path, "neither an archive (.viv, or tag BIGF) nor an index file (.idx)");
+        Complain(err, path,
+                 "neither an archive (.viv, or tag BIGF or BIG4) nor an index file (.idx)");
         status = 1;
         break;
     }
@@ -285,6 +321,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       if (const std::optional<int> status = Pack(paths, out, err)) return *status;
     }
     if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
+    if (command == "verify" && paths.size() <= 2) return Verify(paths, out, err);
   }
   if (FilesOnly(args)) return RunFiles(args, out, err);
   std::fputs(kUsage, err);

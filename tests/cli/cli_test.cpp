@@ -160,6 +160,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
   std::string beyond = BuildArchive({{"a", "1"}, {"b\x1b[2J", "2"}});
   StoreField(beyond.data() + 16 + 10 + 4, 1000);  // b's size runs past the end
   WriteWholeFile(dir / "beyond.viv", beyond);
+  WriteWholeFile(dir / "twice.viv", BuildArchive({{"a", "1"}, {"A", "2"}}));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -189,6 +190,20 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
        1,
        "    1         48          1  a\n",
        "damaged archive: the data of b\\x1b[2J lies outside"},
+      {{"list", dir / "twice.viv"},
+       0,
+       "    2         64          1  A  (the name of 1 again)\n",
+       ""},
+      {{"verify", dir / "good.viv"}, 0, "Verified 1 member: 0 faults, 0 remarks.", ""},
+      {{"verify", dir / "twice.viv"}, 0, "*** REMARK: member 2 (A) has the name of member 1", ""},
+      {{"verify", dir / "beyond.viv"},
+       1,
+       "*** FAULT: member 2 (b\\x1b[2J): its data",
+       "Verified 2 members: 2 faults, 2 remarks."},
+      {{"verify", dir / "good.viv", dir / "missing.idx"}, 1, "", "missing.idx: no such file"},
+      {{"verify", dir / "good.viv", dir / "a", dir / "b"}, 2, "", "Usage: quarnel-cli"},
+      {{"pack", "--tag", "BIGX", dir / "good/good.idx"}, 2, "", "Usage: quarnel-cli"},
+      {{"pack", "-o"}, 2, "", "Usage: quarnel-cli"},
       {{}, 2, "", "Usage: quarnel-cli"},
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},
       {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
@@ -199,7 +214,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{dir / "good.viv", dir / "notes.txt"},
        1,
        "All files processed.",
-       "notes.txt: neither an archive (.viv, or tag BIGF) nor an index file (.idx)"},
+       "notes.txt: neither an archive (.viv, or tag BIGF or BIG4) nor an index file (.idx)"},
       // An archive by its tag, as the window takes it.
       {{dir / "tagged.dat"}, 0, "All files processed.", ""},
   };

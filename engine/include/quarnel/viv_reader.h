@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
 // The tag of the archive open in `file`, where it has one of the family's, into `variant`; and
 // which way it wrote its size field: false where that tells nothing (or it is no archive).
 bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant);
+
+// For each entry whose name an earlier entry has already, upper-cased from a to z (as the games
+// compare them, which read the later one), the number of that earliest entry. Reads the
+// directory once more; its memory follows the number of entries.
+std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive);
 
 // Whether the member's data lies inside the archive; CheckMemberRange throws FormatError
 // where it does not.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace quarnel {
 namespace {
@@ -70,6 +71,30 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
     first += kDigits[byte(i) & 0xF];
   }
   return "it does not start with the tag BIGF or BIG4 (its first bytes are " + first + ")";
+}
+
+std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive) {
+  std::vector<std::pair<std::size_t, std::int32_t>>
+      hashes;  // of each name upper-cased, with its number
+  DirectoryWalk walk(fs, archive);
+  VivEntry entry;
+  for (std::int32_t number = 1; walk.Next(entry); ++number) {
+    for (char& c : entry.Name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    hashes.emplace_back(std::hash<std::string>{}(entry.Name), number);
+  }
+  std::sort(hashes.begin(), hashes.end());
+  std::map<std::int32_t, std::int32_t> repeated;
+  for (std::size_t start = 0; start < hashes.size();) {
+    std::size_t end = start + 1;
+    while (end < hashes.size() && hashes[end].first == hashes[start].first) ++end;
+    for (std::size_t later = start + 1; later < end; ++later) {
+      repeated.emplace(hashes[later].second, hashes[start].second);
+    }
+    start = end;
+  }
+  return repeated;
 }
 
 bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry) {

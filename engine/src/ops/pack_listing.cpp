@@ -131,7 +131,9 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
     taken.Add(entry.name, std::string_view(stored).substr(last == std::string::npos ? 0 : last + 1),
               false);
   });
-  for (const std::string& name : leftovers) fs_.Remove(folder, name);
+  if (!onlyLook_) {
+    for (const std::string& name : leftovers) fs_.Remove(folder, name);
+  }
   taken.Sort();
   for (std::size_t i = 0; i < taken.Size(); ++i) {
     const std::string name(taken.Name(i));

@@ -36,6 +36,8 @@ class PackListing {
         present_(std::move(present)) {}
 
   void List(const Folder& import);
+  // Lists without removing what killed runs left: for a look that writes nothing.
+  void OnlyLook() { onlyLook_ = true; }
 
   bool IndexSeen() const { return indexSeen_; }
   // What was left out: the first kNamed paths of each kind, and how many there were.
@@ -64,6 +66,7 @@ class PackListing {
   Take take_;
   Present present_;
   bool indexSeen_ = false;
+  bool onlyLook_ = false;
   LeftOut links_;
   LeftOut notRegular_;
   LeftOut ownOutput_;
