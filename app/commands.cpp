@@ -3,6 +3,7 @@
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
+#include "quarnel/verify.h"
 #include "window_texts.h"
 
 namespace quarnel {
@@ -85,6 +86,10 @@ void WindowCommands::Poll() {
   if (!worker_.joinable()) return;
   const bool finished = finished_.load(std::memory_order_acquire);
   relay_.HandOn(log_, heard_);
+  // Its lines so far are in the log before the box asks; the run waits for the answer.
+  if (const std::optional<std::string> question = relay_.TakeQuestion()) {
+    relay_.Answer(side_.AskForRun(*question));
+  }
   if (!finished) {
     side_.ShowRun(State());
     return;
@@ -115,7 +120,7 @@ RunState WindowCommands::State() const {
 
 void WindowCommands::Unpack() {
   log_.ProcessPendingEvents();
-  const std::optional<std::string> path = side_.ChooseArchive(lastArchive_);
+  const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kOpenTitle);
   if (!path) return;
   lastArchive_ = *path;
   log_.ProcessPendingEvents();
@@ -130,6 +135,14 @@ void WindowCommands::Pack() {
   lastIndex_ = *path;
   log_.ProcessPendingEvents();
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(PackVIV, *path);
+}
+
+void WindowCommands::Verify() {
+  log_.ProcessPendingEvents();
+  const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kVerifyTitle);
+  if (!path) return;
+  log_.ProcessPendingEvents();
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(VerifyVIV, *path);
 }
 
 void WindowCommands::OpenLine(std::int32_t link) {

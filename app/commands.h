@@ -33,9 +33,10 @@ struct RunState {
 class WindowSide {
  public:
   virtual ~WindowSide() = default;
-  // The archive chosen in the Open dialog, which starts at the one chosen last (empty before
-  // any); nothing when the person cancels.
-  virtual std::optional<std::string> ChooseArchive(const std::string& lastArchive) = 0;
+  // The archive chosen in the Open dialog under `title`, which starts at the one chosen last
+  // (empty before any); nothing when the person cancels.
+  virtual std::optional<std::string> ChooseArchive(const std::string& lastArchive,
+                                                   const char* title) = 0;
   // The index file chosen in the Pack dialog, started where `start` says.
   virtual std::optional<std::string> ChooseIndex(const SaveStart& start) = 0;
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
@@ -46,6 +47,8 @@ class WindowSide {
   virtual void ShowStatus(const std::string& text) = 0;
   // Asked when the window is closed during a run: true to cancel it and close once it stops.
   virtual bool AskToCancel() = 0;
+  // A question the run asks before it goes on (a Yes/No box, No the default): true for Yes.
+  virtual bool AskForRun(const std::string& question) = 0;
   // The runs' progress or the held reason, each time it changes and at every Poll of a run.
   virtual void ShowRun(const RunState& state) = 0;
   // Called on the run's thread as it ends: the window is to Poll soon (post itself a message),
@@ -68,6 +71,7 @@ class WindowCommands {
   void FormClose();   // the registry goes; commands do nothing from then on
   void Unpack();      // FileOpen1Execute
   void Pack();        // FileSave1Execute
+  void Verify();      // an archive chosen, checked, its findings in the log
   // The double-click rule, for the link of the selected line.
   void OpenLine(std::int32_t link);
   // The folder holding the file of the selected line.

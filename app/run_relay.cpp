@@ -10,7 +10,9 @@ void RunRelay::Keep(Kind kind, std::string_view text, std::int32_t link) {
   kept_.texts.append(text);
 }
 
-void RunRelay::AppendLine(std::string_view text, std::int32_t link) { Keep(Kind::Line, text, link); }
+void RunRelay::AppendLine(std::string_view text, std::int32_t link) {
+  Keep(Kind::Line, text, link);
+}
 
 void RunRelay::SelectLastLine() { Keep(Kind::Select, {}); }
 
@@ -54,7 +56,46 @@ void RunRelay::HandOn(OperationLog& log, Heard& heard) {
   if (handing_.texts.capacity() > (std::size_t{1} << 20)) handing_ = {};
 }
 
+bool RunRelay::Confirm(std::string_view question) {
+  std::unique_lock<std::mutex> hold(askLock_);
+  question_ = std::string(question);
+  taken_ = false;
+  answer_.reset();
+  answered_.wait(hold, [this] { return answer_.has_value() || cancel_.load(); });
+  const bool yes = answer_.value_or(false);
+  question_.reset();
+  return yes;
+}
+
+void RunRelay::Cancel() {
+  cancel_.store(true, std::memory_order_relaxed);
+  { const std::lock_guard<std::mutex> hold(askLock_); }  // a run about to wait sees it
+  answered_.notify_all();
+}
+
+std::optional<std::string> RunRelay::TakeQuestion() {
+  const std::lock_guard<std::mutex> hold(askLock_);
+  if (!question_ || taken_) return std::nullopt;
+  taken_ = true;
+  return question_;
+}
+
+void RunRelay::Answer(bool yes) {
+  {
+    const std::lock_guard<std::mutex> hold(askLock_);
+    if (!question_) return;  // the run stopped waiting meanwhile
+    answer_ = yes;
+  }
+  answered_.notify_all();
+}
+
 void RunRelay::Reset() {
+  {
+    const std::lock_guard<std::mutex> hold(askLock_);
+    question_.reset();
+    answer_.reset();
+    taken_ = false;
+  }
   const std::lock_guard<std::mutex> hold(lock_);
   kept_.said.clear();
   kept_.texts.clear();

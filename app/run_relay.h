@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,14 @@ class RunRelay final : public OperationLog {
   void Remark(std::string_view text) override;
   void Progress(std::int64_t done, std::int64_t total) override;
   bool CancelRequested() override { return cancel_.load(std::memory_order_relaxed); }
+  // Waits until the window's thread has the answer, or the run is cancelled (No).
+  bool Confirm(std::string_view question) override;
 
   // The window's side.
-  void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  void Cancel();
+  // The question the run waits on, once: a box that is open asks no second time.
+  std::optional<std::string> TakeQuestion();
+  void Answer(bool yes);
   bool Cancelling() const { return cancel_.load(std::memory_order_relaxed); }
   // What the window keeps of a run besides its lines: the last reason or remark, for the
   // status bar, and the last line, for a failure that gave no reason.
@@ -60,6 +67,12 @@ class RunRelay final : public OperationLog {
   Batch kept_;
   Batch handing_;  // the window's, swapped with kept_, so neither asks for memory anew
   std::atomic<bool> cancel_{false};
+  // A question the run waits on, under its own lock.
+  std::mutex askLock_;
+  std::condition_variable answered_;
+  std::optional<std::string> question_;
+  bool taken_ = false;
+  std::optional<bool> answer_;
   std::atomic<std::int64_t> done_{0};
   std::atomic<std::int64_t> total_{-1};
 };

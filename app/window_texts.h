@@ -16,12 +16,15 @@ inline constexpr char kUnpackItem[] = "&Unpack viv file ...";
 inline constexpr char kUnpackHint[] = "Unpack|Unpack a Viv file";
 inline constexpr char kPackItem[] = "&Pack file (Idx->Viv)";
 inline constexpr char kPackHint[] = "Pack|Pack extracted files to Viv file";
+inline constexpr char kVerifyItem[] = "&Verify viv file ...";
+inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kExitHint[] = "Exit|Exit application";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpMenuHint[] = "Help topics";
 inline constexpr char kAboutItem[] = "&About...";
-inline constexpr char kAboutHint[] = "About|Displays program information, version number, and copyright";
+inline constexpr char kAboutHint[] =
+    "About|Displays program information, version number, and copyright";
 inline constexpr char kUnpackButton[] = "&Open";
 inline constexpr char kPackButton[] = "&Save";
 // What assistive technology calls the buttons and the log: what they do, not their captions.
@@ -35,17 +38,20 @@ inline constexpr char kCancelButton[] = "Cancel";
 inline constexpr char kCancelHint[] = "Cancel (Esc)|Stop the run after the file being written";
 inline constexpr char kCancelling[] = "Cancelling after the file being written ...";
 inline constexpr char kAskCancelTitle[] = "Quarnel";
+inline constexpr char kAskRunTitle[] = "Quarnel";
 inline constexpr char kAskCancelText[] =
     "A run is under way.\n\nCancel it and close Quarnel once it has stopped? The files written "
     "so far are kept whole.";
 inline constexpr char kCopyItem[] = "&Copy";
 inline constexpr char kCopyHint[] = "Copy|Copy the selected lines as text";
 inline constexpr char kOpenFolderItem[] = "Open containing &folder";
-inline constexpr char kOpenFolderHint[] = "Open folder|Open the folder that holds the file of this line";
+inline constexpr char kOpenFolderHint[] =
+    "Open folder|Open the folder that holds the file of this line";
 inline constexpr char kClearItem[] = "C&lear log";
 inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not while a run goes on)";
 
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
+inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
 inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
 inline constexpr char kOpenStartFolder[] = "d:\\car";
 inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
@@ -55,7 +61,7 @@ inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.id
 inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";
 inline constexpr char kUsageText[] =
     "Usage: quarnel [FILE...]\n\n"
-    "The Quarnel window. Each archive given (.viv, or a file that begins with BIGF)\n"
+    "The Quarnel window. Each archive given (.viv, or a file that begins with BIGF or BIG4)\n"
     "is unpacked into a folder next to it, each index file (.idx) packed, in order.\n"
     "quarnel-cli does the same without a window.\n";
 

@@ -5,20 +5,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileSystemModel>
-#include <QMimeData>
-#include <utility>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "Splash.h"
 #include "log_accessible.h"
@@ -152,7 +152,8 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
   commands_->SetPackHome(Bytes(QDir::homePath()));
   log_->follows = [this] { return commands_->Tail().Following(); };
   connect(ListBox1, &LogView::activated, this, &TSDIAppForm::ListBox1DblClick);
-  connect(ListBox1, &LogView::userMoved, this, [this](bool toLastLine) { commands_->Tail().UserMoved(toLastLine); });
+  connect(ListBox1, &LogView::userMoved, this,
+          [this](bool toLastLine) { commands_->Tail().UserMoved(toLastLine); });
   connect(ListBox1, &LogView::currentChanged, this, [this](int row) {
     if (!QAccessible::isActive() || row < 0) return;
     QAccessibleEvent focus(ListBox1, QAccessible::Focus);
@@ -193,19 +194,20 @@ void TSDIAppForm::BuildMenus() {
   File1 = MainMenu1->addMenu(kFileMenu);
   File1->setObjectName("File1");
   SetHint(*File1->menuAction(), kFileMenuHint);
-  FileOpenItem = Command(kUnpackItem, kUnpackHint, 1,
-                         &TSDIAppForm::FileOpen1Execute);
+  FileOpenItem = Command(kUnpackItem, kUnpackHint, 1, &TSDIAppForm::FileOpen1Execute);
   FileOpenItem->setObjectName("FileOpenItem");
   FileOpenItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  FileSaveItem = Command(kPackItem, kPackHint, 0,
-                         &TSDIAppForm::FileSave1Execute);
+  FileSaveItem = Command(kPackItem, kPackHint, 0, &TSDIAppForm::FileSave1Execute);
   FileSaveItem->setObjectName("FileSaveItem");
   FileSaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  FileVerifyItem = Command(kVerifyItem, kVerifyHint, -1, &TSDIAppForm::FileVerifyExecute);
+  FileVerifyItem->setObjectName("FileVerifyItem");
   FileExitItem = Command(kExitItem, kExitHint, -1, &TSDIAppForm::FileExit1Execute);
   FileExitItem->setObjectName("FileExitItem");
   FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   File1->addAction(FileOpenItem);
   File1->addAction(FileSaveItem);
+  File1->addAction(FileVerifyItem);
   N1 = File1->addSeparator();
   N1->setObjectName("N1");
   File1->addAction(FileExitItem);
@@ -213,8 +215,7 @@ void TSDIAppForm::BuildMenus() {
   Help1 = MainMenu1->addMenu(kHelpMenu);
   Help1->setObjectName("Help1");
   SetHint(*Help1->menuAction(), kHelpMenuHint);
-  HelpAboutItem = Command(kAboutItem, kAboutHint, -1,
-                          &TSDIAppForm::HelpAbout1Execute);
+  HelpAboutItem = Command(kAboutItem, kAboutHint, -1, &TSDIAppForm::HelpAbout1Execute);
   HelpAboutItem->setObjectName("HelpAboutItem");
   HelpAboutItem->setShortcut(QKeySequence(Qt::Key_F1));
   Help1->addAction(HelpAboutItem);
@@ -270,6 +271,8 @@ void TSDIAppForm::FileOpen1Execute() { commands_->Unpack(); }
 
 void TSDIAppForm::FileSave1Execute() { commands_->Pack(); }
 
+void TSDIAppForm::FileVerifyExecute() { commands_->Verify(); }
+
 void TSDIAppForm::FileExit1Execute() { close(); }
 
 void TSDIAppForm::HelpAbout1Execute() {
@@ -301,7 +304,9 @@ QUrl FileUrl(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> TSDIAppForm::ChooseArchive(const std::string& lastArchive) {
+std::optional<std::string> TSDIAppForm::ChooseArchive(const std::string& lastArchive,
+                                                      const char* title) {
+  OpenDialog->setWindowTitle(title);
   if (!lastArchive.empty()) {
     const QString last = FromBytes(lastArchive);
     OpenDialog->setDirectory(QFileInfo(last).absolutePath());
@@ -324,7 +329,9 @@ bool TSDIAppForm::OpenFile(const std::string& path) {
   return seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path));
 }
 
-void TSDIAppForm::ShowError(const std::string& text) { seams_.Warn(this, "Error", DecodeBytes(text)); }
+void TSDIAppForm::ShowError(const std::string& text) {
+  seams_.Warn(this, "Error", DecodeBytes(text));
+}
 
 void TSDIAppForm::ShowStatus(const std::string& text) { StatusBar->showMessage(DecodeBytes(text)); }
 

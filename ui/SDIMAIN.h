@@ -7,11 +7,11 @@
 #include <array>
 #include <memory>
 
-#include "quarnel/file_system.h"
+#include "commands.h"
 #include "log_list.h"
+#include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 #include "seams.h"
-#include "commands.h"
 #include "window_logic.h"
 #include "window_texts.h"
 
@@ -73,6 +73,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   QMenu* File1 = nullptr;
   QAction* FileOpenItem = nullptr;
   QAction* FileSaveItem = nullptr;
+  QAction* FileVerifyItem = nullptr;
   QAction* N1 = nullptr;
   QAction* FileExitItem = nullptr;
   QMenu* Help1 = nullptr;
@@ -94,6 +95,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void FormClose();
   void FileOpen1Execute();
   void FileSave1Execute();
+  void FileVerifyExecute();
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ListBox1DblClick();
@@ -123,7 +125,8 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (TSDIAppForm::*handler)());
   // What the shared commands ask of this window.
-  std::optional<std::string> ChooseArchive(const std::string& lastArchive) override;
+  std::optional<std::string> ChooseArchive(const std::string& lastArchive,
+                                           const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   bool OpenFile(const std::string& path) override;
   void ShowError(const std::string& text) override;
@@ -131,6 +134,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void CloseNow() override;
   void RunEnded() override;
   bool AskToCancel() override;
+  bool AskForRun(const std::string& question) override;
   void ShowRun(const RunState& state) override;
   void WakeFromRun() override;
 

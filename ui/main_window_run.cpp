@@ -1,7 +1,5 @@
 // The main window's side of a run: its progress and Cancel in the status bar, the log's
 // context menu, and the place and files kept between starts.
-#include "SDIMAIN.h"
-
 #include <QAction>
 #include <QClipboard>
 #include <QEvent>
@@ -12,8 +10,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-
 #include <algorithm>
+
+#include "SDIMAIN.h"
 
 namespace quarnel {
 
@@ -54,7 +53,8 @@ void TSDIAppForm::BuildRunControls() {
 }
 
 void TSDIAppForm::BuildLogMenu() {
-  auto item = [this](const char* name, const QString& caption, const QString& hint, void (TSDIAppForm::*handler)()) {
+  auto item = [this](const char* name, const QString& caption, const QString& hint,
+                     void (TSDIAppForm::*handler)()) {
     QAction* action = Command(caption, hint, -1, handler);
     action->setObjectName(name);
     action->setShortcutContext(Qt::WidgetShortcut);
@@ -63,7 +63,8 @@ void TSDIAppForm::BuildLogMenu() {
   };
   CopyItem = item("CopyItem", kCopyItem, kCopyHint, &TSDIAppForm::CopyLines);
   CopyItem->setShortcut(QKeySequence::Copy);
-  OpenFolderItem = item("OpenFolderItem", kOpenFolderItem, kOpenFolderHint, &TSDIAppForm::OpenLineFolder);
+  OpenFolderItem =
+      item("OpenFolderItem", kOpenFolderItem, kOpenFolderHint, &TSDIAppForm::OpenLineFolder);
   ClearItem = item("ClearItem", kClearItem, kClearHint, &TSDIAppForm::ClearLog);
   ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
   // What the menu offers depends on the line it opens on and on whether a run goes on.
@@ -116,18 +117,26 @@ void TSDIAppForm::Remember() {
   SettingsStore& store = seams_.Settings();
   SaveDialogFiles(store, *commands_);
   const QRect place = isMaximized() ? normalGeometry() : geometry();
-  store.Write(kPlaceKey, PlaceText({place.x(), place.y(), place.width(), place.height(), isMaximized()}));
+  store.Write(kPlaceKey,
+              PlaceText({place.x(), place.y(), place.width(), place.height(), isMaximized()}));
 }
 
 void TSDIAppForm::WakeFromRun() {
   // Queued to the window's thread: the run's end is wound up at once, not at the next tick.
-  QMetaObject::invokeMethod(this, [this] {
-    commands_->Poll();
-    log_->Publish();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        commands_->Poll();
+        log_->Publish();
+      },
+      Qt::QueuedConnection);
 }
 
 bool TSDIAppForm::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
+
+bool TSDIAppForm::AskForRun(const std::string& question) {
+  return seams_.Ask(this, kAskRunTitle, DecodeBytes(question));
+}
 
 void TSDIAppForm::ShowRun(const RunState& state) {
   if (state.running && !poll_->isActive()) poll_->start();
@@ -138,9 +147,13 @@ void TSDIAppForm::ShowRun(const RunState& state) {
   RunProgress->setVisible(state.running);
   if (state.running) {
     // Busy, without a figure, while a pack lists its folder.
-    RunProgress->setRange(0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
-    if (state.total >= 0) RunProgress->setValue(static_cast<int>(std::min(state.done, state.total)));
-    RunLabel->setText(state.cancelling ? QString(kCancelling) : QString::fromStdString(ProgressText(state.done, state.total)));
+    RunProgress->setRange(
+        0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
+    if (state.total >= 0)
+      RunProgress->setValue(static_cast<int>(std::min(state.done, state.total)));
+    RunLabel->setText(state.cancelling
+                          ? QString(kCancelling)
+                          : QString::fromStdString(ProgressText(state.done, state.total)));
   } else {
     RunLabel->setText(DecodeBytes(state.held));
   }

@@ -23,3 +23,4 @@
 #define ID_CopyItem 206
 #define ID_OpenFolderItem 207
 #define ID_ClearItem 208
+#define ID_FileVerifyItem 209

@@ -24,15 +24,17 @@ constexpr int kStatusHeight = 19;
 constexpr int kGlyphSize = 16;
 
 HFONT PixelFont(const wchar_t* family, int pixels, bool fixedPitch) {
-  return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       static_cast<DWORD>((fixedPitch ? FIXED_PITCH : DEFAULT_PITCH) | FF_DONTCARE), family);
+  return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       static_cast<DWORD>((fixedPitch ? FIXED_PITCH : DEFAULT_PITCH) | FF_DONTCARE),
+                       family);
 }
 
 // "d:\car" where that folder exists; else the dialog's own choice.
 std::string OpenStartFolder() {
   const DWORD attributes = ::GetFileAttributesW(Wide(kOpenStartFolder).c_str());
-  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool folder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return folder ? kOpenStartFolder : "";
 }
 
@@ -40,6 +42,7 @@ const char* HintOf(UINT command) {
   switch (command) {
     case ID_FileOpenItem: return kUnpackHint;
     case ID_FileSaveItem: return kPackHint;
+    case ID_FileVerifyItem: return kVerifyHint;
     case ID_FileExitItem: return kExitHint;
     case ID_HelpAboutItem: return kAboutHint;
     default: return nullptr;
@@ -61,8 +64,8 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   ::RegisterClassExW(&type);
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top, kWidth,
-                              kHeight, nullptr, nullptr, instance, this);
+  window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top,
+                              kWidth, kHeight, nullptr, nullptr, instance, this);
   wake_ = window_;
   // Every size of the layout is given at 96 DPI; the window takes its own monitor's.
   dpi_ = DpiOf(window_);
@@ -70,28 +73,34 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
     const int width = Scaled(kWidth, dpi_);
     const int height = Scaled(kHeight, dpi_);
     ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
   BuildMenus();
   BuildToolBar();
-  listBox_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
-                                   LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT |
-                                   LBS_WANTKEYBOARDINPUT,
-                               0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
+  listBox_ = ::CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
+          LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
+      0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
   log_.Attach(listBox_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
   commands_->SetPackHome(seams_.HomeFolder());
   log_.follows = [this] { return commands_->Tail().Following(); };
-  statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
-                                 0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
+  statusBar_ =
+      ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
+                        0, 0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
   // One panel across the whole bar.
   int whole = -1;
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
   runBar_.Create(window_, statusBar_, seams_.Taskbar());
   accessibility_.Attach(
-      listBox_, log_, [](void* self, int row) { static_cast<MainWindow*>(self)->commands_->OpenLine(static_cast<MainWindow*>(self)->log_.LinkAt(row)); },
+      listBox_, log_,
+      [](void* self, int row) {
+        static_cast<MainWindow*>(self)->commands_->OpenLine(
+            static_cast<MainWindow*>(self)->log_.LinkAt(row));
+      },
       this);
   ::DragAcceptFiles(window_, TRUE);
   ApplyDpi();
@@ -115,6 +124,7 @@ void MainWindow::BuildMenus() {
   HMENU file = ::CreatePopupMenu();
   ::AppendMenuW(file, MF_STRING, ID_FileOpenItem, Wide(kUnpackItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_FileSaveItem, Wide(kPackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_FileVerifyItem, Wide(kVerifyItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);  // N1
   ::AppendMenuW(file, MF_STRING, ID_FileExitItem, Wide(kExitItem).c_str());
   HMENU help = ::CreatePopupMenu();
@@ -136,10 +146,10 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildToolBar() {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   toolBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                               WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT | CCS_NORESIZE |
-                                   CCS_NODIVIDER | WS_BORDER,
-                               0, 0, kWidth, kToolBarHeight, window_, reinterpret_cast<HMENU>(ID_ToolBar1),
-                               instance, nullptr);
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT |
+                                   CCS_NORESIZE | CCS_NODIVIDER | WS_BORDER,
+                               0, 0, kWidth, kToolBarHeight, window_,
+                               reinterpret_cast<HMENU>(ID_ToolBar1), instance, nullptr);
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
   // The buttons show their glyphs only; their captions "&Open" and "&Save" are never shown.
@@ -148,8 +158,20 @@ void MainWindow::BuildToolBar() {
   ::SendMessageW(toolBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
   static const std::wstring names[2] = {Wide(kUnpackName), Wide(kPackName)};
   TBBUTTON buttons[2] = {};
-  buttons[0] = {1, ID_FileOpenItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, reinterpret_cast<INT_PTR>(names[0].c_str())};  // ToolButton1
-  buttons[1] = {0, ID_FileSaveItem, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, reinterpret_cast<INT_PTR>(names[1].c_str())};  // ToolButton2
+  buttons[0] = {1,
+                ID_FileOpenItem,
+                TBSTATE_ENABLED,
+                BTNS_BUTTON,
+                {},
+                0,
+                reinterpret_cast<INT_PTR>(names[0].c_str())};  // ToolButton1
+  buttons[1] = {0,
+                ID_FileSaveItem,
+                TBSTATE_ENABLED,
+                BTNS_BUTTON,
+                {},
+                0,
+                reinterpret_cast<INT_PTR>(names[1].c_str())};  // ToolButton2
   ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
 }
 
@@ -160,8 +182,9 @@ HIMAGELIST MainWindow::MakeGlyphs() const {
   const int size = Scaled(kGlyphSize, dpi_);
   const bool large = size > kGlyphSize;
   const int drawn = large ? 2 * kGlyphSize : kGlyphSize;
-  auto source = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(large ? QUARNEL_GLYPHS_LARGE : QUARNEL_GLYPHS),
-                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  auto source = static_cast<HBITMAP>(
+      ::LoadImageW(instance, MAKEINTRESOURCEW(large ? QUARNEL_GLYPHS_LARGE : QUARNEL_GLYPHS),
+                   IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (size != drawn) {
     HDC screen = ::GetDC(nullptr);
     HDC from = ::CreateCompatibleDC(screen);
@@ -252,8 +275,9 @@ void MainWindow::Remember() {
   placement.length = sizeof placement;
   if (!::GetWindowPlacement(window_, &placement)) return;
   const RECT& rect = placement.rcNormalPosition;
-  store.Write(kPlaceKey, PlaceText({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                                    placement.showCmd == SW_SHOWMAXIMIZED}));
+  store.Write(kPlaceKey,
+              PlaceText({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                         placement.showCmd == SW_SHOWMAXIMIZED}));
 }
 
 void MainWindow::FormCreate() { commands_->FormCreate(); }
@@ -263,6 +287,8 @@ void MainWindow::FormClose() { commands_->FormClose(); }
 void MainWindow::FileOpen1Execute() { commands_->Unpack(); }
 
 void MainWindow::FileSave1Execute() { commands_->Pack(); }
+
+void MainWindow::FileVerifyExecute() { commands_->Verify(); }
 
 void MainWindow::FileExit1Execute() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
 
@@ -278,9 +304,10 @@ void MainWindow::ListBox1DblClick() {
 
 void MainWindow::RunFiles(const std::vector<std::string>& paths) { commands_->RunFiles(paths); }
 
-std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive) {
+std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive,
+                                                     const char* title) {
   const std::string folder = lastArchive.empty() ? OpenStartFolder() : FolderOf(lastArchive);
-  return seams_.Choose(window_, {kOpenTitle, kOpenFilter, folder, FileNameOf(lastArchive)});
+  return seams_.Choose(window_, {title, kOpenFilter, folder, FileNameOf(lastArchive)});
 }
 
 std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
@@ -303,6 +330,10 @@ void MainWindow::CloseNow() {
 void MainWindow::WakeFromRun() { ::PostMessageW(wake_, WM_TIMER, ID_PollTimer, 0); }
 
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
+
+bool MainWindow::AskForRun(const std::string& question) {
+  return seams_.Ask(window_, kAskRunTitle, question);
+}
 
 void MainWindow::ShowRun(const RunState& state) {
   if (state.running && !runBar_.Running()) ::SetTimer(window_, ID_PollTimer, 16, nullptr);
@@ -353,8 +384,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       dpi_ = HIWORD(w);
       ApplyDpi();
       const auto& suggested = *reinterpret_cast<const RECT*>(l);
-      ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
       Layout();
       return 0;
     }
@@ -382,6 +414,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       switch (LOWORD(w)) {
         case ID_FileOpenItem: FileOpen1Execute(); return 0;
         case ID_FileSaveItem: FileSave1Execute(); return 0;
+        case ID_FileVerifyItem: FileVerifyExecute(); return 0;
         case ID_FileExitItem: FileExit1Execute(); return 0;
         case ID_HelpAboutItem: HelpAbout1Execute(); return 0;
         case ID_CancelButton:
@@ -424,7 +457,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       if (item.CtlType == ODT_MENU) {
         const int glyph = item.itemID == ID_FileOpenItem ? 1 : 0;
-        const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - Scaled(kGlyphSize, dpi_)) / 2;
+        const int top =
+            item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - Scaled(kGlyphSize, dpi_)) / 2;
         ::ImageList_Draw(ImageList1_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
       } else if (w == ID_ListBox1) {
         log_.Draw(item);
@@ -438,8 +472,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         return -2;
       }
       return -1;
-    case WM_NOTIFY:
-      return Notify(*reinterpret_cast<const NMHDR*>(l));
+    case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(l));
     case WM_DROPFILES: {
       const auto drop = reinterpret_cast<HDROP>(w);
       std::vector<std::string> files;
@@ -467,8 +500,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       window_ = nullptr;
       ::PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return ::DefWindowProcW(window_, message, w, l);
 }

@@ -2,19 +2,19 @@
 // It draws and forwards; what a command decides lives in app/.
 #pragma once
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "quarnel/file_system.h"
+#include "commands.h"
 #include "log_accessibility.h"
 #include "log_box.h"
+#include "quarnel/file_system.h"
 #include "run_bar.h"
 #include "seams.h"
-#include "commands.h"
 #include "window_logic.h"
 
 namespace quarnel::win32 {
@@ -48,6 +48,7 @@ class MainWindow final : private WindowSide {
   void FormClose();
   void FileOpen1Execute();
   void FileSave1Execute();
+  void FileVerifyExecute();
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ListBox1DblClick();
@@ -72,7 +73,8 @@ class MainWindow final : private WindowSide {
   void ShowStatus(const std::wstring& text);
   void ShowHintOf(UINT command);
   // What the shared commands ask of this window.
-  std::optional<std::string> ChooseArchive(const std::string& lastArchive) override;
+  std::optional<std::string> ChooseArchive(const std::string& lastArchive,
+                                           const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   bool OpenFile(const std::string& path) override;
   void ShowError(const std::string& text) override;
@@ -80,6 +82,7 @@ class MainWindow final : private WindowSide {
   void CloseNow() override;
   void RunEnded() override;
   bool AskToCancel() override;
+  bool AskForRun(const std::string& question) override;
   void ShowRun(const RunState& state) override;
   void WakeFromRun() override;
   LRESULT Notify(const NMHDR& header);

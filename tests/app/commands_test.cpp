@@ -13,7 +13,9 @@
 #include "archive_builder.h"
 #include "faulty_file_system.h"
 #include "gate.h"
+#include "quarnel/extract_viv.h"
 #include "recording_log.h"
+#include "window_texts.h"
 
 namespace quarnel {
 namespace {
@@ -22,8 +24,8 @@ using testing::WriteWholeFile;
 
 class FakeWindow final : public WindowSide {
  public:
-  std::optional<std::string> ChooseArchive(const std::string& last) override {
-    asked.push_back("archive after [" + last + "]");
+  std::optional<std::string> ChooseArchive(const std::string& last, const char* title) override {
+    asked.push_back(std::string(title) + " after [" + last + "]");
     if (duringChoice) duringChoice();
     return Next();
   }
@@ -44,6 +46,10 @@ class FakeWindow final : public WindowSide {
     return cancelAnswer;
   }
   void ShowRun(const RunState& state) override { shown.push_back(state); }
+  bool AskForRun(const std::string& question) override {
+    questions.push_back(question);
+    return runAnswer;
+  }
 
   std::vector<std::optional<std::string>> choices;  // nothing: the person cancels
   std::vector<std::string> asked, opened, errors;
@@ -53,6 +59,8 @@ class FakeWindow final : public WindowSide {
   int runsEnded = 0;
   bool cancelAnswer = false;
   int cancelQuestions = 0;
+  bool runAnswer = false;
+  std::vector<std::string> questions;
   std::vector<RunState> shown;
   std::function<void()> duringChoice;  // as a modal dialog would, on the window's thread
 
@@ -115,8 +123,48 @@ TEST_F(CommandFlow, CancelAndMissingFilesDoNothing) {
   EXPECT_EQ(window.runsEnded, 0);
   // A cancelled choice is not remembered; a missing one is, as the dialog would show it.
   EXPECT_EQ(window.asked,
-            (std::vector<std::string>{"archive after []", "archive after []",
+            (std::vector<std::string>{std::string(kOpenTitle) + " after []",
+                                      std::string(kOpenTitle) + " after []",
                                       "index in [" + (dir / "missing") + "] as [missing.idx]"}));
+}
+
+// Verify asks for an archive under its own title and puts its findings in the log.
+TEST_F(CommandFlow, VerifyChecksTheArchiveChosen) {
+  WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}, {"A", "2"}}));
+  window.choices = {dir / "car.viv"};
+  commands.Verify();
+  Finish();
+  EXPECT_EQ(window.asked, std::vector<std::string>{std::string(kVerifyTitle) + " after []"});
+  EXPECT_EQ(
+      Count("*** REMARK: member 2 (A) has the name of member 1; the games read the later one, an "
+            "unpack writes the earlier"),
+      1);
+  EXPECT_EQ(Count("Verified 2 members: 0 faults, 1 remark."), 1);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{"car.viv"});
+}
+
+// A folder that lacks members its index lists (a cancelled unpack, say) asks before its pack
+// replaces the archive, the run waiting for the answer; No keeps the earlier archive.
+TEST_F(CommandFlow, APackWithMissingMembersAsksBeforeItReplacesTheArchive) {
+  const std::string archive = testing::BuildArchive({{"a", "1"}, {"b", "2"}});
+  WriteWholeFile(dir / "car.viv", archive);
+  ASSERT_EQ(ExtractVIV(dir / "car.viv", log, *commands.Files()), Outcome::Completed);
+  std::filesystem::remove(dir / "car/b");
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    window.runAnswer = yes;
+    window.questions.clear();
+    window.choices = {dir / "car/car.idx"};
+    commands.Pack();
+    Finish();
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_NE(window.questions[0].find("the index lists 1 member the folder no longer holds: b"),
+              std::string::npos)
+        << window.questions[0];
+    EXPECT_EQ(testing::ReadWholeFile(dir / "car.viv") == archive, !yes);
+  }
+  EXPECT_EQ(Count("*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is."), 1);
 }
 
 TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {

@@ -1,23 +1,23 @@
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QToolTip>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <chrono>
 #include <filesystem>
-#include <QLabel>
 
 #include "SDIMAIN.h"
 #include "archive_builder.h"
@@ -39,21 +39,35 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(window.windowTitle(), QString(kCaption));
     QVERIFY(window.windowTitle().startsWith("Quarnel - Version 1.10"));
     QCOMPARE(window.size(), QSize(682, 481));
-    struct Named { const char* name; };
+    struct Named {
+      const char* name;
+    };
     for (const char* name : {"ToolBar1", "ToolButton1", "ToolButton2", "ListBox1", "StatusBar",
                              "MainMenu1", "File1", "Help1", "OpenDialog", "SaveDialog"}) {
       QVERIFY2(window.findChild<QWidget*>(name) != nullptr, name);
     }
-    for (const char* name : {"FileOpenItem", "FileSaveItem", "N1", "FileExitItem", "HelpAboutItem"}) {
+    for (const char* name : {"FileOpenItem", "FileSaveItem", "FileVerifyItem", "N1", "FileExitItem",
+                             "HelpAboutItem"}) {
       QVERIFY2(window.findChild<QAction*>(name) != nullptr, name);
     }
-    struct ActionCase { QAction* action; const char* text; const char* tip; const char* status; bool icon; };
+    struct ActionCase {
+      QAction* action;
+      const char* text;
+      const char* tip;
+      const char* status;
+      bool icon;
+    };
     const ActionCase actions[] = {
         {window.FileOpenItem, "&Unpack viv file ...", "Unpack", "Unpack a Viv file", true},
-        {window.FileSaveItem, "&Pack file (Idx->Viv)", "Pack", "Pack extracted files to Viv file", true},
+        {window.FileSaveItem, "&Pack file (Idx->Viv)", "Pack", "Pack extracted files to Viv file",
+         true},
+        {window.FileVerifyItem, "&Verify viv file ...", "Verify",
+         "Check a Viv file, reading every byte of it", false},
         {window.FileExitItem, "E&xit", "Exit", "Exit application", false},
-        {window.HelpAboutItem, "&About...", "About", "Displays program information, version number, and copyright", false},
-        {window.File1->menuAction(), "&File", "File related commands", "File related commands", false},
+        {window.HelpAboutItem, "&About...", "About",
+         "Displays program information, version number, and copyright", false},
+        {window.File1->menuAction(), "&File", "File related commands", "File related commands",
+         false},
         {window.Help1->menuAction(), "&Help", "Help topics", "Help topics", false},
     };
     for (const ActionCase& c : actions) {
@@ -63,10 +77,18 @@ class MainWindowTest : public testing::WindowTest {
       QCOMPARE(!c.action->icon().isNull(), c.icon);
     }
     QVERIFY(window.N1->isSeparator());
-    QCOMPARE(window.File1->actions(), (QList<QAction*>{window.FileOpenItem, window.FileSaveItem, window.N1, window.FileExitItem}));
-    struct ButtonCase { QToolButton* button; const char* text; const char* tip; const char* status; };
-    const ButtonCase buttons[] = {{window.ToolButton1, "&Open", "Unpack", "Unpack a Viv file"},
-                                  {window.ToolButton2, "&Save", "Pack", "Pack extracted files to Viv file"}};
+    QCOMPARE(window.File1->actions(),
+             (QList<QAction*>{window.FileOpenItem, window.FileSaveItem, window.FileVerifyItem,
+                              window.N1, window.FileExitItem}));
+    struct ButtonCase {
+      QToolButton* button;
+      const char* text;
+      const char* tip;
+      const char* status;
+    };
+    const ButtonCase buttons[] = {
+        {window.ToolButton1, "&Open", "Unpack", "Unpack a Viv file"},
+        {window.ToolButton2, "&Save", "Pack", "Pack extracted files to Viv file"}};
     for (const ButtonCase& c : buttons) {
       QCOMPARE(c.button->text(), QString(c.text));
       QCOMPARE(c.button->toolTip(), QString(c.tip));
@@ -80,11 +102,14 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(window.ListBox1->font().pixelSize(), 13);
     QCOMPARE(window.font().pixelSize(), 13);
     QCOMPARE(window.OpenDialog->windowTitle(), QString("Select Viv-file to unpack ..."));
-    QCOMPARE(window.OpenDialog->nameFilters(), (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)"}));
+    QCOMPARE(window.OpenDialog->nameFilters(),
+             (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)"}));
     QCOMPARE(window.OpenDialog->selectedNameFilter(), QString("NFS Viv files (*.viv)"));
     QCOMPARE(window.OpenDialog->directory().absolutePath(), QDir::homePath());
-    QCOMPARE(window.SaveDialog->windowTitle(), QString("Select Idx-file to generate corresponding viv-file ..."));
-    QCOMPARE(window.SaveDialog->nameFilters(), (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
+    QCOMPARE(window.SaveDialog->windowTitle(),
+             QString("Select Idx-file to generate corresponding viv-file ..."));
+    QCOMPARE(window.SaveDialog->nameFilters(),
+             (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
     QCOMPARE(window.SaveDialog->selectedNameFilter(), QString("Index Viv Files (*.idx)"));
     QCOMPARE(window.SaveDialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(window.Files()->Count(), 1);
@@ -132,7 +157,8 @@ class MainWindowTest : public testing::WindowTest {
     testing::FinishRuns(window);
     QCOMPARE(Lines(window), QStringList());
 
-    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
+    testing::WriteWholeFile(*dir / "car.viv",
+                            testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
     seams.choices = {Dir("car.viv"), Dir("car/car.idx")};
     window.FileOpen1Execute();
     testing::FinishRuns(window);
@@ -168,7 +194,8 @@ class MainWindowTest : public testing::WindowTest {
     window.FileOpen1Execute();
     testing::FinishRuns(window);
     const QStringList lines = Lines(window);
-    QCOMPARE(lines.last(), QString("FATAL ERROR:  unknown error occured in extracting process ..."));
+    QCOMPARE(lines.last(),
+             QString("FATAL ERROR:  unknown error occured in extracting process ..."));
     LogModel& model = window.Log().Model();
     const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
     QCOMPARE(tip, "the member \"a/x\" needs the folder " + Dir("deep/a") + ", where a file stands");
@@ -182,7 +209,8 @@ class MainWindowTest : public testing::WindowTest {
     QVERIFY(window.RunLabel->isVisible());
     QCOMPARE(window.RunLabel->text(), tip);
     // The run ended with a box naming the file and the reason.
-    QCOMPARE(seams.warnings, QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});
+    QCOMPARE(seams.warnings,
+             QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});
     // Gone once the next run starts.
     testing::WriteWholeFile(*dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
     window.RunFiles({Dir("good.viv")});
@@ -223,7 +251,10 @@ class MainWindowTest : public testing::WindowTest {
     QDesktopServices::setUrlHandler("file", &catcher, "NoSuchSlot");
     window.ListBox1DblClick();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(seams.warnings, QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga")});
+    QCOMPARE(
+        seams.warnings,
+        QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" +
+                    Dir("car/dash.tga")});
   }
 
   // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
@@ -257,7 +288,8 @@ class MainWindowTest : public testing::WindowTest {
     FakeSeams seams;
     TSDIAppForm window(seams);
     window.show();
-    testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}, {"caf\xe9.tga", "y"}}));
+    testing::WriteWholeFile(*dir / "car.viv",
+                            testing::BuildArchive({{"dash.tga", "x"}, {"caf\xe9.tga", "y"}}));
     seams.choices = {Dir("car.viv")};
     window.FileOpen1Execute();
     testing::FinishRuns(window);
@@ -270,10 +302,13 @@ class MainWindowTest : public testing::WindowTest {
     window.ListBox1->SetCurrentRow(5);
     window.ListBox1DblClick();
     QCOMPARE(catcher.opened.size(), 2);
-    QVERIFY2(catcher.opened[1].toEncoded().endsWith("/car/caf%E9.tga"), catcher.opened[1].toEncoded().constData());
+    QVERIFY2(catcher.opened[1].toEncoded().endsWith("/car/caf%E9.tga"),
+             catcher.opened[1].toEncoded().constData());
     QVERIFY(seams.warnings.isEmpty());
 
-    const QString box = "Error|File type (.tga): no program is set to open it, or File not found!\n\n" + Dir("car/dash.tga");
+    const QString box =
+        "Error|File type (.tga): no program is set to open it, or File not found!\n\n" +
+        Dir("car/dash.tga");
     seams.noApplication = true;
     window.ListBox1->SetCurrentRow(4);
     window.ListBox1DblClick();
@@ -305,7 +340,8 @@ class MainWindowTest : public testing::WindowTest {
     QVERIFY(Lines(window).value(0).endsWith(QString::fromStdString(name)));
     // The scroll reaches the end of the widest line exactly, whether that line is measured by
     // its characters (ASCII) or shaped.
-    for (const std::string& longer : {std::string(220, 'n') + ".txt", std::string(240, 'w') + "\xc3\xa9.txt"}) {
+    for (const std::string& longer :
+         {std::string(220, 'n') + ".txt", std::string(240, 'w') + "\xc3\xa9.txt"}) {
       testing::WriteWholeFile(*dir / longer, "not an archive");
       seams.choices = {Dir(longer.c_str())};
       window.FileOpen1Execute();
@@ -315,7 +351,8 @@ class MainWindowTest : public testing::WindowTest {
         advance = std::max(advance, window.ListBox1->fontMetrics().horizontalAdvance(line));
       }
       const int reach = window.ListBox1->horizontalScrollBar()->maximum() + viewport->width();
-      QVERIFY2(reach >= advance && reach <= advance + 8, qPrintable(QString("%1 vs %2").arg(reach).arg(advance)));
+      QVERIFY2(reach >= advance && reach <= advance + 8,
+               qPrintable(QString("%1 vs %2").arg(reach).arg(advance)));
     }
   }
 
@@ -357,12 +394,14 @@ class MainWindowTest : public testing::WindowTest {
       testing::FaultyFileSystem disk;
       TSDIAppForm window(seams, disk);
       window.show();
-      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(3, 400, 0, 10)));
+      testing::WriteWholeFile(*dir / "big.viv",
+                              testing::BuildArchive(testing::GenerateMembers(3, 400, 0, 10)));
       std::filesystem::remove_all(*dir / "big");
       EventCounter counter;
       // Slow enough for a watcher to notice each member.
       disk.onCall = [](const char* name) {
-        if (std::string(name) == "CopyRange") std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::string(name) == "CopyRange")
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
       };
       seams.choices = {Dir("big.viv")};
       window.FileOpen1Execute();
@@ -383,9 +422,10 @@ class MainWindowTest : public testing::WindowTest {
       QVERIFY(Lines(window).contains("All files processed."));
       calls[withDialog] = counter.calls;
     }
-    QVERIFY2(calls[1] <= calls[0] + 5, qPrintable(QString("%1 events with the dialog, %2 without").arg(calls[1]).arg(calls[0])));
+    QVERIFY2(
+        calls[1] <= calls[0] + 5,
+        qPrintable(QString("%1 events with the dialog, %2 without").arg(calls[1]).arg(calls[0])));
   }
-
 };
 
 }  // namespace quarnel

@@ -23,6 +23,7 @@
 namespace quarnel {
 
 using testing::FakeSeams;
+using testing::FaultyFileSystem;
 using testing::HeldWindow;
 
 class WindowRunsTest : public testing::WindowTest {
@@ -38,9 +39,10 @@ class WindowRunsTest : public testing::WindowTest {
       FakeSeams& seams = held.seams;
       testing::Gate& gate = held.gate;
       TSDIAppForm& window = held.window;
-      testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
+      testing::WriteWholeFile(*dir / "big.viv",
+                              testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
       std::filesystem::remove_all(*dir / "big");
-        seams.choices = {Dir("big.viv")};
+      seams.choices = {Dir("big.viv")};
       window.FileOpen1Execute();
       QVERIFY(gate.AwaitReached());
       auto closeIt = [&] { viaExit ? window.FileExit1Execute() : (void)window.close(); };
@@ -56,7 +58,8 @@ class WindowRunsTest : public testing::WindowTest {
       testing::FinishRuns(window);
       QVERIFY(!window.isVisible());
       QVERIFY(window.Files() == nullptr);
-      QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
+      QCOMPARE(Lines(window).last(),
+               QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
     }
   }
 
@@ -68,7 +71,8 @@ class WindowRunsTest : public testing::WindowTest {
     testing::Gate& gate = held.gate;
     TSDIAppForm& window = held.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    testing::WriteWholeFile(*dir / "big.viv", testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
+    testing::WriteWholeFile(*dir / "big.viv",
+                            testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
     window.RunFiles({Dir("big.viv")});
     QVERIFY(gate.AwaitReached());
     QTest::qWait(50);
@@ -82,7 +86,8 @@ class WindowRunsTest : public testing::WindowTest {
     testing::FinishRuns(window);
     QVERIFY(!window.RunProgress->isVisible());
     QVERIFY(!window.CancelButton->isVisible());
-    QCOMPARE(Lines(window).last(), QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
+    QCOMPARE(Lines(window).last(),
+             QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
     std::vector<std::string> written = testing::NamesIn(*dir / "big");
     QCOMPARE(written.size(), std::size_t{2});  // the index and the member being written
     QVERIFY(seams.warnings.isEmpty());
@@ -96,7 +101,8 @@ class WindowRunsTest : public testing::WindowTest {
     TForm1 about(seams);
     window.SetAboutWindow(&about);
     window.show();
-    testing::WriteWholeFile(*dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(8, 2000, 0, 100)));
+    testing::WriteWholeFile(*dir / "many.viv",
+                            testing::BuildArchive(testing::GenerateMembers(8, 2000, 0, 100)));
     window.RunFiles({Dir("many.viv")});
     bool endedWhileOpen = false;
     QTimer watch;
@@ -117,7 +123,8 @@ class WindowRunsTest : public testing::WindowTest {
     HeldWindow held;
     testing::Gate& gate = held.gate;
     TSDIAppForm& window = held.window;
-    testing::WriteWholeFile(*dir / "first.viv", testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
+    testing::WriteWholeFile(*dir / "first.viv",
+                            testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
     testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
     window.RunFiles({Dir("first.viv")});
     QVERIFY(gate.AwaitReached());
@@ -140,6 +147,34 @@ class WindowRunsTest : public testing::WindowTest {
     QVERIFY(std::filesystem::exists(*dir / "second/b"));
   }
 
+  // Verify from the File menu asks for an archive under its own title and logs its findings; a
+  // pack whose folder lacks members asks before it replaces the archive, No by default.
+  void verifyAndThePacksQuestion() {
+    FakeSeams seams;
+    FaultyFileSystem disk;
+    TSDIAppForm window(seams, disk);
+    window.show();
+    const std::string archive = testing::BuildArchive({{"a", "1"}, {"b", "2"}});
+    testing::WriteWholeFile(*dir / "car.viv", archive);
+    seams.choices = {Dir("car.viv")};
+    window.FileVerifyItem->trigger();
+    testing::FinishRuns(window);
+    QCOMPARE(seams.seen.back().title, QString("Select Viv-file to verify ..."));
+    QVERIFY(Lines(window).contains("Verified 2 members: 0 faults, 0 remarks."));
+
+    window.RunFiles({Dir("car.viv")});
+    testing::FinishRuns(window);
+    std::filesystem::remove(*dir / "car/b");
+    window.RunFiles({Dir("car/car.idx")});
+    testing::FinishRuns(window);
+    QCOMPARE(seams.questions.size(), 1);
+    QVERIFY2(seams.questions[0].contains("the index lists 1 member the folder no longer holds: b"),
+             qPrintable(seams.questions[0]));
+    QCOMPARE(testing::ReadWholeFile(*dir / "car.viv"), archive);  // No: the earlier archive stays
+    QVERIFY(Lines(window).contains(
+        "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is."));
+  }
+
   // New lines follow the tail only while the user stays on it; End comes back to it. Copy
   // takes the selected lines, Clear empties the log and the registry.
   void theLogCanBeReadBackCopiedAndCleared() {
@@ -157,7 +192,8 @@ class WindowRunsTest : public testing::WindowTest {
     add(100);
     QCOMPARE(CurrentRow(window), 99);
     QWidget* viewport = window.ListBox1->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3 * LogView::kRowHeight + 4));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(10, 3 * LogView::kRowHeight + 4));
     const int clicked = CurrentRow(window);
     QVERIFY(clicked < 99);
     add(10);
@@ -206,13 +242,16 @@ class WindowRunsTest : public testing::WindowTest {
     QCOMPARE(log->role(), QAccessible::List);
     QCOMPARE(log->text(QAccessible::Name), QString("Log"));
     QCOMPARE(log->childCount(), Lines(window).size());
-    QCOMPARE(log->child(4)->text(QAccessible::Name), QString(" 1 Exporting dash.tga                 1 bytes"));
+    QCOMPARE(log->child(4)->text(QAccessible::Name),
+             QString(" 1 Exporting dash.tga                 1 bytes"));
     QCOMPARE(log->child(4)->role(), QAccessible::ListItem);
     QCOMPARE(log->indexOfChild(log->child(4)), 4);
     QCOMPARE(log->focusChild(), log->child(CurrentRow(window)));
     QVERIFY(log->focusChild()->state().selected);
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton1)->text(QAccessible::Name), QString("Unpack"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton2)->text(QAccessible::Name), QString("Pack"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton1)->text(QAccessible::Name),
+             QString("Unpack"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton2)->text(QAccessible::Name),
+             QString("Pack"));
     window.Commands().Cancel();  // nothing runs: nothing happens
     QCOMPARE(window.RunLabel->text(), QString());
   }

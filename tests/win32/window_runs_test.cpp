@@ -1,11 +1,10 @@
 // The Win32 window while runs go on beside it: modal dialogs, queued files, Cancel, reasons
 // and their box, the taskbar, a close that asks, the tail, Copy, Clear, what screen readers are
 // told, and what is remembered between starts; under Wine (or Windows), through messages.
-#include <windows.h>
 #include <commctrl.h>
-#include <oleacc.h>
-
 #include <gtest/gtest.h>
+#include <oleacc.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,7 +32,8 @@ using harness::Win32Window;
 TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
-  testing::WriteWholeFile(dir / "many.viv", testing::BuildArchive(testing::GenerateMembers(5, 300, 0, 200)));
+  testing::WriteWholeFile(dir / "many.viv",
+                          testing::BuildArchive(testing::GenerateMembers(5, 300, 0, 200)));
   testing::WriteWholeFile(dir / "next.viv", testing::BuildArchive({{"n", "1"}}));
   window.RunFiles({dir / "many.viv"});
   EXPECT_TRUE(window.Running());
@@ -49,10 +49,12 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   seams.choices = {dir / "next.viv"};
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
   seams.whileChoosing = nullptr;
-  EXPECT_GE(linesWhileOpen, 300u);  // the run went on, and its lines arrived, while the dialog was open
+  EXPECT_GE(linesWhileOpen,
+            300u);  // the run went on, and its lines arrived, while the dialog was open
   Finish(window);
   std::vector<std::string> lines;
-  for (int row = 0; row < window.Log().LineCount(); ++row) lines.emplace_back(window.Log().TextAt(row));
+  for (int row = 0; row < window.Log().LineCount(); ++row)
+    lines.emplace_back(window.Log().TextAt(row));
   const auto firstDone = std::find(lines.begin(), lines.end(), "All files processed.");
   const auto next = std::find(lines.begin(), lines.end(), "File: (" + (dir / "") + ") next.viv");
   ASSERT_NE(firstDone, lines.end());
@@ -71,7 +73,8 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   std::erase(written, "large.idx");
   EXPECT_LT(written.size(), large.size());
   for (const std::string& name : written) {
-    const auto member = std::find_if(large.begin(), large.end(), [&](const auto& m) { return m.name == name; });
+    const auto member =
+        std::find_if(large.begin(), large.end(), [&](const auto& m) { return m.name == name; });
     ASSERT_NE(member, large.end()) << name;
     EXPECT_EQ(testing::ReadWholeFile(dir / "large/" + name), member->data) << name;
   }
@@ -79,34 +82,39 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   EXPECT_TRUE(seams.warnings.empty());
   // The taskbar button showed the runs' progress, paused while cancelling, and none after.
   const auto& told = seams.taskbarTold;
-  EXPECT_NE(std::find_if(told.begin(), told.end(), [](const std::string& t) { return t.ends_with("/300"); }), told.end());
+  EXPECT_NE(std::find_if(told.begin(), told.end(),
+                         [](const std::string& t) { return t.ends_with("/300"); }),
+            told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_NORMAL)), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), std::to_string(TBPF_PAUSED)), told.end());
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back(), std::to_string(TBPF_NOPROGRESS));
 
   // A failure: one box, and its reason held in the status bar, a hint over it giving it back.
-  testing::WriteWholeFile(dir / "big4.viv", "BIG4" + std::string(60, '\0'));
-  window.RunFiles({dir / "big4.viv"});
+  testing::WriteWholeFile(dir / "bigh.viv", "BIGH" + std::string(60, '\0'));
+  window.RunFiles({dir / "bigh.viv"});
   Finish(window);
   ASSERT_EQ(seams.warnings.size(), 1u);
-  EXPECT_EQ(seams.warnings[0].rfind("Error|Quarnel could not finish with\n" + (dir / "big4.viv"), 0), 0u);
+  EXPECT_EQ(
+      seams.warnings[0].rfind("Error|Quarnel could not finish with\n" + (dir / "bigh.viv"), 0), 0u);
   const std::string reason = StatusText(window.StatusBar());
-  EXPECT_NE(reason.find("BIG4"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("BIGH"), std::string::npos) << reason;
   HMENU menu = ::GetMenu(window.Handle());
-  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_FileOpenItem, 0), reinterpret_cast<LPARAM>(menu));
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_FileOpenItem, 0),
+                 reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(window.StatusBar()), "Unpack a Viv file");
   ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   EXPECT_EQ(StatusText(window.StatusBar()), reason);
   window.RunFiles({dir / "next.viv"});
-  EXPECT_EQ(StatusText(window.StatusBar()).find("BIG4"), std::string::npos);
+  EXPECT_EQ(StatusText(window.StatusBar()).find("BIGH"), std::string::npos);
   Finish(window);
 }
 
 // Closing during a run asks first; the lines follow the tail until the user moves; Copy,
 // Clear, the keys, the names screen readers get, and the place kept for the next start.
 TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
-  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
+  testing::WriteWholeFile(dir / "car.viv",
+                          testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
   {
     MainWindow window(seams);
     if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
@@ -116,7 +124,8 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     EXPECT_EQ(seams.questions.size(), 1u);
     EXPECT_TRUE(::IsWindow(window.Handle()));
     Finish(window);
-    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files processed.");  // No: it went on
+    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
+              "All files processed.");  // No: it went on
 
     // The user picks a line higher up: new lines leave it; End comes back to the tail.
     window.Log().SelectRow(2);
@@ -131,9 +140,9 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     window.CopyLines();
     ASSERT_TRUE(::OpenClipboard(window.Handle()));
     const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
-    EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n" +
-                                                         std::string(window.Log().TextAt(3)) + "\r\n" +
-                                                         std::string(window.Log().TextAt(4)) + "\r\n");
+    EXPECT_EQ(Narrow(text != nullptr ? text : L""),
+              std::string(window.Log().TextAt(2)) + "\r\n" + std::string(window.Log().TextAt(3)) +
+                  "\r\n" + std::string(window.Log().TextAt(4)) + "\r\n");
     ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
     ::CloseClipboard();
     window.Log().SelectRow(window.Log().LineCount() - 1);
@@ -146,15 +155,16 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
 
     // What a screen reader is told: the list and its lines, through the system's own calls.
     IAccessible* list = nullptr;
-    ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                           reinterpret_cast<void**>(&list)),
+    ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT),
+                                           __uuidof(IAccessible), reinterpret_cast<void**>(&list)),
               S_OK);
     auto name = [&](LONG child) {
       VARIANT id{};
       id.vt = VT_I4;
       id.lVal = child;
       BSTR text = nullptr;
-      std::string got = SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
+      std::string got =
+          SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
       ::SysFreeString(text);
       return got;
     };
@@ -180,7 +190,8 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     list->Release();
     // The toolbar's buttons by what they do: their strings, never drawn, are what Windows'
     // toolbar tells a screen reader (Wine's tells none).
-    for (const auto& [command, expected] : {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
+    for (const auto& [command, expected] :
+         {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
       wchar_t text[64] = {};
       ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
       EXPECT_EQ(Narrow(text), expected);

@@ -1,16 +1,15 @@
 // The Win32 window and splash, driven through their messages under Wine (or Windows): found by
 // class and caption, checked through what the controls answer, never through pixels.
-#include <windows.h>
 #include <commctrl.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
-
+#include <filesystem>
 
 #include "archive_builder.h"
-#include "fake_seams.h"
 #include "dpi.h"
+#include "fake_seams.h"
 #include "ids.h"
 #include "main_window.h"
 #include "splash.h"
@@ -35,6 +34,7 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
   EXPECT_EQ(MenuText(menu, ID_FileOpenItem, MF_BYCOMMAND), "&Unpack viv file ...");
   EXPECT_EQ(MenuText(menu, ID_FileSaveItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)");
+  EXPECT_EQ(MenuText(menu, ID_FileVerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
   EXPECT_EQ(MenuText(menu, ID_FileExitItem, MF_BYCOMMAND), "E&xit");
   EXPECT_EQ(MenuText(menu, ID_HelpAboutItem, MF_BYCOMMAND), "&About...");
   EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_BUTTONCOUNT, 0, 0), 2);
@@ -45,13 +45,20 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
     ::GetMenuItemInfoW(menu, item, FALSE, &info);
     EXPECT_EQ(info.hbmpItem, HBMMENU_CALLBACK) << item;
   }
-  struct Case { UINT item; UINT flags; const char* status; };
-  const Case cases[] = {{ID_FileOpenItem, 0, "Unpack a Viv file"},
-                        {ID_FileSaveItem, 0, "Pack extracted files to Viv file"},
-                        {ID_HelpAboutItem, 0, "Displays program information, version number, and copyright"},
-                        {0, MF_POPUP, "File related commands"}};
+  struct Case {
+    UINT item;
+    UINT flags;
+    const char* status;
+  };
+  const Case cases[] = {
+      {ID_FileOpenItem, 0, "Unpack a Viv file"},
+      {ID_FileSaveItem, 0, "Pack extracted files to Viv file"},
+      {ID_FileVerifyItem, 0, "Check a Viv file, reading every byte of it"},
+      {ID_HelpAboutItem, 0, "Displays program information, version number, and copyright"},
+      {0, MF_POPUP, "File related commands"}};
   for (const Case& c : cases) {
-    ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(menu));
+    ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags),
+                   reinterpret_cast<LPARAM>(menu));
     EXPECT_EQ(StatusText(window.StatusBar()), c.status) << c.item;
   }
 }
@@ -59,7 +66,8 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
 TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
-  testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
+  testing::WriteWholeFile(dir / "car.viv",
+                          testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
   seams.choices = {dir / "car.viv", dir / "car/car.idx"};
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
   Finish(window);
@@ -74,7 +82,8 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   EXPECT_EQ(seams.seen[1].title, kSaveTitle);
   EXPECT_EQ(seams.seen[1].folder, dir / "car");
   EXPECT_EQ(seams.seen[1].fileName, "car.idx");
-  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), "All files imported and Viv-file written to disk.");
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
+            "All files imported and Viv-file written to disk.");
 
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
@@ -88,13 +97,42 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(window.ListBox1()));
-  EXPECT_EQ(seams.warnings, std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
-                                                     "File not found!\n\n" + (dir / "car/a.fce")});
+  EXPECT_EQ(seams.warnings,
+            std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
+                                     "File not found!\n\n" +
+                                     (dir / "car/a.fce")});
+}
+
+// Verify from the File menu logs its findings; a pack whose folder lacks members asks before it
+// replaces the archive, and No keeps the earlier one.
+TEST_F(Win32Window, VerifiesAndAsksBeforeAPackReplacesAnArchiveWithMembersMissing) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  const std::string archive = testing::BuildArchive({{"a", "1"}, {"b", "2"}});
+  testing::WriteWholeFile(dir / "car.viv", archive);
+  seams.choices = {dir / "car.viv", dir / "car.viv"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileVerifyItem, 0);
+  Finish(window);
+  ASSERT_EQ(seams.seen.size(), 1u);
+  EXPECT_EQ(seams.seen[0].title, kVerifyTitle);
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
+            "Verified 2 members: 0 faults, 0 remarks.");
+
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  Finish(window);
+  std::filesystem::remove(dir / "car/b");
+  window.RunFiles({dir / "car/car.idx"});
+  Finish(window);
+  ASSERT_EQ(seams.questions.size(), 1u);
+  EXPECT_NE(seams.questions[0].find("the index lists 1 member the folder no longer holds: b"),
+            std::string::npos);
+  EXPECT_EQ(testing::ReadWholeFile(dir / "car.viv"), archive);
 }
 
 int FontHeight(HWND control) {
   LOGFONTW font{};
-  ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
   return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
 }
 
@@ -113,7 +151,8 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   EXPECT_EQ(outer.bottom - outer.top, Scaled(481, dpi));
   EXPECT_EQ(FontHeight(window.ListBox1()), Scaled(13, dpi));
   EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
-  const auto glyphs = reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar1(), TB_GETIMAGELIST, 0, 0));
+  const auto glyphs =
+      reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar1(), TB_GETIMAGELIST, 0, 0));
   int width = 0, height = 0;
   ::ImageList_GetIconSize(glyphs, &width, &height);
   EXPECT_EQ(width, Scaled(16, dpi));
@@ -156,10 +195,11 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 1u);
   EXPECT_EQ(seams.seen[0].title, kOpenTitle);
-  EXPECT_EQ(::GetFocus(), window.ListBox1());  // back on the log once the run ended
+  EXPECT_EQ(::GetFocus(), window.ListBox1());     // back on the log once the run ended
   EXPECT_FALSE(key(window.ListBox1(), VK_DOWN));  // the list's own
   const int last = window.Log().LineCount() - 1;
-  EXPECT_EQ(window.Log().TipAt(last), "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
+  EXPECT_EQ(window.Log().TipAt(last),
+            "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
   EXPECT_EQ(window.Log().TipAt(0), window.Log().TextAt(0));
 }
 
@@ -168,7 +208,8 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   EXPECT_EQ(::FindWindowW(kSplashClass, nullptr), splash.Handle());
   EXPECT_FALSE(::IsWindowVisible(splash.Button1()));
-  EXPECT_LE(splash.VersionTextWidth(), Scaled(59, splash.Dpi()));  // inside its box, whatever font stands in
+  EXPECT_LE(splash.VersionTextWidth(),
+            Scaled(59, splash.Dpi()));  // inside its box, whatever font stands in
   ::ShowWindow(splash.Handle(), SW_SHOW);
   for (int tick = 0; tick < 5; ++tick) splash.Timer1Timer();
   EXPECT_TRUE(::IsWindowVisible(splash.Handle()));
