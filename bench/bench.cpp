@@ -63,6 +63,15 @@ std::vector<Row> MainTable(const Options& o) {
       [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
       [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
       [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
+  // Every member read once and compared with its file, against cmp of the archive with a copy
+  // of it: the same bytes read, both from a warm cache.
+  Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
+  Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()});
+  rows.push_back(Compare(
+      "verify those 4 members against their folder vs cmp of the archive with a copy", "<= 1.2", o.repeat,
+      [] {},
+      [&] { return Spawn({QUARNEL_CLI, "verify", (big / "big.viv").string(), (big / "big/big.idx").string()}); },
+      [&] { return Spawn({"cmp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
   fs::remove_all(big);
 
   rows.push_back(Compare(
