@@ -31,9 +31,16 @@ std::vector<Row> MainTable(const Options& o) {
 
   rows.push_back(Compare(
       "unpack " + count + " members of 1 B..64 KiB vs tar -xf", "<= 0.8", o.repeat,
-      [&] { fs::remove_all(out); Reset(tarOut); },
-      [&] { return Spawn({QUARNEL_CLI, "unpack", s.archive.string()}); },
-      [&] { return Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()}); }));
+      [&] {
+        fs::remove_all(out);
+        Reset(tarOut);
+      },
+      [&] {
+        return Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
+      },
+      [&] {
+        return Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()});
+      }));
 
   // The packer's folder: the member files and their index, as unpacking left them.
   Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
@@ -46,9 +53,12 @@ std::vector<Row> MainTable(const Options& o) {
         for (const char* name : {"car.viv", "car_0001.viv"}) fs::remove(s.root / "u" / name);
         fs::remove(packedTar);
       },
-      [&] { return Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()}); },
       [&] {
-        Measure tar = Spawn({"tar", "-cf", packedTar.string(), "-C", (s.root / "u").string(), "car"});
+        return Spawn({QUARNEL_CLI, "pack", (out / "car.idx").string()});
+      },
+      [&] {
+        Measure tar =
+            Spawn({"tar", "-cf", packedTar.string(), "-C", (s.root / "u").string(), "car"});
         tar.seconds += Spawn({"sync", packedTar.string()}).seconds;
         return tar;
       }));
@@ -58,34 +68,58 @@ std::vector<Row> MainTable(const Options& o) {
   Reset(big);
   quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
   rows.push_back(Compare(
-      "unpack 4 members of " + (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
-                                                                : std::to_string(large >> 10) + " KiB") + " vs cp", "<= 1.0", o.repeat,
-      [&] { fs::remove_all(big / "big"); fs::remove(big / "copy.viv"); },
-      [&] { return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()}); },
-      [&] { return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
+      "unpack 4 members of " +
+          (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
+                                           : std::to_string(large >> 10) + " KiB") +
+          " vs cp",
+      "<= 1.0", o.repeat,
+      [&] {
+        fs::remove_all(big / "big");
+        fs::remove(big / "copy.viv");
+      },
+      [&] {
+        return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
+      },
+      [&] {
+        return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()});
+      }));
   // Every member read once and compared with its file, against cmp of the archive with a copy
   // of it: the same bytes read, both from a warm cache.
   Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
   Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()});
   rows.push_back(Compare(
-      "verify those 4 members against their folder vs cmp of the archive with a copy", "<= 1.2", o.repeat,
-      [] {},
-      [&] { return Spawn({QUARNEL_CLI, "verify", (big / "big.viv").string(), (big / "big/big.idx").string()}); },
-      [&] { return Spawn({"cmp", (big / "big.viv").string(), (big / "copy.viv").string()}); }));
+      "verify those 4 members against their folder vs cmp of the archive with a copy", "<= 1.2",
+      o.repeat, [] {},
+      [&] {
+        return Spawn(
+            {QUARNEL_CLI, "verify", (big / "big.viv").string(), (big / "big/big.idx").string()});
+      },
+      [&] {
+        return Spawn({"cmp", (big / "big.viv").string(), (big / "copy.viv").string()});
+      }));
   fs::remove_all(big);
 
   rows.push_back(Compare(
       "unpack " + count + " members through the window vs the driver (in-process)", "<= 1.1",
       o.repeat, [&] { fs::remove_all(out); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "cli", s.archive.string()}, o.dir); }));
+      [&] {
+        return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir);
+      },
+      [&] {
+        return SpawnReported({QUARNEL_WINDOW, "cli", s.archive.string()}, o.dir);
+      }));
 
   const std::string logLines = o.quick ? "1000" : "1000000";
   rows.push_back(Compare(
-      "unpack " + count + " members into a log of " + logLines + " lines vs an empty log", "<= 1.05",
-      o.repeat, [&] { fs::remove_all(out); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string(), "--log-lines", logLines}, o.dir); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir); }));
+      "unpack " + count + " members into a log of " + logLines + " lines vs an empty log",
+      "<= 1.05", o.repeat, [&] { fs::remove_all(out); },
+      [&] {
+        return SpawnReported(
+            {QUARNEL_WINDOW, "window", s.archive.string(), "--log-lines", logLines}, o.dir);
+      },
+      [&] {
+        return SpawnReported({QUARNEL_WINDOW, "window", s.archive.string()}, o.dir);
+      }));
 
   const int many = o.quick ? 100 : 20000;
   Scene d = MakeScene(o.dir / "dialog", many, 4 * 1024);
@@ -93,10 +127,15 @@ std::vector<Row> MainTable(const Options& o) {
   // The dialog can only be opened on a folder that is there, so both sides unpack into an
   // empty folder made beforehand: neither takes the quicker way of a folder the run made.
   rows.push_back(Compare(
-      "unpack " + std::to_string(many) + " members in the window after the Pack dialog was opened on their folder vs not",
+      "unpack " + std::to_string(many) +
+          " members in the window after the Pack dialog was opened on their folder vs not",
       "<= 1.05", o.repeat, [&] { Reset(dialogOut); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string(), "--dialog"}, o.dir); },
-      [&] { return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string()}, o.dir); }));
+      [&] {
+        return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string(), "--dialog"}, o.dir);
+      },
+      [&] {
+        return SpawnReported({QUARNEL_WINDOW, "window", d.archive.string()}, o.dir);
+      }));
   fs::remove_all(d.root);
   return rows;
 }
@@ -106,17 +145,20 @@ std::vector<Row> MainTable(const Options& o) {
 void LogMemory(const Options& o) {
   const std::string lines = o.quick ? "1000" : "1000000";
   const Measure m = SpawnReported({QUARNEL_WINDOW, "memory", lines}, o.dir);
-  std::printf("\nthe window's log of %s member lines with their files: %.1f bytes a line (goal <= 100)\n",
-              lines.c_str(), m.seconds);
+  std::printf(
+      "\nthe window's log of %s member lines with their files: %.1f bytes a line (goal <= 100)\n",
+      lines.c_str(), m.seconds);
 }
 
 // Time per member as the count grows, beside tar at the same counts; flat columns mean no
 // per-member cost that grows. Members of 1 B to 1 KiB, so a million of them fit a scratch disk.
 void ScalingTable(const Options& o) {
-  std::printf("\n| members | unpack us/member | tar -xf us/member | pack us/member | tar -cf + sync us/member | unpack peak RSS | pack peak RSS |\n");
+  std::printf(
+      "\n| members | unpack us/member | tar -xf us/member | pack us/member | tar -cf + sync "
+      "us/member | unpack peak RSS | pack peak RSS |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
-  const std::vector<int> counts = o.quick ? std::vector<int>{50, 100}
-                                          : std::vector<int>{5000, 40000, o.largestCount};
+  const std::vector<int> counts =
+      o.quick ? std::vector<int>{50, 100} : std::vector<int>{5000, 40000, o.largestCount};
   double firstUnpack = 0, firstPack = 0, lastUnpack = 0, lastPack = 0;
   for (const int members : counts) {
     const Scene s = MakeScene(o.dir / "scale", members, 1024);
@@ -153,8 +195,8 @@ void ScalingTable(const Options& o) {
       fs::remove_all(tarOut);
     }
     const double per = 1e6 / members;
-    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f MiB | %.1f MiB |\n", members, Median(unpack) * per,
-                Median(tarX) * per, Median(pack) * per, Median(tarC) * per,
+    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f MiB | %.1f MiB |\n", members,
+                Median(unpack) * per, Median(tarX) * per, Median(pack) * per, Median(tarC) * per,
                 static_cast<double>(unpackPeak) / 1024, static_cast<double>(packPeak) / 1024);
     std::fflush(stdout);
     if (members == counts.front()) {
@@ -165,8 +207,8 @@ void ScalingTable(const Options& o) {
     lastPack = Median(pack) * per;
     fs::remove_all(o.dir / "scale");
   }
-  std::printf("\ntime per member at %d vs at %d: unpack %.2f, pack %.2f (goal <= 1.15)\n", counts.back(),
-              counts.front(), lastUnpack / firstUnpack, lastPack / firstPack);
+  std::printf("\ntime per member at %d vs at %d: unpack %.2f, pack %.2f (goal <= 1.15)\n",
+              counts.back(), counts.front(), lastUnpack / firstUnpack, lastPack / firstPack);
 }
 
 // Memory follows the directory, not the data: an archive near the 2 GiB limit unpacks in the
@@ -180,8 +222,8 @@ void HugeArchive(const Options& o) {
   ::sync();
   const Measure m = Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
   std::printf("\nunpack of a %.0f MiB archive (%d members): %.2f s, peak RSS %.1f MiB\n",
-              static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20), members,
-              m.seconds, static_cast<double>(m.peakKiB) / 1024);
+              static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20), members, m.seconds,
+              static_cast<double>(m.peakKiB) / 1024);
   fs::remove_all(huge);
 }
 
@@ -189,7 +231,8 @@ void HugeArchive(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--measure") return Measured(argc, argv);
-  if (argc == 4 && std::string(argv[1]) == "--write-files") return WriteFilesWithThreads(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--write-files")
+    return WriteFilesWithThreads(argv[2], argv[3]);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -210,8 +253,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--tables" && i + 1 < argc) {
       o.tables = argv[++i];
     } else {
-      std::fputs("usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-                 " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge]\n", stderr);
+      std::fputs(
+          "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
+          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge]\n",
+          stderr);
       return 2;
     }
   }

@@ -135,6 +135,7 @@ void TSDIAppForm::WakeFromRun() {
 bool TSDIAppForm::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
 
 bool TSDIAppForm::AskForRun(const std::string& question) {
+  log_->Publish();  // the run's lines so far, behind the box
   return seams_.Ask(this, kAskRunTitle, DecodeBytes(question));
 }
 

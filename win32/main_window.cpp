@@ -332,6 +332,7 @@ void MainWindow::WakeFromRun() { ::PostMessageW(wake_, WM_TIMER, ID_PollTimer, 0
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
 
 bool MainWindow::AskForRun(const std::string& question) {
+  log_.Publish();  // the run's lines so far, behind the box
   return seams_.Ask(window_, kAskRunTitle, question);
 }
 

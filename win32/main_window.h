@@ -2,19 +2,19 @@
 // It draws and forwards; what a command decides lives in app/.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "quarnel/file_system.h"
 #include "log_accessibility.h"
 #include "log_box.h"
-#include "quarnel/file_system.h"
 #include "run_bar.h"
 #include "seams.h"
+#include "commands.h"
 #include "window_logic.h"
 
 namespace quarnel::win32 {

@@ -1,10 +1,11 @@
 // The Win32 window while runs go on beside it: modal dialogs, queued files, Cancel, reasons
 // and their box, the taskbar, a close that asks, the tail, Copy, Clear, what screen readers are
 // told, and what is remembered between starts; under Wine (or Windows), through messages.
-#include <commctrl.h>
-#include <gtest/gtest.h>
-#include <oleacc.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,15 +1,16 @@
 // The Win32 window and splash, driven through their messages under Wine (or Windows): found by
 // class and caption, checked through what the controls answer, never through pixels.
-#include <commctrl.h>
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "archive_builder.h"
-#include "dpi.h"
 #include "fake_seams.h"
+#include "dpi.h"
 #include "ids.h"
 #include "main_window.h"
 #include "splash.h"
