@@ -267,18 +267,13 @@ int Verify(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err
       {paths[0]}, out, err);
 }
 
-bool EndsWith(const std::string& path, const char* extension) {
-  const std::string upper = UpperCase(ExtensionOf(path));
-  return upper == extension;
-}
-
 // Whether the arguments are files and no command: the first is an archive or an index file,
 // or is named like one.
 bool FilesOnly(const std::vector<std::string>& args) {
   if (args.empty()) return false;
   const DesktopFile kind = ClassifyDesktopFile(NativeFileSystem(), args[0]);
-  return kind == DesktopFile::Archive || kind == DesktopFile::Index || EndsWith(args[0], ".VIV") ||
-         EndsWith(args[0], ".IDX");
+  return kind == DesktopFile::Archive || kind == DesktopFile::Index ||
+         ClassifyByName(args[0]) != DesktopFile::Other;
 }
 
 // Files and no command, as when they are dropped onto the program: each archive (".viv", or a

@@ -26,7 +26,8 @@ TEST(WindowLogic, ThePackDialogStartsWhereTheLastUnpackWrote) {
       {s + "g" + s + "nfs.3" + s + "car.viv", s + "g" + s + "nfs.3" + s + "car", "car.idx"},
       {s + "g" + s + "a.b.viv", s + "g" + s + "a", "a.idx"},
       {s + "g" + s + "Mod_1.0.big", s + "g" + s + "Mod_1.0", "Mod_1.0.idx"},
-      {s + "g" + s + "CAR", s + "g" + s + "CAR_unpacked", "CAR.idx"},
+      {s + "g" + s + "CAR", s + "g" + s + "CAR_unpacked", "CAR.idx"},  // known by its tag alone
+      {s + "g" + s + ".viv", s + "g" + s + ".viv_unpacked", ".viv.idx"},
   };
   for (const Case& c : cases) {
     const SaveStart start = DeriveSaveStart(c.archive, s + "home");

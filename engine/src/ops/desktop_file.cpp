@@ -5,6 +5,13 @@
 
 namespace quarnel {
 
+DesktopFile ClassifyByName(std::string_view path, const PathRules& rules) {
+  const std::string extension = UpperCase(ExtensionOf(path, rules));
+  if (extension == ".IDX") return DesktopFile::Index;
+  if (extension == ".VIV") return DesktopFile::Archive;
+  return DesktopFile::Other;
+}
+
 DesktopFile ClassifyDesktopFile(FileSystem& fs, const std::string& path) {
   File file;
   try {
@@ -12,9 +19,7 @@ DesktopFile ClassifyDesktopFile(FileSystem& fs, const std::string& path) {
   } catch (const FileError&) {
     return DesktopFile::Missing;
   }
-  const std::string extension = UpperCase(ExtensionOf(path));
-  if (extension == ".IDX") return DesktopFile::Index;
-  if (extension == ".VIV") return DesktopFile::Archive;
+  if (const DesktopFile named = ClassifyByName(path); named != DesktopFile::Other) return named;
   char tag[4] = {};
   try {
     if (HasArchiveTag(tag, fs.ReadAt(file, 0, tag, sizeof tag))) return DesktopFile::Archive;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "quarnel/desktop_file.h"
 #include "quarnel/file_system.h"
 
 namespace quarnel {
@@ -159,7 +160,7 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
   paths.archiveName = paths.baseName + ".viv";
   const std::string upper = UpperCase(indexPath);
   paths.kind = upper.find("CAR.IDX") != std::string::npos ? PackKind::Car : PackKind::Other;
-  paths.isIndex = UpperCase(ExtensionOf(indexPath, rules)) == ".IDX";
+  paths.isIndex = ClassifyByName(indexPath, rules) == DesktopFile::Index;
   return paths;
 }
 
