@@ -14,8 +14,12 @@ class LogLines {
   void Append(std::string_view text, std::int32_t link) { lines_.Append(text, link); }
   int Count() const { return static_cast<int>(lines_.Count()); }
   // Rows outside the log read as an empty line without a link.
-  std::string_view Text(int row) const { return row < 0 ? std::string_view() : lines_.Text(static_cast<std::size_t>(row)); }
-  std::int32_t Link(int row) const { return row < 0 ? 0 : lines_.Tag(static_cast<std::size_t>(row)); }
+  std::string_view Text(int row) const {
+    return row < 0 ? std::string_view() : lines_.Text(static_cast<std::size_t>(row));
+  }
+  std::int32_t Link(int row) const {
+    return row < 0 ? 0 : lines_.Tag(static_cast<std::size_t>(row));
+  }
   void Clear() { lines_.Clear(); }
 
  private:

@@ -7,28 +7,31 @@
 namespace quarnel {
 
 std::string PlaceText(const WindowPlace& place) {
-  return std::to_string(place.left) + ' ' + std::to_string(place.top) + ' ' + std::to_string(place.width) + ' ' +
-         std::to_string(place.height) + ' ' + (place.maximised ? '1' : '0');
+  return std::to_string(place.left) + ' ' + std::to_string(place.top) + ' ' +
+         std::to_string(place.width) + ' ' + std::to_string(place.height) + ' ' +
+         (place.maximised ? '1' : '0');
 }
 
 std::optional<WindowPlace> ParsePlace(std::string_view text) {
   std::istringstream in{std::string(text)};
   WindowPlace place;
   int maximised = 0;
-  if (!(in >> place.left >> place.top >> place.width >> place.height >> maximised)) return std::nullopt;
+  if (!(in >> place.left >> place.top >> place.width >> place.height >> maximised))
+    return std::nullopt;
   std::string rest;
   if (in >> rest) return std::nullopt;
   constexpr int kSmallest = 150;
   constexpr int kLargest = 30000;
-  if (place.width < kSmallest || place.height < kSmallest || place.width > kLargest || place.height > kLargest ||
-      (maximised != 0 && maximised != 1)) {
+  if (place.width < kSmallest || place.height < kSmallest || place.width > kLargest ||
+      place.height > kLargest || (maximised != 0 && maximised != 1)) {
     return std::nullopt;
   }
   place.maximised = maximised == 1;
   return place;
 }
 
-bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth, int screenHeight) {
+bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth,
+                int screenHeight) {
   const long long middleX = place.left + place.width / 2;
   const long long middleY = place.top + place.height / 2;
   return middleX >= screenLeft && middleX < static_cast<long long>(screenLeft) + screenWidth &&

@@ -36,7 +36,8 @@ std::string PlaceText(const WindowPlace& place);
 std::optional<WindowPlace> ParsePlace(std::string_view text);
 // A place is used only where its middle lies on one of the screens now there (the one it was
 // on may be gone).
-bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth, int screenHeight);
+bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth,
+                int screenHeight);
 
 // The dialogs' files: read into the commands at start, written back at close.
 void LoadDialogFiles(SettingsStore& store, WindowCommands& commands);

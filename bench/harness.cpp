@@ -26,9 +26,10 @@ std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 Measure Spawn(const std::vector<std::string>& args, const std::string& capture) {
   static const fs::path self = SelfPath();
   static int serial = 0;
-  const std::string report = (fs::temp_directory_path() /
-                              ("quarnel-bench-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(serial++))).string();
+  const std::string report =
+      (fs::temp_directory_path() /
+       ("quarnel-bench-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
+          .string();
   std::vector<std::string> outer = {self.string(), "--measure", report,
                                     capture.empty() ? "/dev/null" : capture};
   outer.insert(outer.end(), args.begin(), args.end());
@@ -44,8 +45,8 @@ Measure Spawn(const std::vector<std::string>& args, const std::string& capture) 
   }
   Measure m;
   std::FILE* in = std::fopen(report.c_str(), "r");
-  const bool read = in != nullptr &&
-                    std::fscanf(in, "%lf %lf %ld", &m.seconds, &m.processorSeconds, &m.peakKiB) == 3;
+  const bool read = in != nullptr && std::fscanf(in, "%lf %lf %ld", &m.seconds, &m.processorSeconds,
+                                                 &m.peakKiB) == 3;
   if (in != nullptr) std::fclose(in);
   fs::remove(report);
   if (!read) std::exit(1);
@@ -69,8 +70,11 @@ int Measured(int argc, char** argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
   std::FILE* out = std::fopen(argv[2], "w");
   if (out == nullptr) return 1;
-  const auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  std::fprintf(out, "%.6f %.6f %ld\n", seconds, time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss);
+  const auto time = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  std::fprintf(out, "%.6f %.6f %ld\n", seconds, time(usage.ru_utime) + time(usage.ru_stime),
+               usage.ru_maxrss);
   std::fclose(out);
   return 0;
 }
@@ -117,7 +121,9 @@ Row Compare(const std::string& name, const std::string& goal, int repeat,
 }
 
 void PrintRows(const std::vector<Row>& rows) {
-  std::printf("| benchmark | Quarnel s | reference s | ratio (median) | goal | processor time ratio | Quarnel peak RSS |\n");
+  std::printf(
+      "| benchmark | Quarnel s | reference s | ratio (median) | goal | processor time ratio | "
+      "Quarnel peak RSS |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
     std::printf("| %s | %.4f | %.4f | %.2f | %s | %.2f | %.1f MiB |\n", r.name.c_str(), r.quarnel,

@@ -47,7 +47,8 @@ int WriteFilesWithThreads(const char* archivePath, const char* folder) {
       for (std::size_t i = static_cast<std::size_t>(t); i < entries.size(); i += kWriterThreads) {
         const VivEntry& e = entries[i];
         buffer.resize(static_cast<std::size_t>(e.Size));
-        const int file = ::openat(out, e.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int file =
+            ::openat(out, e.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file < 0 || ::pread(source, buffer.data(), buffer.size(), e.Offset) != e.Size ||
             ::write(file, buffer.data(), buffer.size()) != e.Size) {
           failed = true;
@@ -62,28 +63,53 @@ int WriteFilesWithThreads(const char* archivePath, const char* folder) {
 }
 
 std::vector<Row> SmallUnpackTable(const Options& o) {
-  struct Size { int members; std::size_t largest; const char* shown; };
-  const std::vector<Size> sizes = o.quick ? std::vector<Size>{{50, 64 * 1024, "64 KiB"}, {200, 4096, "4 KiB"}}
-                                          : std::vector<Size>{{5000, 64 * 1024, "64 KiB"}, {100000, 4096, "4 KiB"}};
+  struct Size {
+    int members;
+    std::size_t largest;
+    const char* shown;
+  };
+  const std::vector<Size> sizes =
+      o.quick ? std::vector<Size>{{50, 64 * 1024, "64 KiB"}, {200, 4096, "4 KiB"}}
+              : std::vector<Size>{{5000, 64 * 1024, "64 KiB"}, {100000, 4096, "4 KiB"}};
   std::vector<Row> rows;
   for (const Size& size : sizes) {
     const Scene s = MakeScene(o.dir / "limit", size.members, size.largest);
     const fs::path out = s.root / "u/car";
     const fs::path other = s.root / "t";
-    const std::string what = "unpack " + std::to_string(size.members) + " members of 1 B.." + size.shown;
+    const std::string what =
+        "unpack " + std::to_string(size.members) + " members of 1 B.." + size.shown;
     for (const std::string& cores : {CoresUpTo(5), CoresUpTo(2)}) {
       const std::string on = ", cores " + cores;
       auto quarnel = [&] { return Spawn(On(cores, {QUARNEL_CLI, "unpack", s.archive.string()})); };
-      auto fresh = [&] { fs::remove_all(out); fs::remove_all(other); };
-      rows.push_back(Compare(what + " vs tar -xf" + on, cores == "0-1" ? "<= 0.5, processor <= 1.0" : "processor <= 1.0",
-                             o.repeat, [&] { fresh(); fs::create_directories(other); }, quarnel,
-                             [&] { return Spawn(On(cores, {"tar", "-xf", s.tar.string(), "-C", other.string()})); }));
-      rows.push_back(Compare(what + " vs " + std::to_string(kWriterThreads) + " threads writing them" + on, "<= 1.05",
-                             o.repeat, fresh, quarnel, [&] {
-                               return Spawn(On(cores, {SelfPath(), "--write-files", s.archive.string(), other.string()}));
-                             }));
-      rows.push_back(Compare(what + " into an empty folder that is there vs a new one" + on, "<= 1.1", o.repeat,
-                             fresh, [&] { fs::create_directories(out); ::sync(); return quarnel(); }, quarnel));
+      auto fresh = [&] {
+        fs::remove_all(out);
+        fs::remove_all(other);
+      };
+      rows.push_back(Compare(
+          what + " vs tar -xf" + on,
+          cores == "0-1" ? "<= 0.5, processor <= 1.0" : "processor <= 1.0", o.repeat,
+          [&] {
+            fresh();
+            fs::create_directories(other);
+          },
+          quarnel,
+          [&] {
+            return Spawn(On(cores, {"tar", "-xf", s.tar.string(), "-C", other.string()}));
+          }));
+      rows.push_back(
+          Compare(what + " vs " + std::to_string(kWriterThreads) + " threads writing them" + on,
+                  "<= 1.05", o.repeat, fresh, quarnel, [&] {
+                    return Spawn(On(
+                        cores, {SelfPath(), "--write-files", s.archive.string(), other.string()}));
+                  }));
+      rows.push_back(Compare(
+          what + " into an empty folder that is there vs a new one" + on, "<= 1.1", o.repeat, fresh,
+          [&] {
+            fs::create_directories(out);
+            ::sync();
+            return quarnel();
+          },
+          quarnel));
     }
     fs::remove_all(s.root);
   }

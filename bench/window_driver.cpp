@@ -65,8 +65,11 @@ int MemoryPerLine(long lines) {
   for (long i = 1; i <= lines; ++i) {
     std::string name = std::to_string(100000 + i);
     name.insert(0, 1, 'm').append(".fsh");
-    const std::int32_t link = window.Files()->Add(std::string("/home/modder/games/nfs/cars/diablo/").append(name));
-    window.Log().AppendLine(quarnel::FormatMemberLine(static_cast<int>(i), " Exporting ", name, 20000 + i % 40000), link);
+    const std::int32_t link =
+        window.Files()->Add(std::string("/home/modder/games/nfs/cars/diablo/").append(name));
+    window.Log().AppendLine(
+        quarnel::FormatMemberLine(static_cast<int>(i), " Exporting ", name, 20000 + i % 40000),
+        link);
     window.Log().SelectLastLine();
   }
   window.Log().Publish();
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 3) {
-    std::fputs("usage: quarnel-bench-window window|cli ARCHIVE [--dialog] [--log-lines N]\n", stderr);
+    std::fputs("usage: quarnel-bench-window window|cli ARCHIVE [--dialog] [--log-lines N]\n",
+               stderr);
     return 2;
   }
   if (std::strcmp(argv[1], "cli") == 0) {
@@ -128,7 +132,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   window.FileOpen1Execute();
   // The run goes on beside the window, whose timer hands its lines on until it ends.
-  while (window.Running() || window.Commands().Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (window.Running() || window.Commands().Waiting())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   std::printf("%.6f\n", Seconds(start));
   return window.Log().Model().rowCount() > 0 ? 0 : 1;
 }

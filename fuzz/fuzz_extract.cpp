@@ -27,8 +27,10 @@ class Scratch {
  public:
   Scratch() {
     const std::filesystem::path shm("/dev/shm");
-    std::string pattern = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
-                           "quarnel-fuzz-XXXXXX").string();
+    std::string pattern =
+        ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
+         "quarnel-fuzz-XXXXXX")
+            .string();
     if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
     root_ = pattern;
     std::filesystem::create_directories(root_ / "outside");

@@ -13,7 +13,8 @@ int RunSdiapp(QApplication& application, UiSeams& seams) {
   // Initialised by the caller; Qt shows no window until asked, so the main window stays
   // hidden until the splash has closed.
   QIcon icon;
-  for (const int size : {16, 32, 48, 256}) icon.addFile(QString(":/pictures/quarnel-%1.png").arg(size));
+  for (const int size : {16, 32, 48, 256})
+    icon.addFile(QString(":/pictures/quarnel-%1.png").arg(size));
   application.setWindowIcon(icon);
   TSDIAppForm mainForm(seams);
   TForm1 splash(seams);
@@ -26,7 +27,8 @@ int RunSdiapp(QApplication& application, UiSeams& seams) {
   for (const QString& argument : application.arguments().mid(1)) {
     files << QFileInfo(argument).absoluteFilePath();
   }
-  if (!files.isEmpty()) QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.RunFiles(files); });
+  if (!files.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.RunFiles(files); });
   return application.exec();
 }
 

@@ -154,7 +154,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(event)->key();
-      if (watched == Label4 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+      if (watched == Label4 &&
+          (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         Label4Click();
         return true;
       }
@@ -170,8 +171,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       if (watched == Label4 && !(Label4->hasFocus() || Label4->underMouse())) Label4MouseLeave();
       break;
-    default:
-      break;
+    default: break;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -14,7 +14,6 @@ class QTimer;
 
 namespace quarnel {
 
-
 class TForm1 final : public QDialog {
   Q_OBJECT
 

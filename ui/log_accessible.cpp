@@ -20,7 +20,9 @@ class LineAccessible final : public QAccessibleInterface {
   LineAccessible(LogView* view, int row) : view_(view), row_(row) {}
   bool isValid() const override { return view_ != nullptr && row_ < Rows(); }
   QObject* object() const override { return nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(view_);
+  }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -41,7 +43,8 @@ class LineAccessible final : public QAccessibleInterface {
     s.selectable = true;
     s.focusable = true;
     const bool current = row_ == view_->CurrentRow();
-    s.selected = row_ >= view_->FirstSelected() && row_ <= view_->LastSelected() && view_->CurrentRow() >= 0;
+    s.selected =
+        row_ >= view_->FirstSelected() && row_ <= view_->LastSelected() && view_->CurrentRow() >= 0;
     s.focused = current && view_->hasFocus();
     const int top = view_->verticalScrollBar()->value();
     s.invisible = row_ < top || row_ >= top + view_->viewport()->height() / LogView::kRowHeight + 1;
@@ -61,7 +64,9 @@ class LogAccessible final : public QAccessibleWidget {
   }
   ~LogAccessible() override { Forget(); }
 
-  int childCount() const override { return View()->model() != nullptr ? View()->model()->rowCount() : 0; }
+  int childCount() const override {
+    return View()->model() != nullptr ? View()->model()->rowCount() : 0;
+  }
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) return nullptr;
     auto& id = ids_[index];
@@ -95,7 +100,8 @@ class LogAccessible final : public QAccessibleWidget {
 }  // namespace
 
 QAccessibleInterface* LogAccessibleFactory(const QString& className, QObject* object) {
-  if (className != QLatin1String("quarnel::LogView") || object == nullptr || !object->isWidgetType()) {
+  if (className != QLatin1String("quarnel::LogView") || object == nullptr ||
+      !object->isWidgetType()) {
     return nullptr;
   }
   return new LogAccessible(static_cast<LogView*>(object));

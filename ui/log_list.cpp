@@ -52,7 +52,8 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
     case kLinkRole: return LinkAt(index.row());
     case LogView::kAsciiLengthRole: {
       const std::string_view text = TextAt(index.row());
-      const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+      const bool ascii =
+          std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
       return ascii ? QVariant(static_cast<qlonglong>(text.size())) : QVariant();
     }
     case Qt::ToolTipRole: {

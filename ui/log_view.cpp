@@ -29,14 +29,17 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(1);
   horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
+          qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
+          qOverload<>(&QWidget::update));
   // A scroll the user made (bar, wheel, keys on the bar): whether the last line shows once
   // the action has moved the bar.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
-    QMetaObject::invokeMethod(this, [this] {
-      emit userMoved(verticalScrollBar()->value() >= verticalScrollBar()->maximum());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] { emit userMoved(verticalScrollBar()->value() >= verticalScrollBar()->maximum()); },
+        Qt::QueuedConnection);
   });
 }
 
@@ -122,7 +125,8 @@ void LogView::SetCurrentRow(int row) {
   if (current_ >= 0) {
     const int top = verticalScrollBar()->value();
     if (current_ < top) verticalScrollBar()->setValue(current_);
-    if (current_ >= top + VisibleRows()) verticalScrollBar()->setValue(current_ - VisibleRows() + 1);
+    if (current_ >= top + VisibleRows())
+      verticalScrollBar()->setValue(current_ - VisibleRows() + 1);
   }
   viewport()->update();
   if (current_ != before) emit currentChanged(current_);
@@ -148,14 +152,16 @@ void LogView::paintEvent(QPaintEvent*) {
     } else {
       painter.setPen(colours.color(QPalette::Text));
     }
-    painter.drawText(line.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     TextAt(row));
+    painter.drawText(line.adjusted(left, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, TextAt(row));
   }
   // The focus mark: a dotted frame round the current line, or round the list while none is.
   if (hasFocus()) {
     QRect mark = viewport()->rect().adjusted(0, 0, -1, -1);
-    if (current_ >= top && current_ < last) mark = QRect(0, (current_ - top) * kRowHeight, viewport()->width() - 1, kRowHeight - 1);
-    painter.setPen(QPen(colours.color(current_ >= 0 ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    if (current_ >= top && current_ < last)
+      mark = QRect(0, (current_ - top) * kRowHeight, viewport()->width() - 1, kRowHeight - 1);
+    painter.setPen(QPen(colours.color(current_ >= 0 ? QPalette::HighlightedText : QPalette::Text),
+                        1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(mark);
   }
@@ -179,7 +185,9 @@ void LogView::resizeEvent(QResizeEvent* event) {
 void LogView::mousePressEvent(QMouseEvent* event) {
   const int row = RowAt(event->position().toPoint().y());
   // A right click on a selected line keeps the selection for the context menu.
-  if (event->button() == Qt::RightButton && row >= FirstSelected() && row <= LastSelected() && row >= 0) return;
+  if (event->button() == Qt::RightButton && row >= FirstSelected() && row <= LastSelected() &&
+      row >= 0)
+    return;
   UserSelects(row, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
@@ -213,14 +221,16 @@ void LogView::keyPressEvent(QKeyEvent* event) {
 // A line's tooltip: why a run ended there, where the log says so, or else the whole line when
 // it is wider than the list.
 bool LogView::viewportEvent(QEvent* event) {
-  if (event->type() != QEvent::ToolTip || model_ == nullptr) return QAbstractScrollArea::viewportEvent(event);
+  if (event->type() != QEvent::ToolTip || model_ == nullptr)
+    return QAbstractScrollArea::viewportEvent(event);
   auto* help = static_cast<QHelpEvent*>(event);
   const int row = RowAt(help->pos().y());
   QString tip;
   if (row >= 0) {
     tip = model_->data(model_->index(row, 0), Qt::ToolTipRole).toString();
     const QString text = TextAt(row);
-    if (tip.isEmpty() && fontMetrics().horizontalAdvance(text) + 2 * kTextMargin > viewport()->width()) {
+    if (tip.isEmpty() &&
+        fontMetrics().horizontalAdvance(text) + 2 * kTextMargin > viewport()->width()) {
       tip = text;
     }
   }

@@ -32,7 +32,7 @@ class LogView final : public QAbstractScrollArea {
   int LastSelected() const { return std::max(anchor_, current_); }
   // The selected lines as text, a line each.
   QString SelectedText() const;
-  int RowAt(int y) const;       // in the viewport; -1 below the last line
+  int RowAt(int y) const;  // in the viewport; -1 below the last line
   int WidestLine() const { return widest_; }
 
  signals:

@@ -51,8 +51,8 @@ void UiSeams::Warn(QWidget* owner, const QString& title, const QString& text) {
 }
 
 bool UiSeams::Ask(QWidget* owner, const QString& title, const QString& text) {
-  return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
+  return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 namespace {
@@ -61,7 +61,9 @@ namespace {
 // Linux. Paths are kept as their bytes.
 class QtSettingsStore final : public SettingsStore {
  public:
-  std::string Read(const char* key) override { return settings_.value(key).toByteArray().toStdString(); }
+  std::string Read(const char* key) override {
+    return settings_.value(key).toByteArray().toStdString();
+  }
   void Write(const char* key, const std::string& value) override {
     settings_.setValue(key, QByteArray::fromStdString(value));
   }

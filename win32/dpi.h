@@ -8,8 +8,8 @@ namespace quarnel::win32 {
 // The window's DPI: GetDpiForWindow where the system has it (Windows 10 on), else the screen's.
 inline UINT DpiOf(HWND window) {
   using GetDpi = UINT(WINAPI*)(HWND);
-  static const auto get = reinterpret_cast<GetDpi>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto get = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (get != nullptr && window != nullptr) {
     const UINT dpi = get(window);
     if (dpi != 0) return dpi;
@@ -23,7 +23,8 @@ inline UINT DpiOf(HWND window) {
 inline int Scaled(int pixels, UINT dpi) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); }
 
 inline RECT Scaled(const RECT& rect, UINT dpi) {
-  return {Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.right, dpi), Scaled(rect.bottom, dpi)};
+  return {Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.right, dpi),
+          Scaled(rect.bottom, dpi)};
 }
 
 }  // namespace quarnel::win32

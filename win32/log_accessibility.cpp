@@ -13,7 +13,9 @@ std::wstring LineName(const LogBox& log, LONG child) {
 
 namespace {
 
-BSTR Copy(const std::wstring& text) { return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+BSTR Copy(const std::wstring& text) {
+  return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ struct LogAccessibility::List final : IAccessible {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&references)); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(::InterlockedIncrement(&references));
+  }
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG left = ::InterlockedDecrement(&references);
     if (left == 0) delete this;
@@ -52,8 +56,11 @@ struct LogAccessibility::List final : IAccessible {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     return E_NOTIMPL;
   }
 
@@ -109,13 +116,16 @@ struct LogAccessibility::List final : IAccessible {
       if (focused) bits |= STATE_SYSTEM_FOCUSED;
     } else {
       bits |= STATE_SYSTEM_SELECTABLE;
-      if (::SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(child - 1), 0) > 0) bits |= STATE_SYSTEM_SELECTED;
+      if (::SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(child - 1), 0) > 0)
+        bits |= STATE_SYSTEM_SELECTED;
       if (child - 1 == Current() && focused) bits |= STATE_SYSTEM_FOCUSED;
       RECT item{};
       RECT client{};
       ::GetClientRect(list, &client);
-      ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(child - 1), reinterpret_cast<LPARAM>(&item));
-      if (item.bottom <= client.top || item.top >= client.bottom) bits |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+      ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(child - 1),
+                     reinterpret_cast<LPARAM>(&item));
+      if (item.bottom <= client.top || item.top >= client.bottom)
+        bits |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
     }
     state->vt = VT_I4;
     state->lVal = bits;
@@ -161,15 +171,18 @@ struct LogAccessibility::List final : IAccessible {
     log->SelectRow(static_cast<int>(child) - 1);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT id) override {
-    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                        VARIANT id) override {
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
+      return E_POINTER;
     const LONG child = ChildOf(id);
     if (child < 0) return E_INVALIDARG;
     RECT place{};
     if (child == CHILDID_SELF) {
       ::GetClientRect(list, &place);
     } else {
-      ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(child - 1), reinterpret_cast<LPARAM>(&place));
+      ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(child - 1),
+                     reinterpret_cast<LPARAM>(&place));
     }
     ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&place), 2);
     *left = place.left;

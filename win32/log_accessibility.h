@@ -27,7 +27,9 @@ class LogAccessibility {
   // A reader that still holds the object after the window has gone gets errors, not a crash.
   void Detach();
   // Whether the list's WM_GETOBJECT asks for this object (its client), and the answer.
-  static bool AsksForClient(LPARAM l) { return static_cast<LONG>(l) == static_cast<LONG>(OBJID_CLIENT); }
+  static bool AsksForClient(LPARAM l) {
+    return static_cast<LONG>(l) == static_cast<LONG>(OBJID_CLIENT);
+  }
   LRESULT Answer(WPARAM w);
 
  private:

@@ -31,7 +31,8 @@ std::string LogBox::SelectedText() const {
   const auto count = static_cast<int>(::SendMessageW(listBox_, LB_GETSELCOUNT, 0, 0));
   if (count <= 0) return {};
   std::vector<int> rows(static_cast<std::size_t>(count));
-  ::SendMessageW(listBox_, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+  ::SendMessageW(listBox_, LB_GETSELITEMS, static_cast<WPARAM>(count),
+                 reinterpret_cast<LPARAM>(rows.data()));
   std::string text;
   for (const int row : rows) text.append(TextAt(row)).append("\r\n");
   return text;
@@ -69,7 +70,8 @@ void LogBox::Publish() {
   if (shown_ != LineCount()) {
     // Only the new lines are measured, for the sideways scroll.
     HDC dc = ::GetDC(listBox_);
-    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(listBox_, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(listBox_, WM_GETFONT, 0, 0)));
     for (int row = shown_; row < LineCount(); ++row) {
       const std::wstring text = Wide(TextAt(row));
       SIZE size{};

@@ -26,7 +26,8 @@ void Answer(const char* text) {
   }
   const std::wstring wide = quarnel::win32::Wide(text);
   if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
     if (console != INVALID_HANDLE_VALUE) {
       ::WriteConsoleW(console, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
       ::CloseHandle(console);
@@ -56,7 +57,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   mainForm.SetAboutWindow(&splash);
   splash.StartTimer();
   splash.ShowModal(nullptr);
-  ::ShowWindow(mainForm.Handle(), mainForm.StartsMaximised() ? SW_SHOWMAXIMIZED : show == SW_HIDE ? SW_SHOWNORMAL : show);
+  ::ShowWindow(mainForm.Handle(), mainForm.StartsMaximised() ? SW_SHOWMAXIMIZED
+                                  : show == SW_HIDE          ? SW_SHOWNORMAL
+                                                             : show);
   ::UpdateWindow(mainForm.Handle());
   ::SetFocus(mainForm.ListBox1());
   // Files the desktop handed over (dropped onto the program, or "Open with").
@@ -65,7 +68,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   std::vector<std::string> files;
   for (int i = 1; i < count; ++i) {
     std::wstring full(MAX_PATH * 4, L'\0');
-    const DWORD length = ::GetFullPathNameW(arguments[i], static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const DWORD length =
+        ::GetFullPathNameW(arguments[i], static_cast<DWORD>(full.size()), full.data(), nullptr);
     full.resize(length > 0 && length < full.size() ? length : 0);
     files.push_back(quarnel::win32::Narrow(full.empty() ? std::wstring(arguments[i]) : full));
   }

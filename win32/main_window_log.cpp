@@ -15,8 +15,9 @@ namespace quarnel::win32 {
 // One tooltip over the log, whose text is the line under the pointer: a failed run's reason
 // on its last line, or the line itself, whole.
 void MainWindow::BuildLineTips() {
-  lineTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+  lineTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
@@ -26,7 +27,8 @@ void MainWindow::BuildLineTips() {
   tool.lpszText = LPSTR_TEXTCALLBACKW;
   ::SendMessageW(lineTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(lineTips_, TTM_SETMAXTIPWIDTH, 0, 600);
-  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1,
+                      reinterpret_cast<DWORD_PTR>(this));
 }
 
 // The log's own messages first: a new line under the pointer takes the old tip away, so the
@@ -63,7 +65,8 @@ void MainWindow::LogScrolled() {
 }
 
 bool MainWindow::HandleCommandKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || ::GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
+  if (message.message != WM_KEYDOWN || ::GetAncestor(message.hwnd, GA_ROOT) != window_)
+    return false;
   const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
   UINT command = 0;
   if (control && message.wParam == 'O') command = ID_FileOpenItem;
@@ -79,7 +82,8 @@ bool MainWindow::HandleCommandKey(const MSG& message) {
 
 bool MainWindow::HandleKey(const MSG& message) {
   if (HandleCommandKey(message)) return true;
-  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_)) return false;
+  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_))
+    return false;
   const bool onToolBar = message.hwnd == toolBar_;
   const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
   switch (message.wParam) {
@@ -101,12 +105,12 @@ bool MainWindow::HandleKey(const MSG& message) {
     case VK_SPACE: {
       if (!onToolBar || hot < 0) return false;
       TBBUTTON button{};
-      ::SendMessageW(toolBar_, TB_GETBUTTON, static_cast<WPARAM>(hot), reinterpret_cast<LPARAM>(&button));
+      ::SendMessageW(toolBar_, TB_GETBUTTON, static_cast<WPARAM>(hot),
+                     reinterpret_cast<LPARAM>(&button));
       ::PostMessageW(window_, WM_COMMAND, static_cast<WPARAM>(button.idCommand), 0);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -138,19 +142,25 @@ void MainWindow::ShowLogMenu(LPARAM at) {
   POINT place{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
   if (at == -1) {
     RECT item{};
-    if (row < 0 || ::SendMessageW(listBox_, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+    if (row < 0 || ::SendMessageW(listBox_, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                                  reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
       ::GetClientRect(listBox_, &item);
     }
     place = {item.left + Scaled(16, dpi_), item.bottom};
     ::ClientToScreen(listBox_, &place);
   }
   HMENU menu = ::CreatePopupMenu();
-  const auto flag = [](bool enabled) { return static_cast<UINT>(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED)); };
+  const auto flag = [](bool enabled) {
+    return static_cast<UINT>(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED));
+  };
   ::AppendMenuW(menu, flag(row >= 0), ID_CopyItem, (Wide(kCopyItem) + L"\tCtrl+C").c_str());
-  ::AppendMenuW(menu, flag(row >= 0 && log_.LinkAt(row) > 0), ID_OpenFolderItem, Wide(kOpenFolderItem).c_str());
+  ::AppendMenuW(menu, flag(row >= 0 && log_.LinkAt(row) > 0), ID_OpenFolderItem,
+                Wide(kOpenFolderItem).c_str());
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, flag(!commands_->Running() && log_.LineCount() > 0), ID_ClearItem, Wide(kClearItem).c_str());
-  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, place.x, place.y, 0, window_, nullptr);
+  ::AppendMenuW(menu, flag(!commands_->Running() && log_.LineCount() > 0), ID_ClearItem,
+                Wide(kClearItem).c_str());
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, place.x, place.y, 0,
+                   window_, nullptr);
   ::DestroyMenu(menu);
 }
 

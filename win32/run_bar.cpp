@@ -24,10 +24,12 @@ void RunBar::Create(HWND window, HWND statusBar, std::unique_ptr<TaskbarProgress
   statusBar_ = statusBar;
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   // Children of the window, laid over the status bar, so the button's click reaches the window.
-  progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, Wide(kProgressName).c_str(), WS_CHILD, 0, 0, 0, 0, window_,
-                                reinterpret_cast<HMENU>(ID_RunProgress), instance, nullptr);
-  cancel_ = ::CreateWindowExW(0, L"BUTTON", Wide(kCancelButton).c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-                              0, 0, window_, reinterpret_cast<HMENU>(ID_CancelButton), instance, nullptr);
+  progress_ =
+      ::CreateWindowExW(0, PROGRESS_CLASSW, Wide(kProgressName).c_str(), WS_CHILD, 0, 0, 0, 0,
+                        window_, reinterpret_cast<HMENU>(ID_RunProgress), instance, nullptr);
+  cancel_ = ::CreateWindowExW(0, L"BUTTON", Wide(kCancelButton).c_str(),
+                              WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
+                              reinterpret_cast<HMENU>(ID_CancelButton), instance, nullptr);
   ::SendMessageW(cancel_, WM_SETFONT, ::SendMessageW(statusBar_, WM_GETFONT, 0, 0), FALSE);
 }
 
@@ -39,7 +41,8 @@ void RunBar::Layout(UINT dpi) {
   const int progress = Scaled(kProgressWidth, dpi);
   const int grip = ::GetSystemMetrics(SM_CXVSCROLL);
   if (running_) {
-    const int parts[2] = {std::max(0, static_cast<int>(bar.right - bar.left) - grip - cancel - progress - 8), -1};
+    const int parts[2] = {
+        std::max(0, static_cast<int>(bar.right - bar.left) - grip - cancel - progress - 8), -1};
     ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   } else {
     const int whole = -1;
@@ -49,8 +52,8 @@ void RunBar::Layout(UINT dpi) {
   const int right = static_cast<int>(bar.right) - grip;
   const int top = static_cast<int>(bar.top);
   ::SetWindowPos(cancel_, HWND_TOP, right - cancel, top + 2, cancel, height, SWP_NOACTIVATE);
-  ::SetWindowPos(progress_, HWND_TOP, right - cancel - 4 - progress, top + 3, progress, std::max(1, height - 2),
-                 SWP_NOACTIVATE);
+  ::SetWindowPos(progress_, HWND_TOP, right - cancel - 4 - progress, top + 3, progress,
+                 std::max(1, height - 2), SWP_NOACTIVATE);
 }
 
 void RunBar::Show(const RunState& state, UINT dpi) {
@@ -67,7 +70,8 @@ void RunBar::Show(const RunState& state, UINT dpi) {
     ::SetWindowLongPtrW(progress_, GWL_STYLE, known ? style & ~PBS_MARQUEE : style | PBS_MARQUEE);
     ::SendMessageW(progress_, PBM_SETMARQUEE, known ? FALSE : TRUE, 0);
   }
-  const auto total = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(state.total, 0), INT32_MAX));
+  const auto total =
+      static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(state.total, 0), INT32_MAX));
   const auto done = static_cast<int>(std::min<std::int64_t>(state.done, total));
   ::SendMessageW(progress_, PBM_SETRANGE32, 0, total);
   ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
@@ -86,7 +90,8 @@ void RunBar::Show(const RunState& state, UINT dpi) {
       taskbar_->SetState(window_, TBPF_INDETERMINATE);
     } else {
       taskbar_->SetState(window_, TBPF_NORMAL);
-      taskbar_->SetValue(window_, static_cast<ULONGLONG>(done), static_cast<ULONGLONG>(std::max(total, 1)));
+      taskbar_->SetValue(window_, static_cast<ULONGLONG>(done),
+                         static_cast<ULONGLONG>(std::max(total, 1)));
     }
   }
 }

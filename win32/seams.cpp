@@ -33,7 +33,8 @@ std::optional<std::string> Seams::Choose(HWND owner, const FileDialog& dialog) {
   open.nMaxFile = static_cast<DWORD>(file.size());
   open.lpstrTitle = title.c_str();
   open.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  open.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
+  open.Flags =
+      OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
   if (!::GetOpenFileNameW(&open)) return std::nullopt;
   return Narrow(file.data());
 }
@@ -49,8 +50,8 @@ void Seams::Warn(HWND owner, const std::string& title, const std::string& text) 
 }
 
 bool Seams::Ask(HWND owner, const std::string& title, const std::string& text) {
-  return ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
-         IDYES;
+  return ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 namespace {
@@ -71,8 +72,9 @@ class IniSettings final : public SettingsStore {
     if (file.empty()) return {};
     std::vector<wchar_t> value(32768, L'\0');
     const auto [section, name] = Split(key);
-    const DWORD length = ::GetPrivateProfileStringW(section.c_str(), name.c_str(), L"", value.data(),
-                                                    static_cast<DWORD>(value.size()), file.c_str());
+    const DWORD length =
+        ::GetPrivateProfileStringW(section.c_str(), name.c_str(), L"", value.data(),
+                                   static_cast<DWORD>(value.size()), file.c_str());
     return Narrow(value.data(), length);
   }
   void Write(const char* key, const std::string& value) override {
@@ -81,7 +83,8 @@ class IniSettings final : public SettingsStore {
     ::CreateDirectoryW(folder_.c_str(), nullptr);
     if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
       // A UTF-16 file from the start: the profile calls then keep every character.
-      const HANDLE made = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE made = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
       if (made != INVALID_HANDLE_VALUE) {
         const wchar_t mark = 0xFEFF;
         DWORD written = 0;
@@ -98,7 +101,8 @@ class IniSettings final : public SettingsStore {
   static std::pair<std::wstring, std::wstring> Split(const char* key) {
     const std::wstring whole = Wide(key);
     const std::size_t slash = whole.find(L'/');
-    return {whole.substr(0, slash), slash == std::wstring::npos ? std::wstring() : whole.substr(slash + 1)};
+    return {whole.substr(0, slash),
+            slash == std::wstring::npos ? std::wstring() : whole.substr(slash + 1)};
   }
   std::wstring File() {
     if (folder_.empty()) {
@@ -122,7 +126,9 @@ class ShellTaskbar final : public TaskbarProgress {
   ShellTaskbar(const ShellTaskbar&) = delete;
   ShellTaskbar& operator=(const ShellTaskbar&) = delete;
   void SetState(HWND window, TBPFLAG state) override { list_->SetProgressState(window, state); }
-  void SetValue(HWND window, ULONGLONG done, ULONGLONG total) override { list_->SetProgressValue(window, done, total); }
+  void SetValue(HWND window, ULONGLONG done, ULONGLONG total) override {
+    list_->SetProgressValue(window, done, total);
+  }
 
  private:
   ITaskbarList3* list_;

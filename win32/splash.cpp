@@ -33,19 +33,21 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   type.lpszClassName = kSplashClass;
   ::RegisterClassExW(&type);
-  picture_ = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_SPLASH), IMAGE_BITMAP, 0, 0,
-                                               LR_CREATEDIBSECTION));
-  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP, 0, 0,
-                              kWidth, kHeight, nullptr, nullptr, instance, this);
+  picture_ = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_SPLASH),
+                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP,
+                              0, 0, kWidth, kHeight, nullptr, nullptr, instance, this);
   // Borderless, no caption, centred, sized to its picture at the window's DPI.
   dpi_ = DpiOf(window_);
   const int width = Scaled(kWidth, dpi_);
   const int height = Scaled(kHeight, dpi_);
   ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   font_ = LabelFont(11);
-  button_ = ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, S(400), S(88), S(41), S(25), window_,
-                              reinterpret_cast<HMENU>(ID_Button1), instance, nullptr);
+  button_ =
+      ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, S(400), S(88), S(41), S(25),
+                        window_, reinterpret_cast<HMENU>(ID_Button1), instance, nullptr);
   ::SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   // The underline is as wide as the link's text, within its 92 pixels.
   HDC dc = ::GetDC(window_);
@@ -62,8 +64,9 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
 int SplashWindow::S(int pixels) const { return Scaled(pixels, dpi_); }
 
 HFONT SplashWindow::LabelFont(int pixels) const {
-  return ::CreateFontW(-S(pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  return ::CreateFontW(-S(pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
 
 // The label's font, made smaller where the system's stand-in for it is wider than its box.
@@ -186,7 +189,8 @@ void SplashWindow::Label4MouseEnter() {
   ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
   const RECT label = Scaled(kLabel4, dpi_);
   ::InvalidateRect(window_, &label, FALSE);
-  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_, S(kPanelTop) + std::max(1, S(1))};
+  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_,
+            S(kPanelTop) + std::max(1, S(1))};
   ::InvalidateRect(window_, &line, FALSE);
   ::UpdateWindow(window_);
 }
@@ -251,7 +255,8 @@ void SplashWindow::Paint() {
     ::InflateRect(&mark, 1, 1);
     ::DrawFocusRect(dc, &mark);
   }
-  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_, S(kPanelTop) + std::max(1, S(1))};  // Panel1
+  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_,
+            S(kPanelTop) + std::max(1, S(1))};  // Panel1
   HBRUSH brush = ::CreateSolidBrush(link);
   ::FillRect(dc, &line, brush);
   ::DeleteObject(brush);
@@ -301,8 +306,7 @@ LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return ::DefWindowProcW(window_, message, w, l);
 }

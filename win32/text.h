@@ -14,7 +14,9 @@ using quarnel::Wide;
 
 // A hint's parts: the tooltip before the first "|", the status-bar text after it (the whole
 // hint where it has no "|").
-inline std::wstring HintTip(const std::string& hint) { return Wide(hint.substr(0, hint.find('|'))); }
+inline std::wstring HintTip(const std::string& hint) {
+  return Wide(hint.substr(0, hint.find('|')));
+}
 inline std::wstring HintStatus(const std::string& hint) {
   const std::size_t bar = hint.find('|');
   return Wide(bar == std::string::npos ? hint : hint.substr(bar + 1));

@@ -7,8 +7,8 @@
 
 namespace quarnel::testing {
 
-void RunUntilKilled(int k, bool withoutLinks, const std::string& operation,
-                    const std::string& path, void (*kill)()) {
+void RunUntilKilled(int k, bool withoutLinks, const std::string& operation, const std::string& path,
+                    void (*kill)()) {
   RecordingLog log;
   LoggedFiles files;
   FaultyFileSystem disk;

@@ -10,7 +10,7 @@ namespace quarnel::testing {
 bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const std::string& path);
 
 // What the child does: the operation, through a test layer that kills the process at call k.
-void RunUntilKilled(int k, bool withoutLinks, const std::string& operation,
-                    const std::string& path, void (*kill)());
+void RunUntilKilled(int k, bool withoutLinks, const std::string& operation, const std::string& path,
+                    void (*kill)());
 
 }  // namespace quarnel::testing

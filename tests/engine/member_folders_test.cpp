@@ -33,7 +33,8 @@ class MemberFoldersTest : public ::testing::Test {
     const std::string bytes = ReadWholeFile(archive);
     std::map<std::string, std::string> members;
     for (const VivEntry& e : testing::DirectoryOf(archive)) {
-      members[e.Name] = bytes.substr(static_cast<std::size_t>(e.Offset), static_cast<std::size_t>(e.Size));
+      members[e.Name] =
+          bytes.substr(static_cast<std::size_t>(e.Offset), static_cast<std::size_t>(e.Size));
     }
     return members;
   }
@@ -49,10 +50,15 @@ class MemberFoldersTest : public ::testing::Test {
 };
 
 TEST_F(MemberFoldersTest, UnpackMakesTheFoldersAndPackGivesBackTheSameNamesAndBytes) {
-  struct Case { const char* what; std::vector<Member> members; };
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+  };
   const Case cases[] = {
       {"backslashes, three levels",
-       {{"data\\ini\\object\\hero.ini", "hero"}, {"data\\ini\\b.ini", "b"}, {"data\\art\\c.tga", std::string(70000, 'c')},
+       {{"data\\ini\\object\\hero.ini", "hero"},
+        {"data\\ini\\b.ini", "b"},
+        {"data\\art\\c.tga", std::string(70000, 'c')},
         {"top.txt", "top"}}},
       {"slashes, two levels", {{"a/b/d.bin", "d"}, {"a/x.bin", ""}, {"y", "y"}}},
   };
@@ -75,8 +81,10 @@ TEST_F(MemberFoldersTest, UnpackMakesTheFoldersAndPackGivesBackTheSameNamesAndBy
 // Whatever bytes a name holds (ASCII, an old 8-bit code page, UTF-8), unpacking then packing
 // writes the same bytes back, though Windows shows the 8-bit one in UTF-8.
 TEST_F(MemberFoldersTest, ANamesBytesSurviveUnpackThenPack) {
-  const std::vector<Member> members = {
-      {"\xe9t\xe9.dat", "8-bit"}, {"caf\xc3\xa9.tga", "utf-8"}, {"plain.bin", "ascii"}, {"sub\\\xe9.ini", "deep"}};
+  const std::vector<Member> members = {{"\xe9t\xe9.dat", "8-bit"},
+                                       {"caf\xc3\xa9.tga", "utf-8"},
+                                       {"plain.bin", "ascii"},
+                                       {"sub\\\xe9.ini", "deep"}};
   ASSERT_EQ(Unpack(members), Outcome::Completed);
   ASSERT_EQ(Pack(), Outcome::Completed);
   EXPECT_EQ(MembersOf(dir / "car.viv"), MapOf(members));
@@ -85,10 +93,18 @@ TEST_F(MemberFoldersTest, ANamesBytesSurviveUnpackThenPack) {
 // A name that is a file for one member and a folder for another fails at the later one, with
 // a reason; a ".." part is refused before anything is written for it.
 TEST_F(MemberFoldersTest, NamesThatCannotAllStandEndTheRunWithAReason) {
-  struct Case { const char* what; std::vector<Member> members; const char* reason; const char* written; };
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    const char* reason;
+    const char* written;
+  };
   const Case cases[] = {
       {"a file, then a folder of its name", {{"a", "1"}, {"a\\b", "2"}}, "needs the folder", "a"},
-      {"a folder, then a file of its name", {{"a\\b", "1"}, {"a", "2"}}, "names a folder that earlier members", "a/b"},
+      {"a folder, then a file of its name",
+       {{"a\\b", "1"}, {"a", "2"}},
+       "names a folder that earlier members",
+       "a/b"},
       {"a parent part", {{"x\\..\\..\\y", "1"}}, "is not a plain file name", nullptr},
   };
   WriteWholeFile(dir / "y", "sentinel");
@@ -104,8 +120,8 @@ TEST_F(MemberFoldersTest, NamesThatCannotAllStandEndTheRunWithAReason) {
     if (c.written != nullptr) {
       EXPECT_EQ(ReadWholeFile(dir / (std::string("car/") + c.written)), "1");
     }
-    EXPECT_EQ(testing::NamesIn(dir / "car"),
-              c.written ? (std::vector<std::string>{"a", "car.idx"}) : (std::vector<std::string>{"car.idx"}));
+    EXPECT_EQ(testing::NamesIn(dir / "car"), c.written ? (std::vector<std::string>{"a", "car.idx"})
+                                                       : (std::vector<std::string>{"car.idx"}));
   }
   EXPECT_EQ(ReadWholeFile(dir / "y"), "sentinel");
 }
@@ -122,13 +138,15 @@ TEST_F(MemberFoldersTest, APackSaysWhatItLeftOutAndWhatIsMissing) {
   log = {};
   ASSERT_EQ(Pack(), Outcome::Completed);
   EXPECT_EQ(MembersOf(dir / "car.viv"),
-            (std::map<std::string, std::string>{{"data\\a.ini", "a"}, {"data\\new.ini", "added"}, {"top", "t"}}));
+            (std::map<std::string, std::string>{
+                {"data\\a.ini", "a"}, {"data\\new.ini", "added"}, {"top", "t"}}));
   ASSERT_EQ(log.remarks.size(), 1u);
   EXPECT_NE(log.remarks[0].find("left out 1 subfolder"), std::string::npos) << log.remarks[0];
   EXPECT_NE(log.remarks[0].find("the index lists 1 member the folder no longer holds: data\\b.ini"),
             std::string::npos)
       << log.remarks[0];
-  EXPECT_EQ(log.lines[log.lines.size() - 3].text, "All files imported and Viv-file written to disk.");
+  EXPECT_EQ(log.lines[log.lines.size() - 3].text,
+            "All files imported and Viv-file written to disk.");
 }
 
 // A folder that lost every member its index lists would be packed into an empty archive in

@@ -25,9 +25,10 @@ TEST(LoggedFiles, StartsWithThePlaceholderAndIndexesPathsInOrder) {
 }
 
 TEST(LoggedFiles, GivesEveryPathBackWholeHoweverItsFoldersFollowOneAnother) {
-  const std::vector<std::string> paths = {"/m/car/a.fsh", "/m/car/b.fsh", "/m/car/sub/c", "/m/car/d",
-                                          "C:\\mods\\car\\e.tga", "C:\\mods\\car\\", "plain", "",
-                                          "/m/car/a.fsh"};
+  const std::vector<std::string> paths = {
+      "/m/car/a.fsh",         "/m/car/b.fsh",    "/m/car/sub/c", "/m/car/d",
+      "C:\\mods\\car\\e.tga", "C:\\mods\\car\\", "plain",        "",
+      "/m/car/a.fsh"};
   LoggedFiles files("qn.example.org");
   for (const std::string& path : paths) files.Add(path);
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -65,7 +66,8 @@ TEST(MemberLines, FollowThePrintfColumns) {
   // Longer names and numbers are not cut.
   EXPECT_EQ(FormatMemberLine(123, " Exporting ", "a_name_of_twenty_chars", -5),
             "123 Exporting a_name_of_twenty_chars        -5 bytes");
-  EXPECT_EQ(FormatMemberLine(1, " Exporting ", "x\ny", 1), " 1 Exporting x\\ny                     1 bytes");
+  EXPECT_EQ(FormatMemberLine(1, " Exporting ", "x\ny", 1),
+            " 1 Exporting x\\ny                     1 bytes");
   // Columns count the characters shown: UTF-8 as characters, other bytes one each.
   EXPECT_EQ(FormatMemberLine(1, " Exporting ", "Z\xc3\xbcrich.fce", 1),
             " 1 Exporting Z\xc3\xbcrich.fce" + std::string(15, ' ') + "1 bytes");
@@ -89,7 +91,8 @@ TEST(Operations, NeverThrowWhateverTheLogDoes) {
   for (const std::string& path : {dir / "car.viv", std::string("relative.viv"), std::string()}) {
     EXPECT_EQ(ExtractVIV(path, log, files), Outcome::Failed) << path;
   }
-  for (const std::string& path : {dir / "car/car.idx", std::string("relative.idx"), std::string()}) {
+  for (const std::string& path :
+       {dir / "car/car.idx", std::string("relative.idx"), std::string()}) {
     EXPECT_EQ(PackVIV(path, log, files), Outcome::Failed) << path;
   }
 }

@@ -15,7 +15,8 @@ bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const 
     ::_exit(0);
   }
   int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace quarnel::testing

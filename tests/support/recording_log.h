@@ -26,7 +26,9 @@ class RecordingLog final : public OperationLog {
   }
   void ExplainLastLine(std::string_view reason) override { reasons.emplace_back(reason); }
   void Remark(std::string_view text) override { remarks.emplace_back(text); }
-  void Progress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
+  void Progress(std::int64_t done, std::int64_t total) override {
+    progress.emplace_back(done, total);
+  }
   bool CancelRequested() override { return cancelWhen && cancelWhen(*this); }
   void ProcessPendingEvents() override {
     ++events;

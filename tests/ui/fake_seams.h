@@ -71,7 +71,7 @@ class FakeSeams final : public UiSeams {
   bool noApplication = false;          // the desktop has no program for any file
   QStringList asked;                   // the files HasApplicationFor was asked about
   std::vector<SeenDialog> seen;
-  QStringList warnings;  // "title|text"
+  QStringList warnings;   // "title|text"
   QStringList questions;  // "title|text"
   bool answer = false;
   MemorySettings settings;
@@ -96,7 +96,8 @@ namespace quarnel::testing {
 inline QStringList ShownLines(TSDIAppForm& window) {
   QStringList lines;
   LogModel& model = window.Log().Model();
-  for (int i = 0; i < model.rowCount(); ++i) lines << model.data(model.index(i), Qt::DisplayRole).toString();
+  for (int i = 0; i < model.rowCount(); ++i)
+    lines << model.data(model.index(i), Qt::DisplayRole).toString();
   return lines;
 }
 
@@ -128,16 +129,17 @@ struct HeldWindow {
 
 // Lets the window's timer hand on every run's lines until no run goes on or waits.
 inline void FinishRuns(TSDIAppForm& window) {
-  for (int i = 0; i < 20000 && (window.Running() || window.Commands().Waiting()); ++i) QTest::qWait(1);
+  for (int i = 0; i < 20000 && (window.Running() || window.Commands().Waiting()); ++i)
+    QTest::qWait(1);
 }
 
 }  // namespace quarnel::testing
 
 // A Qt Test main that needs no display.
-#define QUARNEL_OFFSCREEN_TEST_MAIN(TestClass)          \
-  int main(int argc, char** argv) {                     \
-    qputenv("QT_QPA_PLATFORM", "offscreen");            \
-    QApplication application(argc, argv);               \
-    TestClass test;                                     \
-    return QTest::qExec(&test, argc, argv);             \
+#define QUARNEL_OFFSCREEN_TEST_MAIN(TestClass) \
+  int main(int argc, char** argv) {            \
+    qputenv("QT_QPA_PLATFORM", "offscreen");   \
+    QApplication application(argc, argv);      \
+    TestClass test;                            \
+    return QTest::qExec(&test, argc, argv);    \
   }

@@ -34,12 +34,14 @@ class SplashTest : public QObject {
     QCOMPARE(splash.size(), QSize(461, 311));
     QCOMPARE(splash.font().family(), QString("MS Sans Serif"));
     QCOMPARE(splash.font().pixelSize(), 11);
-    struct Place { QWidget* widget; QRect rect; };
+    struct Place {
+      QWidget* widget;
+      QRect rect;
+    };
     const Place places[] = {
-        {splash.Image1, {0, 0, 461, 311}},  {splash.Label1, {376, 184, 59, 13}},
+        {splash.Image1, {0, 0, 461, 311}},   {splash.Label1, {376, 184, 59, 13}},
         {splash.Label2, {16, 192, 285, 13}}, {splash.Label3, {16, 208, 371, 13}},
-        {splash.Label4, {16, 160, 90, 13}},
-        {splash.Button1, {400, 88, 41, 25}},
+        {splash.Label4, {16, 160, 90, 13}},  {splash.Button1, {400, 88, 41, 25}},
     };
     for (const Place& p : places) QCOMPARE(p.widget->geometry(), p.rect);
     // The underline sits under the link, as wide as its text and at most its 92 pixels.
@@ -56,7 +58,8 @@ class SplashTest : public QObject {
     QCOMPARE(splash.Tag(), 6);
     QCOMPARE(LinkColour(splash), QColor(Qt::blue));
     QCOMPARE(LineColour(splash), QColor(Qt::blue));
-    for (const char* name : {"Image1", "Label1", "Label2", "Label3", "Label4", "Panel1", "Button1"}) {
+    for (const char* name :
+         {"Image1", "Label1", "Label2", "Label3", "Label4", "Panel1", "Button1"}) {
       QVERIFY2(splash.findChild<QWidget*>(name) != nullptr, name);
     }
     QVERIFY(splash.findChild<QTimer*>("Timer1") != nullptr);
@@ -196,7 +199,8 @@ class SplashTest : public QObject {
         if (auto* m = qobject_cast<TSDIAppForm*>(w)) window = m;
       }
       QVERIFY(splash && window);
-      hiddenDuringSplash = splash->isVisible() && !window->isVisible() && splash->Timer1->isActive() && splash->Tag() == 6;
+      hiddenDuringSplash = splash->isVisible() && !window->isVisible() &&
+                           splash->Timer1->isActive() && splash->Tag() == 6;
       for (int tick = 0; tick < 6; ++tick) splash->Timer1Timer();
       QTimer::singleShot(0, window, [&shownAfter, window] {
         shownAfter = window->isVisible();

@@ -53,7 +53,9 @@ class FakeSeams final : public Seams {
     }
     std::vector<std::string>& told;
   };
-  std::unique_ptr<TaskbarProgress> Taskbar() override { return std::make_unique<ToldTaskbar>(taskbarTold); }
+  std::unique_ptr<TaskbarProgress> Taskbar() override {
+    return std::make_unique<ToldTaskbar>(taskbarTold);
+  }
   std::vector<std::string> taskbarTold;
 
   class Memory final : public SettingsStore {

@@ -28,7 +28,9 @@ class PackedTexts {
   };
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
   static constexpr std::size_t kChunkEntries = std::size_t{1} << 16;
-  const Entry& At(std::size_t index) const { return chunks_[index / kChunkEntries][index % kChunkEntries]; }
+  const Entry& At(std::size_t index) const {
+    return chunks_[index / kChunkEntries][index % kChunkEntries];
+  }
 
   struct Block {
     std::unique_ptr<char[]> bytes;

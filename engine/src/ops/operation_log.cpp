@@ -14,7 +14,11 @@ std::size_t ShownWidth(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
     if (length == 0 || i + length > text.size()) return text.size();
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return text.size();
@@ -50,7 +54,9 @@ Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reas
   return Outcome::Failed;
 }
 
-LoggedFiles::LoggedFiles(std::string placeholder) : placeholder_(std::move(placeholder)) { Clear(); }
+LoggedFiles::LoggedFiles(std::string placeholder) : placeholder_(std::move(placeholder)) {
+  Clear();
+}
 
 LoggedFiles::LoggedFiles(LoggedFiles&& other) noexcept {
   const std::lock_guard<std::mutex> hold(other.lock_);
@@ -69,7 +75,8 @@ LoggedFiles LoggedFiles::Counting() {
 
 void LoggedFiles::Keep(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
-  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  const std::string_view folder =
+      cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
   names_.Append(path.substr(folder.size()), static_cast<std::int32_t>(folders_.size() - 1));
 }

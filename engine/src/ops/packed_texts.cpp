@@ -12,7 +12,8 @@ void PackedTexts::Append(std::string_view text, std::int32_t tag) {
     // Left unfilled, so the pages not yet written cost no memory.
     blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size, 0});
   }
-  if (count_ % kChunkEntries == 0) chunks_.push_back(std::unique_ptr<Entry[]>(new Entry[kChunkEntries]));
+  if (count_ % kChunkEntries == 0)
+    chunks_.push_back(std::unique_ptr<Entry[]>(new Entry[kChunkEntries]));
   Block& block = blocks_.back();
   if (!text.empty()) std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
   chunks_.back()[count_ % kChunkEntries] = {static_cast<std::uint32_t>(blocks_.size() - 1),
