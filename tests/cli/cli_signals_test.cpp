@@ -13,6 +13,7 @@
 
 #include "archive_builder.h"
 #include "quarnel/extract_viv.h"
+#include "disk_helpers.h"
 #include "quarnel/file_system.h"
 #include "recording_log.h"
 

@@ -6,6 +6,7 @@
 
 #include "faulty_file_system.h"
 #include "quarnel/extract_viv.h"
+#include "disk_helpers.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
 #include "scenes.h"

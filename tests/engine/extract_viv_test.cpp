@@ -1,4 +1,5 @@
 #include "quarnel/extract_viv.h"
+#include "native_disk.h"
 
 #include <gtest/gtest.h>
 

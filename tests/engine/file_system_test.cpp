@@ -1,6 +1,7 @@
 // The disk layer's contract, run over every implementation: what the operations rely on when
 // names are taken, links stand in the way, or the file system lacks a feature.
 #include "quarnel/file_system.h"
+#include "native_disk.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_helpers.h"
 #include "archive_builder.h"
 
 namespace quarnel::testing {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
+#include "directory_image.h"
 
 namespace quarnel {
 namespace {

@@ -217,33 +217,4 @@ std::string SystemName(std::string_view bytes);
 // `name` inside the folder at `folder`, with this system's separator.
 std::string PathInside(const std::string& folder, const std::string& name);
 
-// For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
-// leading dot, unlikely to meet another process's choice.
-std::string FreshStagingName();
-// Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files,
-// never a member.
-bool IsStagingName(std::string_view name);
-// Fails unless `file` still has the stamp `unchanged`: with CutShort where it shrank, else with
-// Changed. A read that races a write or a truncation can copy bytes of either, and the stamp
-// moves before the bytes do: asked after the copy, this tells whether what was copied is what
-// was there.
-void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
-// Exactly `length` bytes through one buffer; fails when the source ends early.
-void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
-                       std::int64_t toOffset, std::int64_t length);
-
-// What the real disk may lack: a kernel without openat2, a file system without unnamed
-// files, links or no-replace renames. Turned off here, the fallbacks can be tested anywhere.
-struct NativeFeatures {
-  bool beneathLookup = true;
-  bool unnamedFiles = true;
-  bool links = true;
-  bool renameNoReplace = true;
-  bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
-  bool batchedCalls = true;      // many small files written through one queue of calls
-};
-// `batchStep`, for tests, is called between the steps of a batch ("start", "read", "written").
-std::unique_ptr<FileSystem> MakeNativeFileSystem(
-    const NativeFeatures& features, std::function<void(const char* step)> batchStep = {});
-
 }  // namespace quarnel

@@ -2,9 +2,7 @@
 // and the Win32 window use. Windows only.
 #pragma once
 
-#include <windows.h>
-
-#include <cwchar>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,32 +10,10 @@ namespace quarnel {
 
 // Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the ANSI code page,
 // as the games' own tools read them.
-inline std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  UINT page = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  int length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
-  if (length == 0) {
-    page = CP_ACP;
-    flags = 0;
-    length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(page, flags, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-inline std::string Narrow(const wchar_t* text, std::size_t length) {
-  if (length == 0) return {};
-  const int size = static_cast<int>(length);
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
-  return narrow;
-}
-
-inline std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
-inline std::string Narrow(const wchar_t* text) { return Narrow(text, std::wcslen(text)); }
+std::wstring Wide(std::string_view text);
+// UTF-16 as UTF-8.
+std::string Narrow(const wchar_t* text, std::size_t length);
+std::string Narrow(const std::wstring& text);
+std::string Narrow(const wchar_t* text);
 
 }  // namespace quarnel

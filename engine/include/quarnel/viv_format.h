@@ -79,23 +79,6 @@ std::size_t DecodeEntry(const char* bytes, std::size_t length, VivEntry& entry,
 // Offset and Size of the entry at `bytes`.
 void EncodeEntryFields(char* bytes, std::int32_t offset, std::int32_t size);
 
-// The packer's directory as one buffer laid out as in the file: entries appended, their
-// fields patched in place.
-class DirectoryImage {
- public:
-  std::vector<char>& Bytes() { return bytes_; }
-  const std::vector<char>& Bytes() const { return bytes_; }
-  std::size_t Length() const { return bytes_.size(); }
-
-  void SetHeader(const VivHeader& header);
-  // An entry with room for Offset and Size, then the name and its 0 byte.
-  void AppendEntry(std::string_view name);
-  void WriteEntryFields(std::size_t entryStart, std::int32_t offset, std::int32_t size);
-
- private:
-  std::vector<char> bytes_;
-};
-
 // True when the first four bytes are one of the family's tags, "BIGF" or "BIG4"; nothing
 // else is looked at.
 bool HasArchiveTag(const char* bytes, std::size_t length);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "directory_image.h"
 #include "quarnel/file_system.h"
 #include "quarnel/viv_format.h"
 #include "quarnel/viv_reader.h"

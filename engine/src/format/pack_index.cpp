@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quarnel/paths.h"
+#include "disk_helpers.h"
 #include "quarnel/viv_format.h"
 #include "quarnel/viv_reader.h"
 

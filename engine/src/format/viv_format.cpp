@@ -1,5 +1,7 @@
 #include "quarnel/viv_format.h"
 
+#include "directory_image.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "quarnel/extract_viv.h"
+#include "disk_helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+#include "disk_helpers.h"
 #include "pack_listing.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "quarnel/paths.h"
+#include "disk_helpers.h"
 
 #include <algorithm>
 #include <cstdio>

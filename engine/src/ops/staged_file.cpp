@@ -1,4 +1,5 @@
 #include "staged_file.h"
+#include "disk_helpers.h"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "quarnel/verify.h"
+#include "disk_helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "quarnel/file_system.h"
+#include "disk_helpers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -18,6 +18,8 @@
 
 #include "file_batch_linux.h"
 #include "quarnel/file_system.h"
+#include "native_disk.h"
+#include "disk_helpers.h"
 #include "quarnel/paths.h"
 
 namespace quarnel {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "native_disk.h"
+#include "disk_helpers.h"
 #include "quarnel/paths.h"
 #include "quarnel/utf16_windows.h"
 

@@ -1,0 +1,29 @@
+// Helpers on the disk interface that the engine's layers share, and its tests: the engine's own
+// staging names, the check that a file read is as it was, and the copy through one buffer. The
+// one private header of the disk layer the operations include.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "quarnel/file_system.h"
+
+namespace quarnel {
+
+// For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
+// leading dot, unlikely to meet another process's choice.
+std::string FreshStagingName();
+// Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files
+// (unless an archive names a member so).
+bool IsStagingName(std::string_view name);
+// Fails unless `file` still has the stamp `unchanged`: with CutShort where it shrank, else with
+// Changed. A read that races a write or a truncation can copy bytes of either, and the stamp
+// moves before the bytes do: asked after the copy, this tells whether what was copied is what
+// was there.
+void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
+// Exactly `length` bytes through one buffer; fails when the source ends early.
+void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
+                       std::int64_t toOffset, std::int64_t length);
+
+}  // namespace quarnel

@@ -1,0 +1,26 @@
+// The real disk with some of what it offers taken away, for the tests: each fallback can be
+// tried on any machine. Each system's disk layer implements it.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "quarnel/file_system.h"
+
+namespace quarnel {
+
+// What the real disk may lack: a kernel without openat2, a file system without unnamed
+// files, links or no-replace renames.
+struct NativeFeatures {
+  bool beneathLookup = true;
+  bool unnamedFiles = true;
+  bool links = true;
+  bool renameNoReplace = true;
+  bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
+  bool batchedCalls = true;      // many small files written through one queue of calls
+};
+// `batchStep` is called between the steps of a batch ("start", "read", "written").
+std::unique_ptr<FileSystem> MakeNativeFileSystem(
+    const NativeFeatures& features, std::function<void(const char* step)> batchStep = {});
+
+}  // namespace quarnel
