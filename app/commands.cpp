@@ -119,29 +119,23 @@ RunState WindowCommands::State() const {
 }
 
 void WindowCommands::Unpack() {
-  log_.ProcessPendingEvents();
   const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kOpenTitle);
   if (!path) return;
   lastArchive_ = *path;
-  log_.ProcessPendingEvents();
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(ExtractVIV, *path);
 }
 
 void WindowCommands::Pack() {
-  log_.ProcessPendingEvents();
   const std::string home = lastIndex_.empty() ? packHome_ : FolderOf(lastIndex_);
   const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_, home));
   if (!path) return;
   lastIndex_ = *path;
-  log_.ProcessPendingEvents();
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(PackVIV, *path);
 }
 
 void WindowCommands::Verify() {
-  log_.ProcessPendingEvents();
   const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kVerifyTitle);
   if (!path) return;
-  log_.ProcessPendingEvents();
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(VerifyVIV, *path);
 }
 

@@ -10,11 +10,9 @@ void RunRelay::Keep(Kind kind, std::string_view text, std::int32_t link) {
   kept_.texts.append(text);
 }
 
-void RunRelay::AppendLine(std::string_view text, std::int32_t link) {
-  Keep(Kind::Line, text, link);
+void RunRelay::AppendLine(std::string_view text, std::int32_t link, bool followed) {
+  Keep(followed ? Kind::FollowedLine : Kind::Line, text, link);
 }
-
-void RunRelay::SelectLastLine() { Keep(Kind::Select, {}); }
 
 void RunRelay::ExplainLastLine(std::string_view reason) { Keep(Kind::Reason, reason); }
 
@@ -38,10 +36,10 @@ void RunRelay::HandOn(OperationLog& log, Heard& heard) {
     at += said.length;
     switch (said.kind) {
       case Kind::Line:
-        log.AppendLine(text, said.link);
+      case Kind::FollowedLine:
+        log.AppendLine(text, said.link, said.kind == Kind::FollowedLine);
         if (!text.empty()) heard.lastLine = text;
         break;
-      case Kind::Select: log.SelectLastLine(); break;
       case Kind::Reason:
         log.ExplainLastLine(text);
         heard.reason = text;

@@ -18,10 +18,7 @@ namespace quarnel {
 class RunRelay final : public OperationLog {
  public:
   // The run's side.
-  void AppendLine(std::string_view text, std::int32_t link = 0) override;
-  void SelectLastLine() override;
-  // The window's thread handles its own events; for the run this is only where it may stop.
-  void ProcessPendingEvents() override {}
+  void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) override;
   void ExplainLastLine(std::string_view reason) override;
   void Remark(std::string_view text) override;
   void Progress(std::int64_t done, std::int64_t total) override;
@@ -50,7 +47,7 @@ class RunRelay final : public OperationLog {
   void Reset();
 
  private:
-  enum class Kind : std::uint8_t { Line, Select, Reason, Remark };
+  enum class Kind : std::uint8_t { Line, FollowedLine, Reason, Remark };
   // What was said, its text in `texts` end to end: no allocation a line.
   struct Said {
     Kind kind;

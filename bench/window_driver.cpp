@@ -69,8 +69,7 @@ int MemoryPerLine(long lines) {
         window.Files()->Add(std::string("/home/modder/games/nfs/cars/diablo/").append(name));
     window.Log().AppendLine(
         quarnel::FormatMemberLine(static_cast<int>(i), " Exporting ", name, 20000 + i % 40000),
-        link);
-    window.Log().SelectLastLine();
+        link, true);
   }
   window.Log().Publish();
   QApplication::processEvents();

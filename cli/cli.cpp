@@ -87,15 +87,13 @@ constexpr char kUsage[] =
 class StreamLog final : public OperationLog {
  public:
   StreamLog(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
-  void AppendLine(std::string_view text, std::int32_t) override {
+  void AppendLine(std::string_view text, std::int32_t, bool) override {
     // As the system shows the names: on Windows an 8-bit name is printed in UTF-8.
     const std::string shown = SystemName(text);
     std::fwrite(shown.data(), 1, shown.size(), out_);
     std::fputc('\n', out_);
     if (!text.empty()) lastLine_ = text;
   }
-  void SelectLastLine() override {}
-  void ProcessPendingEvents() override {}
   bool CancelRequested() override { return CancelRequestedBy() != 0; }
   void ExplainLastLine(std::string_view reason) override {
     std::fflush(out_);

@@ -16,9 +16,7 @@ constexpr std::size_t kMaxInput = 1 << 16;
 
 class NullLog final : public quarnel::OperationLog {
  public:
-  void AppendLine(std::string_view, std::int32_t) override {}
-  void SelectLastLine() override {}
-  void ProcessPendingEvents() override {}
+  void AppendLine(std::string_view, std::int32_t, bool) override {}
 };
 
 // A scratch folder for one input, removed with everything in it when the input is done:

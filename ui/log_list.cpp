@@ -6,11 +6,6 @@
 #include <algorithm>
 
 namespace quarnel {
-namespace {
-
-constexpr qint64 kFrameMilliseconds = 16;
-
-}  // namespace
 
 QString DecodeBytes(std::string_view bytes) {
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -65,14 +60,12 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-LogList::LogList(LogView& view) : view_(view) {
-  view_.setModel(&model_);
-  sincePump_.start();
+LogList::LogList(LogView& view) : view_(view) { view_.setModel(&model_); }
+
+void LogList::AppendLine(std::string_view text, std::int32_t link, bool followed) {
+  model_.Append(text, link);
+  if (followed) selectRow_ = model_.LineCount() - 1;
 }
-
-void LogList::AppendLine(std::string_view text, std::int32_t link) { model_.Append(text, link); }
-
-void LogList::SelectLastLine() { selectRow_ = model_.LineCount() - 1; }
 
 void LogList::ExplainLastLine(std::string_view reason) {
   if (model_.LineCount() == 0) return;
@@ -91,13 +84,6 @@ void LogList::Clear() {
   selectRow_ = -1;
   view_.SetCurrentRow(-1);
   model_.Clear();
-}
-
-void LogList::ProcessPendingEvents() {
-  if (sincePump_.elapsed() < kFrameMilliseconds) return;
-  Publish();
-  QCoreApplication::processEvents();
-  sincePump_.restart();
 }
 
 }  // namespace quarnel

@@ -52,15 +52,11 @@ class LogList final : public OperationLog {
  public:
   explicit LogList(LogView& view);
 
-  void AppendLine(std::string_view text, std::int32_t link = 0) override;
-  void SelectLastLine() override;
+  void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) override;
   // On the line's tooltip; the status bar gets it from the run's state.
   void ExplainLastLine(std::string_view reason) override;
   // The same way as a reason: on the last line's tooltip.
   void Remark(std::string_view text) override { ExplainLastLine(text); }
-  // Pumps the event queue, but at most once a frame: the window stays live and a large
-  // archive is not slowed down by repaints nobody can see.
-  void ProcessPendingEvents() override;
   // Shows what is still pending, and selects the last line while `follows` says so.
   void Publish();
   void Clear();
@@ -71,7 +67,6 @@ class LogList final : public OperationLog {
  private:
   LogView& view_;
   LogModel model_;
-  QElapsedTimer sincePump_;
   int selectRow_ = -1;  // the line to select at the next Publish
 };
 

@@ -8,12 +8,14 @@
 namespace quarnel::win32 {
 namespace {
 
-constexpr ULONGLONG kFrameMilliseconds = 16;
 constexpr int kTextMargin = 3;
 
 }  // namespace
 
-void LogBox::AppendLine(std::string_view text, std::int32_t link) { lines_.Append(text, link); }
+void LogBox::AppendLine(std::string_view text, std::int32_t link, bool followed) {
+  lines_.Append(text, link);
+  if (followed) selectRow_ = LineCount() - 1;
+}
 
 void LogBox::Clear() {
   lines_.Clear();
@@ -53,8 +55,6 @@ void LogBox::SelectRow(int row) {
   ::SendMessageW(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
 }
 
-void LogBox::SelectLastLine() { selectRow_ = LineCount() - 1; }
-
 void LogBox::ExplainLastLine(std::string_view reason) {
   if (LineCount() > 0) reasons_[LineCount() - 1] = std::string(reason);
 }
@@ -87,23 +87,6 @@ void LogBox::Publish() {
   if (selectRow_ >= 0) {
     if (!follows || follows()) SelectRow(selectRow_);
     selectRow_ = -1;
-  }
-}
-
-void LogBox::ProcessPendingEvents() {
-  const ULONGLONG now = ::GetTickCount64();
-  if (now - lastPump_ < kFrameMilliseconds) return;
-  lastPump_ = now;
-  Publish();
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // The loop that ends the program sees it once the run is over.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
   }
 }
 

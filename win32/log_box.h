@@ -22,11 +22,7 @@ class LogBox final : public OperationLog {
 
   void Attach(HWND listBox) { listBox_ = listBox; }
 
-  void AppendLine(std::string_view text, std::int32_t link = 0) override;
-  void SelectLastLine() override;
-  // Handles what is pending, at most once a frame: the window stays live, and a large archive
-  // is not slowed down by repaints nobody can see.
-  void ProcessPendingEvents() override;
+  void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) override;
   void ExplainLastLine(std::string_view reason) override;
   // The same way as a reason: in the status bar.
   void Remark(std::string_view text) override { ExplainLastLine(text); }
@@ -59,7 +55,6 @@ class LogBox final : public OperationLog {
   int shown_ = 0;
   int selectRow_ = -1;
   int widest_ = 0;
-  ULONGLONG lastPump_ = 0;
 };
 
 }  // namespace quarnel::win32

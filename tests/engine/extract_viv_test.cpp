@@ -64,7 +64,7 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
       {"", 0, false},
   };
   EXPECT_EQ(log.Differences(expected), "");
-  EXPECT_EQ(log.events, 3);
+  EXPECT_EQ(log.events, 3 + 1);  // where the run may stop: before each member, and at the end
   ASSERT_EQ(files.Count(), 4);
   EXPECT_EQ(files.At(3), out + "Dash.tga");
 

@@ -79,9 +79,9 @@ TEST(MemberLines, FollowThePrintfColumns) {
 // gets an outcome back, never an exception through the operation.
 TEST(Operations, NeverThrowWhateverTheLogDoes) {
   struct ThrowingLog final : OperationLog {
-    void AppendLine(std::string_view, std::int32_t) override { throw std::runtime_error("log"); }
-    void SelectLastLine() override {}
-    void ProcessPendingEvents() override {}
+    void AppendLine(std::string_view, std::int32_t, bool) override {
+      throw std::runtime_error("log");
+    }
   } log;
   testing::TempDir dir;
   testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));

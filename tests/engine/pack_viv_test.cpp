@@ -91,7 +91,8 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
   };
   EXPECT_EQ(log.Differences(expected), "");
   EXPECT_EQ(files.At(2), import + listed[1].name);
-  EXPECT_EQ(log.events, 3 + 2);  // each listed file, the index too, then each member
+  EXPECT_EQ(log.events,
+            2 + 2);  // where the run may stop: after each member listed, before each copied
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
 }
 

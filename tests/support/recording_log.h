@@ -13,26 +13,24 @@ namespace quarnel::testing {
 struct LoggedLine {
   std::string text;
   std::int32_t link = 0;
-  bool selected = false;  // SelectLastLine came right after this line
+  bool selected = false;  // a step the selection follows
 };
 
 class RecordingLog final : public OperationLog {
  public:
-  void AppendLine(std::string_view text, std::int32_t link = 0) override {
-    lines.push_back({std::string(text), link, false});
-  }
-  void SelectLastLine() override {
-    if (!lines.empty()) lines.back().selected = true;
+  void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) override {
+    lines.push_back({std::string(text), link, followed});
   }
   void ExplainLastLine(std::string_view reason) override { reasons.emplace_back(reason); }
   void Remark(std::string_view text) override { remarks.emplace_back(text); }
   void Progress(std::int64_t done, std::int64_t total) override {
     progress.emplace_back(done, total);
   }
-  bool CancelRequested() override { return cancelWhen && cancelWhen(*this); }
-  void ProcessPendingEvents() override {
+  // Asked at each point where the run may stop: counted, and a test's way in there.
+  bool CancelRequested() override {
     ++events;
     if (onEvents) onEvents(events);
+    return cancelWhen && cancelWhen(*this);
   }
 
   std::vector<std::string> Texts() const {

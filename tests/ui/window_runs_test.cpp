@@ -184,8 +184,8 @@ class WindowRunsTest : public testing::WindowTest {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto add = [&](int count) {
       for (int i = 0; i < count; ++i) {
-        window.Log().AppendLine("line " + std::to_string(window.Log().Model().LineCount()));
-        window.Log().SelectLastLine();
+        window.Log().AppendLine("line " + std::to_string(window.Log().Model().LineCount()), 0,
+                                true);
       }
       window.Log().Publish();
     };

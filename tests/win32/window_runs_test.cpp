@@ -132,8 +132,7 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     window.Log().SelectRow(2);
     ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(window.ListBox1()));
-    window.Log().AppendLine("later");
-    window.Log().SelectLastLine();
+    window.Log().AppendLine("later", 0, true);
     window.Log().Publish();
     EXPECT_EQ(window.Log().CurrentRow(), 2);
     // Shift with a click or the arrows selects more: Copy takes them all.
@@ -149,8 +148,7 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     window.Log().SelectRow(window.Log().LineCount() - 1);
     ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(window.ListBox1()));
-    window.Log().AppendLine("later still");
-    window.Log().SelectLastLine();
+    window.Log().AppendLine("later still", 0, true);
     window.Log().Publish();
     EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
 

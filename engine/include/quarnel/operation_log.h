@@ -16,11 +16,10 @@ namespace quarnel {
 class OperationLog {
  public:
   virtual ~OperationLog() = default;
-  // link 0 names no file; k >= 1 is an index into LoggedFiles. Does not move the selection.
-  virtual void AppendLine(std::string_view text, std::int32_t link = 0) = 0;
-  virtual void SelectLastLine() = 0;
-  // Lets the driver handle what is pending (repaint, input) between members.
-  virtual void ProcessPendingEvents() = 0;
+  // link 0 names no file; k >= 1 is an index into LoggedFiles. `followed`: a step the run has
+  // reached (a member, a stage, its end), where a window puts the selection while the user
+  // follows the log's tail; other lines (blank ones, details) leave it where it is.
+  virtual void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) = 0;
   // Why the run ended with the line just appended (which file, which system error). The
   // line keeps its own words; the driver shows this beside it.
   virtual void ExplainLastLine(std::string_view /*reason*/) {}
@@ -30,7 +29,7 @@ class OperationLog {
   // How far the run is: `done` of `total` members (the pack's count is known once it has
   // listed its folder).
   virtual void Progress(std::int64_t /*done*/, std::int64_t /*total*/) {}
-  // Asked between members, after ProcessPendingEvents: true once the user has asked the run
+  // Asked between members: true once the user has asked the run
   // to stop. The run then ends after the member being written, with a line that says so.
   virtual bool CancelRequested() { return false; }
   // A question the run asks before it goes on (may it replace an archive with one that lacks
@@ -38,7 +37,7 @@ class OperationLog {
   virtual bool Confirm(std::string_view /*question*/) { return true; }
 };
 
-// A line followed by SelectLastLine, as most of the operations' lines are.
+// A line the selection follows, as most of the operations' lines are.
 void AppendSelected(OperationLog& log, std::string_view text);
 
 enum class Outcome { Completed, NotRecognised, Failed, Cancelled };

@@ -84,10 +84,8 @@ PathKind Probed(FileSystem& fs, const Folder& folder, const std::string& name) {
 
 void LogMember(OperationLog& log, int number, std::int64_t total, const std::string& name,
                std::int32_t size, std::int32_t link) {
-  log.AppendLine(FormatMemberLine(number, " Exporting ", name, size), link);
-  log.SelectLastLine();
+  log.AppendLine(FormatMemberLine(number, " Exporting ", name, size), link, true);
   log.Progress(number, total);
-  log.ProcessPendingEvents();
 }
 
 // Small members bound for the top of a folder this run made, written many at a time. Their

@@ -39,10 +39,7 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width, b
 
 }  // namespace
 
-void AppendSelected(OperationLog& log, std::string_view text) {
-  log.AppendLine(text);
-  log.SelectLastLine();
-}
+void AppendSelected(OperationLog& log, std::string_view text) { log.AppendLine(text, 0, true); }
 
 Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reason) {
   try {

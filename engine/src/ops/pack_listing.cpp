@@ -124,7 +124,6 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
     }
     if (prefix.empty() && entry.name == names_.indexName) {
       indexSeen_ = true;
-      log_.ProcessPendingEvents();
       return;
     }
     const std::string stored = packedName();
@@ -147,7 +146,6 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
       continue;
     }
     take_(index_.ArchiveName(PackedName(prefix, name, index_.Separator())), name, shown + name);
-    log_.ProcessPendingEvents();
     StopIfAsked(log_);
   }
 }

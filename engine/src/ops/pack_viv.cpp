@@ -239,9 +239,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
   if (position_ + size > kLargestField) Refuse(memberPath, kArchiveTooLarge);
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
-                  files_.Add(memberPath));
-  log_.SelectLastLine();
-  log_.ProcessPendingEvents();
+                  files_.Add(memberPath), true);
   const std::int64_t offset = position_;
   const std::int64_t fill = number < directory.Count() ? FillAfter(size, names_.kind) : 0;
   if (size <= kSmallMember) {

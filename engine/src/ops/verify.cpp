@@ -107,7 +107,6 @@ void Verifier::WalkDirectory() {
       members_.push_back({entry.Offset, entry.Size, number, entry.Name});
       CheckMember(members_.back());
       sizes_ += std::max(entry.Size, 0);
-      log_.ProcessPendingEvents();
       StopIfAsked(log_);
     }
   } catch (const FormatError& error) {
@@ -243,7 +242,6 @@ void Verifier::CompareWithFolder(const std::string& indexPath) {
             [](const Member* a, const Member* b) { return a->offset < b->offset; });
   for (const Member* m : byOffset) {
     CompareMember(*m, import, importDirectory);
-    log_.ProcessPendingEvents();
     StopIfAsked(log_);
   }
   CheckUnchanged(fs_, archive_.file, archive_.stamp);
