@@ -12,7 +12,7 @@
 #include "member_folders.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
-#include "run_cancelled.h"
+#include "run_guard.h"
 #include "small_member.h"
 #include "staged_file.h"
 
@@ -20,7 +20,6 @@ namespace quarnel {
 namespace {
 
 constexpr char kNotAnArchive[] = "Not a VIV file";
-constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kFileExists[] = "*** WARNING: File already exists, file skipped!";
 constexpr char kNotRegular[] = "*** WARNING: Not a regular file there, file skipped!";
 constexpr char kNamedTwice[] =
@@ -370,12 +369,7 @@ Folder OpenOutput(FileSystem& fs, const Folder& parent, const std::string& name,
 
 Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
   const UnpackPaths names = DeriveUnpackPaths(path);
-  try {
-    AppendSelected(log,
-                   "File: (" + Printable(names.shownFolder) + ") " + Printable(FileNameOf(path)));
-  } catch (...) {
-    // The first line is a courtesy: failing to compose or show it stops nothing.
-  }
+  LogFileLine(log, names.shownFolder, FileNameOf(path));
   OpenedArchive archive;
   if (ReadArchiveHead(fs, path, archive) == HeadStatus::NotAnArchive) {
     AppendSelected(log, kNotAnArchive);
@@ -425,20 +419,10 @@ Outcome Extract(const std::string& path, OperationLog& log, LoggedFiles& files, 
 }  // namespace
 
 Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-  try {
-    const std::optional<std::string> normal = NormalisedAbsolute(path);
-    if (!normal) {
-      AppendSelected(log, kNotFullPath + Printable(path));
-      return Outcome::Failed;
-    }
-    return Extract(*normal, log, files, fs);
-  } catch (const RunCancelled&) {
-    return EndCancelled(log, kCancelled);
-  } catch (const std::exception& error) {
-    return FailWith(log, kFatal, error.what());
-  } catch (...) {
-    return FailWith(log, kFatal, "unknown failure");
-  }
+  return GuardedRun(log, kFatal, kCancelled, [&] {
+    const std::optional<std::string> normal = FullPath(log, path);
+    return normal ? Extract(*normal, log, files, fs) : Outcome::Failed;
+  });
 }
 
 }  // namespace quarnel

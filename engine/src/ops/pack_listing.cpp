@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "run_cancelled.h"
+#include "run_guard.h"
 
 namespace quarnel {
 

@@ -16,7 +16,7 @@
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
 #include "quarnel/viv_reader.h"
-#include "run_cancelled.h"
+#include "run_guard.h"
 #include "small_member.h"
 #include "staged_file.h"
 
@@ -24,7 +24,6 @@ namespace quarnel {
 namespace {
 
 constexpr char kNotAnIndex[] = "Not a IDX file";
-constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kNotFound[] = "*** ERROR: File not found, process aborted!";
 constexpr char kMemberTooLarge[] = "*** ERROR: File is 2 GB or larger, process aborted!";
 constexpr char kArchiveTooLarge[] = "*** ERROR: Viv-file would pass 2 GB, process aborted!";
@@ -302,12 +301,7 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
 }
 
 Outcome Packer::Run() {
-  try {
-    AppendSelected(
-        log_, "File: (" + Printable(names_.listingFolder) + ") " + Printable(names_.indexName));
-  } catch (...) {
-    // The first line is a courtesy: failing to compose or show it stops nothing.
-  }
+  LogFileLine(log_, names_.listingFolder, names_.indexName);
   if (!names_.isIndex) {
     log_.AppendLine(kNotAnIndex);
     return Outcome::NotRecognised;
@@ -352,12 +346,6 @@ Outcome Packer::Run() {
     return Outcome::Completed;
   } catch (const Aborted&) {
     return Outcome::Failed;
-  } catch (const RunCancelled&) {
-    return EndCancelled(log_, kCancelled);
-  } catch (const std::exception& error) {
-    return FailWith(log_, kFatal, error.what());
-  } catch (...) {
-    return FailWith(log_, kFatal, "unknown failure");
   }
 }
 
@@ -374,23 +362,25 @@ Outcome PackVIVTo(const std::string& path, const std::string& archivePath, Opera
 
 Outcome PackVIVWith(const std::string& path, const PackOptions& options, OperationLog& log,
                     LoggedFiles& files, FileSystem& fs) {
-  try {
-    const std::optional<std::string> normal = NormalisedAbsolute(path);
-    const std::optional<std::string> archive = options.archivePath.empty()
-                                                   ? std::optional<std::string>("")
-                                                   : NormalisedAbsolute(options.archivePath);
-    if (!normal || !archive || (!archive->empty() && FileNameOf(*archive).empty())) {
-      AppendSelected(log, kNotFullPath + Printable(normal ? options.archivePath : path));
+  return GuardedRun(log, kFatal, kCancelled, [&] {
+    const std::optional<std::string> normal = FullPath(log, path);
+    if (!normal) return Outcome::Failed;
+    PackOptions normalised = options;
+    if (!options.archivePath.empty()) {
+      const std::optional<std::string> archive = FullPath(log, options.archivePath);
+      if (!archive) return Outcome::Failed;
+      normalised.archivePath = *archive;
+    }
+    if (!normalised.archivePath.empty() && FileNameOf(normalised.archivePath).empty()) {
+      AppendSelected(log,
+                     "*** ERROR: Not a full path, nothing done: " + Printable(options.archivePath));
       return Outcome::Failed;
     }
-    PackPaths names =
-        archive->empty() ? DerivePackPaths(*normal) : DerivePackPaths(*normal, *archive);
-    PackOptions normalised = options;
-    normalised.archivePath = *archive;
+    PackPaths names = normalised.archivePath.empty()
+                          ? DerivePackPaths(*normal)
+                          : DerivePackPaths(*normal, normalised.archivePath);
     return Packer(*normal, std::move(names), normalised, log, files, fs).Run();
-  } catch (...) {
-    return FailWith(log, kFatal, "unknown failure");
-  }
+  });
 }
 
 }  // namespace quarnel

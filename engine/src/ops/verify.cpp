@@ -11,13 +11,12 @@
 #include "pack_listing.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
-#include "run_cancelled.h"
+#include "run_guard.h"
 
 namespace quarnel {
 namespace {
 
 constexpr char kNotAnArchive[] = "Not a VIV file";
-constexpr char kNotFullPath[] = "*** ERROR: Not a full path, nothing done: ";
 constexpr char kUnreadable[] = "*** ERROR: The file could not be read, verification aborted!";
 constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; nothing was written.";
 // Large reads: each byte is read once, and the disk streams.
@@ -263,12 +262,7 @@ std::string Verifier::Summary(bool withFolder) const {
 }
 
 Outcome Verifier::Run(const std::string& path, const std::string* indexPath) {
-  try {
-    AppendSelected(log_, "File: (" + Printable(WithTrailingSeparator(FolderOf(path))) + ") " +
-                             Printable(FileNameOf(path)));
-  } catch (...) {
-    // The first line is a courtesy: failing to compose or show it stops nothing.
-  }
+  LogFileLine(log_, WithTrailingSeparator(FolderOf(path)), FileNameOf(path));
   try {
     if (ReadArchiveHead(fs_, path, archive_) == HeadStatus::NotAnArchive) {
       AppendSelected(log_, kNotAnArchive);
@@ -282,21 +276,14 @@ Outcome Verifier::Run(const std::string& path, const std::string* indexPath) {
     AppendSelected(log_, Summary(false));
     return Outcome::Failed;
   }
-  try {
-    AppendSelected(log_, "Verifying Viv-file ...");
-    if (archive_.header.EntryCount < 0) Fault("the entry count is negative");
-    WalkDirectory();
-    CheckRepeatsAndOverlaps();
-    if (indexPath == nullptr) {
-      ReadEverything();
-    } else {
-      CompareWithFolder(*indexPath);
-    }
-  } catch (const RunCancelled&) {
-    AppendSelected(log_, kCancelled);
-    return Outcome::Cancelled;
-  } catch (const std::exception& error) {
-    return FailWith(log_, kUnreadable, error.what());
+  AppendSelected(log_, "Verifying Viv-file ...");
+  if (archive_.header.EntryCount < 0) Fault("the entry count is negative");
+  WalkDirectory();
+  CheckRepeatsAndOverlaps();
+  if (indexPath == nullptr) {
+    ReadEverything();
+  } else {
+    CompareWithFolder(*indexPath);
   }
   AppendSelected(log_, Summary(indexPath != nullptr));
   log_.AppendLine("");
@@ -307,18 +294,13 @@ Outcome Verifier::Run(const std::string& path, const std::string* indexPath) {
 
 Outcome Verify(const std::string& path, const std::string* indexPath, OperationLog& log,
                LoggedFiles& files, FileSystem& fs) {
-  try {
-    const std::optional<std::string> archive = NormalisedAbsolute(path);
-    const std::optional<std::string> index =
-        indexPath == nullptr ? std::optional<std::string>("") : NormalisedAbsolute(*indexPath);
-    if (!archive || !index) {
-      AppendSelected(log, kNotFullPath + Printable(archive ? *indexPath : path));
-      return Outcome::Failed;
-    }
-    return Verifier(log, files, fs).Run(*archive, indexPath == nullptr ? nullptr : &*index);
-  } catch (...) {
-    return FailWith(log, kUnreadable, "unknown failure");
-  }
+  return GuardedRun(log, kUnreadable, kCancelled, [&] {
+    const std::optional<std::string> archive = FullPath(log, path);
+    if (!archive) return Outcome::Failed;
+    if (indexPath == nullptr) return Verifier(log, files, fs).Run(*archive, nullptr);
+    const std::optional<std::string> index = FullPath(log, *indexPath);
+    return index ? Verifier(log, files, fs).Run(*archive, &*index) : Outcome::Failed;
+  });
 }
 
 }  // namespace
