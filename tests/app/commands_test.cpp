@@ -16,6 +16,7 @@
 #include "quarnel/extract_viv.h"
 #include "recording_log.h"
 #include "window_texts.h"
+#include "log_texts.h"
 
 namespace quarnel {
 namespace {
@@ -175,8 +176,8 @@ TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
   commands.Pack();
   Finish();
   EXPECT_EQ(window.asked.back(), "index in [" + (dir / "car") + "] as [car.idx]");
-  EXPECT_EQ(Count("All files processed."), 1);
-  EXPECT_EQ(Count("All files imported and Viv-file written to disk."), 1);
+  EXPECT_EQ(Count(testing::kUnpackDone), 1);
+  EXPECT_EQ(Count(testing::kPackDone), 1);
   EXPECT_EQ(window.runsEnded, 2);
   ASSERT_EQ(commands.Files()->Count(), 3);
 
@@ -232,7 +233,7 @@ TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
   commands.Unpack();
   EXPECT_TRUE(commands.Waiting());
   commands.Poll();
-  EXPECT_EQ(Index("All files processed."), log.lines.size());  // nothing past the first lines yet
+  EXPECT_EQ(Index(testing::kUnpackDone), log.lines.size());  // nothing past the first lines yet
   gate.Open();
   Finish();
   std::vector<std::size_t> starts;
@@ -248,7 +249,7 @@ TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
             "*** ERROR: Neither a Viv-file nor an Idx-file: " + (dir / "notes.txt"));
   EXPECT_NE(log.lines[starts[2]].text.find("third.viv"), std::string::npos);
   for (std::size_t run = 0; run < 3; ++run) {
-    EXPECT_EQ(log.lines[starts[run] + 4 + 5].text, "All files processed.") << run;
+    EXPECT_EQ(log.lines[starts[run] + 4 + 5].text, testing::kUnpackDone) << run;
   }
   EXPECT_EQ(commands.LastArchive(), dir / "third.viv");
   // After the window has closed, nothing runs.
@@ -276,7 +277,7 @@ TEST_F(CommandFlow, AModalWindowDuringARunDoesNotStopIt) {
   commands.Unpack();  // cancelled in the dialog
   EXPECT_TRUE(ranToTheEnd);
   Finish();
-  EXPECT_EQ(Count("All files processed."), 1);
+  EXPECT_EQ(Count(testing::kUnpackDone), 1);
   ASSERT_FALSE(window.shown.empty());
   EXPECT_FALSE(window.shown.back().running);
   EXPECT_EQ(window.shown.back().done, 200);

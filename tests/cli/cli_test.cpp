@@ -10,6 +10,7 @@
 #include "archive_builder.h"
 #include "quarnel/file_system.h"
 #include "quarnel_version.h"
+#include "log_texts.h"
 
 namespace quarnel {
 namespace {
@@ -168,7 +169,7 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
     std::string inErr;
   };
   const Case cases[] = {
-      {{"unpack", dir / "good.viv"}, 0, "All files processed.", ""},
+      {{"unpack", dir / "good.viv"}, 0, testing::kUnpackDone, ""},
       // A run that ends with a line of its own says why on standard error too.
       {{"unpack", dir / "bad.viv", dir / "good.viv"},
        1,
@@ -210,13 +211,13 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"--help"}, 0, "unpack ARCHIVE...", ""},
       {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
       // Files and no command, as when dropped onto the program: each by its extension.
-      {{dir / "good.viv"}, 0, "All files processed.", ""},
+      {{dir / "good.viv"}, 0, testing::kUnpackDone, ""},
       {{dir / "good.viv", dir / "notes.txt"},
        1,
-       "All files processed.",
+       testing::kUnpackDone,
        "notes.txt: neither an archive (.viv, or tag BIGF or BIG4) nor an index file (.idx)"},
       // An archive by its tag, as the window takes it.
-      {{dir / "tagged.dat"}, 0, "All files processed.", ""},
+      {{dir / "tagged.dat"}, 0, testing::kUnpackDone, ""},
   };
   for (const Case& c : cases) {
     const std::string args = c.args.empty() ? "" : c.args[0] + " " + c.args.back();

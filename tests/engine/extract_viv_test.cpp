@@ -11,6 +11,7 @@
 #include "faulty_file_system.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
+#include "log_texts.h"
 
 namespace quarnel {
 namespace {
@@ -23,7 +24,6 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 constexpr char kSkipped[] = "*** WARNING: File already exists, file skipped!";
 
 class ExtractVivTest : public ::testing::Test {
@@ -59,7 +59,7 @@ TEST_F(ExtractVivTest, WritesIndexAndMembersAndLogsEveryStep) {
       {" 1 Exporting car.fce               1003 bytes", 1, true},
       {" 2 Exporting empty.bin                0 bytes", 2, true},
       {" 3 Exporting Dash.tga                10 bytes", 3, true},
-      {"All files processed.", 0, true},
+      {testing::kUnpackDone, 0, true},
       {"", 0, false},
       {"", 0, false},
   };
@@ -102,7 +102,7 @@ TEST_F(ExtractVivTest, EmptyAndNegativeCountsGiveNoMembers) {
     const auto texts = log.Texts();
     ASSERT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts[3], "Generating files, extracting ...");
-    EXPECT_EQ(texts[4], "All files processed.");
+    EXPECT_EQ(texts[4], testing::kUnpackDone);
     EXPECT_EQ(ReadWholeFile(dir / "e/e.idx"), HeaderBytes("INDX", 16, count, 16));
   }
 }
@@ -237,7 +237,7 @@ TEST_F(ExtractVivTest, DamagedArchivesEndWithTheFatalLine) {
     fs::remove_all(dir / "car");
     EXPECT_EQ(Unpack(Archive(c.bytes)), Outcome::Failed);
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
     EXPECT_TRUE(log.lines.back().selected);
     int logged = 0;
     for (const auto& line : log.lines) logged += line.link > 0;
@@ -266,7 +266,7 @@ TEST_F(ExtractVivTest, SubfoldersAreUsedOnlyWhenTheyAreRealFolders) {
   EXPECT_EQ(ReadWholeFile(dir / "car/sub/a"), "1");
   EXPECT_EQ(files.At(1), dir / "car/sub/a");
   EXPECT_TRUE(fs::is_empty(dir / "outside"));
-  EXPECT_EQ(log.lines.back().text, kFatal);
+  EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
 }
 
 TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
@@ -296,7 +296,7 @@ TEST_F(ExtractVivTest, AFolderThatCannotBeMadeShowsWhenTheIndexIsWritten) {
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[1], "Creating output directory: " + (dir / "car/"));
   EXPECT_EQ(texts[2], "Generating index file (car.idx) ...");
-  EXPECT_EQ(texts[3], kFatal);
+  EXPECT_EQ(texts[3], testing::kUnpackFatal);
   EXPECT_EQ(ReadWholeFile(dir / "car"), "a file where the folder would go");
 }
 
@@ -309,7 +309,7 @@ TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
   const std::vector<std::string> texts = log.Texts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[1], "Creating output directory: " + (dir / "car/"));
-  EXPECT_EQ(texts[3], kFatal);
+  EXPECT_EQ(texts[3], testing::kUnpackFatal);
   ASSERT_EQ(log.reasons.size(), 1u);
   EXPECT_EQ(log.reasons[0], "injected failure of MakeFolder a test: Input/output error");
 }
@@ -351,7 +351,7 @@ TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWho
       const Outcome outcome = Unpack(path, *disk);
       if (!changed) GTEST_SKIP() << "this system writes no batches";
       EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, kFatal);
+      EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
       ASSERT_EQ(log.reasons.size(), 1u);
       EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
       std::size_t named = 0;
@@ -383,7 +383,7 @@ TEST_F(ExtractVivTest, AnArchiveReplacedBetweenTwoBatchesStopsTheRun) {
       WriteWholeFile(path, BuildArchive(others));
   };
   EXPECT_EQ(Unpack(path, disk), Outcome::Failed);
-  EXPECT_EQ(log.lines.back().text, kFatal);
+  EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
   ASSERT_EQ(log.reasons.size(), 1u);
   EXPECT_NE(log.reasons[0].find(path + ": the archive changed while it was read"),
             std::string::npos)
@@ -407,7 +407,7 @@ TEST_F(ExtractVivTest, FailedCopyLeavesNoPartialMember) {
     disk.OnlyCalls("CopyRange");
     if (!links) disk.WithoutLinks();
     EXPECT_EQ(Unpack(Archive(BuildArchive(kMembers)), disk), Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
     // Small members are written several at a time, but the log still ends at the one that
     // failed, as if they went one by one.
     ASSERT_GE(log.lines.size(), 3u);
@@ -443,7 +443,7 @@ TEST_F(ExtractVivTest, ALinkAtTheOutputFolderIsRefusedAndNothingIsWritten) {
     fs::remove(dir / "car");
     c.make(dir / "car", dir / "outside");
     EXPECT_EQ(Unpack(archive), Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
     EXPECT_EQ(log.reasons, std::vector<std::string>{"cannot open the folder " + (dir / "car") +
                                                     ": a link, which is not followed"});
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
@@ -478,7 +478,7 @@ TEST_F(ExtractVivTest, AFolderHoldingAnotherArchivesIndexIsLeftAsItIs) {
     EXPECT_EQ(testing::NamesIn(dir / "car"), (std::vector<std::string>{"a", "b", "car.idx"}));
     EXPECT_EQ(ReadWholeFile(dir / "car/a"), "one");
     if (!c.refused) continue;
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
     ASSERT_EQ(log.reasons.size(), 1u);
     EXPECT_EQ(
         log.reasons[0].rfind((dir / "car/car.idx") + " lists the members of another archive", 0),
@@ -569,7 +569,7 @@ TEST_F(ExtractVivTest, FoldersSwappedForLinksDuringARunKeepEveryByteInside) {
       EXPECT_TRUE(fs::is_empty(dir / "outside/sub"));
       EXPECT_EQ(testing::NamesIn(dir / "outside"), std::vector<std::string>{"sub"});
       if (outcome != Outcome::Completed) {
-        EXPECT_EQ(log.lines.back().text, kFatal);
+        EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
       }
     }
   }
@@ -623,7 +623,7 @@ TEST_F(ExtractVivTest, ARefusedNameIsLoggedBeforeTheFatalLineThatNamesIt) {
   ASSERT_EQ(texts.size(), 7u);
   EXPECT_EQ(texts[5], " 2 Exporting ../evil                  1 bytes");
   EXPECT_EQ(log.lines[5].link, 0);
-  EXPECT_EQ(texts[6], kFatal);
+  EXPECT_EQ(texts[6], testing::kUnpackFatal);
   ASSERT_EQ(log.reasons.size(), 1u);
   EXPECT_NE(log.reasons[0].find("../evil"), std::string::npos) << log.reasons[0];
   EXPECT_FALSE(fs::exists(dir / "evil"));
@@ -640,7 +640,7 @@ TEST_F(ExtractVivTest, NamesAreShownPrintable) {
   EXPECT_EQ(texts[4], " 1 Exporting x\\nAll files processed.\\x1b[2J         1 bytes");
   if (kNativeRules.driveColon) {
     EXPECT_EQ(outcome, Outcome::Failed);
-    EXPECT_EQ(texts[5], kFatal);
+    EXPECT_EQ(texts[5], testing::kUnpackFatal);
     EXPECT_EQ(testing::NamesIn(dir / "car"), std::vector<std::string>{"car.idx"});
   } else {
     EXPECT_EQ(outcome, Outcome::Completed);
@@ -662,7 +662,7 @@ TEST_F(ExtractVivTest, WindowsDeviceAndAliasNamesFollowTheNativeRules) {
     EXPECT_EQ(ReadWholeFile(sentinel), "sentinel");
     if (kNativeRules.driveColon) {
       EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, kFatal);
+      EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
       EXPECT_EQ(log.lines.back().link, 0);
     } else {
       EXPECT_EQ(outcome, Outcome::Completed);

@@ -9,6 +9,7 @@
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
+#include "log_texts.h"
 
 namespace quarnel {
 namespace {
@@ -19,7 +20,6 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-constexpr char kFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
 
 class MemberFoldersTest : public ::testing::Test {
  protected:
@@ -113,7 +113,7 @@ TEST_F(MemberFoldersTest, NamesThatCannotAllStandEndTheRunWithAReason) {
     fs::remove_all(dir / "car");
     log = {};
     EXPECT_EQ(Unpack(c.members), Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
     ASSERT_EQ(log.reasons.size(), 1u);
     EXPECT_NE(log.reasons[0].find(c.reason), std::string::npos) << log.reasons[0];
     // The earlier member stays, whole; nothing else is there.
@@ -146,7 +146,7 @@ TEST_F(MemberFoldersTest, APackSaysWhatItLeftOutAndWhatIsMissing) {
             std::string::npos)
       << log.remarks[0];
   EXPECT_EQ(log.lines[log.lines.size() - 3].text,
-            "All files imported and Viv-file written to disk.");
+            testing::kPackDone);
 }
 
 // A folder that lost every member its index lists would be packed into an empty archive in
@@ -158,7 +158,7 @@ TEST_F(MemberFoldersTest, AFolderWithNoneOfItsMembersDoesNotReplaceTheArchive) {
   fs::remove(dir / "car/b");
   log = {};
   EXPECT_EQ(Pack(), Outcome::Failed);
-  EXPECT_EQ(log.lines.back().text, "Fatal Error occured in generating viv-file process ...");
+  EXPECT_EQ(log.lines.back().text, testing::kPackFatal);
   ASSERT_EQ(log.reasons.size(), 1u);
   EXPECT_NE(log.reasons[0].find("none of the 2 members"), std::string::npos) << log.reasons[0];
   EXPECT_EQ(ReadWholeFile(dir / "car.viv"), earlier);

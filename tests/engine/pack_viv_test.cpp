@@ -10,6 +10,7 @@
 #include "quarnel/extract_viv.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
+#include "log_texts.h"
 
 namespace quarnel {
 namespace {
@@ -20,8 +21,6 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-constexpr char kDone[] = "All files imported and Viv-file written to disk.";
-constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
 
 class PackVivTest : public ::testing::Test {
  protected:
@@ -85,7 +84,7 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
        2, true},
       {"Renaming original file (CAR.viv) to CAR_0001.viv", 0, false},
       {"Writing new CAR.viv to disk.", 0, false},
-      {kDone, 0, true},
+      {testing::kPackDone, 0, true},
       {"", 0, false},
       {"", 0, false},
   };
@@ -219,7 +218,7 @@ TEST_F(PackVivTest, OnlyARegularFileAtTheArchivesNameIsEverReplaced) {
       const Outcome outcome =
           std::string(target) == "CAR.viv" ? Pack(index) : PackVIVTo(index, at, log, files);
       EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, kFatal);
+      EXPECT_EQ(log.lines.back().text, testing::kPackFatal);
       ASSERT_EQ(log.reasons.size(), 1u);
       EXPECT_EQ(log.reasons[0], at + c.why + "; nothing was written");
       EXPECT_EQ(fs::symlink_status(at).type(), c.type);
@@ -390,7 +389,7 @@ TEST_F(PackVivTest, AMemberCutShortOrRewrittenWhileItIsCopiedIsAFailure) {
         }
       };
       EXPECT_EQ(Pack(index, disk), Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, kFatal);
+      EXPECT_EQ(log.lines.back().text, testing::kPackFatal);
       ASSERT_EQ(log.reasons.size(), 1u);
       EXPECT_NE(log.reasons[0].find(dir / "CAR/a"), std::string::npos) << log.reasons[0];
       EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
@@ -427,7 +426,7 @@ TEST_F(PackVivTest, FailuresToPutTheArchiveInPlaceAreReported) {
     if (c.withoutLinks) disk.WithoutLinks();
     EXPECT_EQ(Pack(index, disk), Outcome::Failed);
     EXPECT_TRUE(disk.Failed());
-    EXPECT_FALSE(Logged(kDone));
+    EXPECT_FALSE(Logged(testing::kPackDone));
     EXPECT_EQ(log.lines.back().text.rfind("*** ERROR: ", 0), 0u) << log.lines.back().text;
     EXPECT_TRUE(log.lines.back().selected);
     EXPECT_EQ(ReadWholeFile(dir / c.earlierAt), "the earlier archive");
@@ -449,7 +448,7 @@ TEST_F(PackVivTest, DiskErrorsEndWithTheFatalLine) {
     testing::FaultyFileSystem failing(1);
     failing.OnlyCalls(call);
     EXPECT_EQ(Pack(index, failing), Outcome::Failed);
-    EXPECT_EQ(log.lines.back().text, kFatal);
+    EXPECT_EQ(log.lines.back().text, testing::kPackFatal);
     EXPECT_TRUE(log.lines.back().selected);
     EXPECT_EQ(ReadWholeFile(dir / "CAR.viv"), "the earlier archive");
     EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));

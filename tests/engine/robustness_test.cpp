@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "faulty_file_system.h"
+#include "log_texts.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
@@ -30,64 +31,66 @@ const Variant kVariants[] = {{"call ", false, false},
                              {"without links, call ", false, true},
                              {"without links, from call ", true, true}};
 
-TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
+// Runs the operation on a fresh scene with disk call N failing, N from 1 until a run meets no
+// failure, in every variant; `check` looks at each run's outcome, log and scene.
+template <typename Scene, typename Check>
+void FailEveryCall(Operation run, std::string Scene::*path, Check check) {
   for (const Variant& variant : kVariants) {
-    const bool sticky = variant.sticky;
     for (int n = 1;; ++n) {
       SCOPED_TRACE(variant.what + std::to_string(n));
       ASSERT_LT(n, kMostCalls);
-      UnpackScene scene;
+      Scene scene;
       testing::RecordingLog log;
       LoggedFiles files;
-      testing::FaultyFileSystem disk(n, sticky);
+      testing::FaultyFileSystem disk(n, variant.sticky);
       if (variant.withoutLinks) disk.WithoutLinks();
-      const Outcome outcome = ExtractVIV(scene.archive, log, files, disk);
-      scene.CheckAftermath();
-      if (!disk.Failed()) {
-        EXPECT_EQ(outcome, Outcome::Completed);
-        break;
-      }
-      EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text,
-                "FATAL ERROR:  unknown error occured in extracting process ...");
-      for (const auto& line : log.lines) EXPECT_NE(line.text, "All files processed.");
+      const Outcome outcome = run(scene.*path, log, files, disk);
+      check(scene, log, outcome, disk.Failed(), variant.sticky);
+      if (!disk.Failed()) break;
     }
   }
 }
 
+// A run that met a failure says so with its last line, and never that it was done.
+void CheckFailed(const testing::RecordingLog& log, Outcome outcome, const char* done) {
+  EXPECT_EQ(outcome, Outcome::Failed);
+  for (const auto& line : log.lines) EXPECT_NE(line.text, done);
+}
+
+TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
+  FailEveryCall<UnpackScene>(ExtractVIV, &UnpackScene::archive,
+                             [](const UnpackScene& scene, const testing::RecordingLog& log,
+                                Outcome outcome, bool failed, bool) {
+                               scene.CheckAftermath();
+                               if (!failed) {
+                                 EXPECT_EQ(outcome, Outcome::Completed);
+                                 return;
+                               }
+                               CheckFailed(log, outcome, testing::kUnpackDone);
+                               EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
+                             });
+}
+
 TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
-  for (const Variant& variant : kVariants) {
-    const bool sticky = variant.sticky;
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(variant.what + std::to_string(n));
-      ASSERT_LT(n, kMostCalls);
-      PackScene scene;
-      testing::RecordingLog log;
-      LoggedFiles files;
-      testing::FaultyFileSystem disk(n, sticky);
-      if (variant.withoutLinks) disk.WithoutLinks();
-      const Outcome outcome = PackVIV(scene.index, log, files, disk);
-      if (!disk.Failed()) {
-        EXPECT_EQ(outcome, Outcome::Completed);
-        EXPECT_EQ(ReadWholeFile(scene.dir / "CAR.viv"), scene.expected);
-        EXPECT_EQ(ReadWholeFile(scene.dir / "CAR_0002.viv"), "the earlier archive");
-        break;
-      }
-      EXPECT_EQ(outcome, Outcome::Failed);
-      const std::string& last = log.lines.back().text;
-      EXPECT_TRUE(last == "Fatal Error occured in generating viv-file process ..." ||
-                  last.rfind("*** ERROR: ", 0) == 0)
-          << last;
-      for (const auto& line : log.lines) {
-        EXPECT_NE(line.text, "All files imported and Viv-file written to disk.");
-      }
-      // The new archive stays only where the log says so; a hidden one only where removing it
-      // failed too.
-      const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
-      scene.CheckAftermath(named,
-                           sticky || last.find(scene.dir / ".quarnel-") != std::string::npos);
-    }
-  }
+  FailEveryCall<PackScene>(
+      PackVIV, &PackScene::index,
+      [](const PackScene& scene, const testing::RecordingLog& log, Outcome outcome, bool failed,
+         bool sticky) {
+        if (!failed) {
+          EXPECT_EQ(outcome, Outcome::Completed);
+          EXPECT_EQ(ReadWholeFile(scene.dir / "CAR.viv"), scene.expected);
+          EXPECT_EQ(ReadWholeFile(scene.dir / "CAR_0002.viv"), "the earlier archive");
+          return;
+        }
+        CheckFailed(log, outcome, testing::kPackDone);
+        const std::string& last = log.lines.back().text;
+        EXPECT_TRUE(last == testing::kPackFatal || last.rfind("*** ERROR: ", 0) == 0) << last;
+        // The new archive stays only where the log says so; a hidden one only where removing
+        // it failed too.
+        const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
+        scene.CheckAftermath(named,
+                             sticky || last.find(scene.dir / ".quarnel-") != std::string::npos);
+      });
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "SDIMAIN.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
+#include "log_texts.h"
 #include "faulty_file_system.h"
 
 namespace quarnel {
@@ -167,7 +168,7 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(lines.size(), 9);
     QCOMPARE(lines[4], QString(" 1 Exporting a.fce                    5 bytes"));
     QCOMPARE(window.Log().Model().LinkAt(4), 1);
-    QCOMPARE(lines[6], QString("All files processed."));
+    QCOMPARE(lines[6], QString(testing::kUnpackDone));
     QCOMPARE(CurrentRow(window), 6);  // the last selected line, not the blank ones after it
     QCOMPARE(LogView::kRowHeight, 16);
     QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
@@ -176,7 +177,7 @@ class MainWindowTest : public testing::WindowTest {
     testing::FinishRuns(window);
     lines = Lines(window);
     QCOMPARE(lines.last(), QString());
-    QVERIFY(lines.contains("All files imported and Viv-file written to disk."));
+    QVERIFY(lines.contains(testing::kPackDone));
     QCOMPARE(window.Files()->Count(), 5);
     QVERIFY(std::filesystem::exists(*dir / "car_0001.viv"));
     const std::string packed = testing::ReadWholeFile(*dir / "car.viv");
@@ -195,7 +196,7 @@ class MainWindowTest : public testing::WindowTest {
     testing::FinishRuns(window);
     const QStringList lines = Lines(window);
     QCOMPARE(lines.last(),
-             QString("FATAL ERROR:  unknown error occured in extracting process ..."));
+             QString(testing::kUnpackFatal));
     LogModel& model = window.Log().Model();
     const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
     QCOMPARE(tip, "the member \"a/x\" needs the folder " + Dir("deep/a") + ", where a file stands");
@@ -270,10 +271,10 @@ class MainWindowTest : public testing::WindowTest {
                      Dir("missing.viv"), Dir("car/car.idx")});
     testing::FinishRuns(window);
     const QStringList lines = Lines(window);
-    QCOMPARE(lines.count("All files processed."), 3);
+    QCOMPARE(lines.count(testing::kUnpackDone), 3);
     QVERIFY(lines.contains("*** ERROR: Neither a Viv-file nor an Idx-file: " + Dir("notes.txt")));
     QVERIFY(lines.contains("*** ERROR: No such file: " + Dir("missing.viv")));
-    QVERIFY(lines.contains("All files imported and Viv-file written to disk."));
+    QVERIFY(lines.contains(testing::kPackDone));
     QVERIFY(std::filesystem::exists(*dir / "car_0001.viv"));
     QVERIFY(std::filesystem::exists(*dir / "tagged/tagged.idx"));
     // The last archive counts as chosen: the Pack dialog starts from it.
@@ -419,7 +420,7 @@ class MainWindowTest : public testing::WindowTest {
       settling.start();
       while (settling.elapsed() < 300) QApplication::processEvents();
       qApp->removeEventFilter(&counter);
-      QVERIFY(Lines(window).contains("All files processed."));
+      QVERIFY(Lines(window).contains(testing::kUnpackDone));
       calls[withDialog] = counter.calls;
     }
     QVERIFY2(

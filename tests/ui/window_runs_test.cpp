@@ -19,6 +19,7 @@
 #include "Splash.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
+#include "log_texts.h"
 
 namespace quarnel {
 
@@ -109,7 +110,7 @@ class WindowRunsTest : public testing::WindowTest {
     watch.setInterval(5);
     connect(&watch, &QTimer::timeout, &about, [&] {
       if (!about.isVisible() || window.Running()) return;
-      endedWhileOpen = Lines(window).contains("All files processed.");
+      endedWhileOpen = Lines(window).contains(testing::kUnpackDone);
       about.Image1Click();
     });
     watch.start();
@@ -140,7 +141,7 @@ class WindowRunsTest : public testing::WindowTest {
     gate.Open();
     testing::FinishRuns(window);
     const QStringList lines = Lines(window);
-    const int firstDone = lines.indexOf("All files processed.");
+    const int firstDone = lines.indexOf(testing::kUnpackDone);
     const int secondStart = lines.indexOf("File: (" + Dir("") + ") second.viv");
     QVERIFY(firstDone > 0);
     QVERIFY2(secondStart > firstDone, qPrintable(lines.mid(firstDone).join('|')));

@@ -18,6 +18,7 @@
 #include "remembered.h"
 #include "text.h"
 #include "window_texts.h"
+#include "log_texts.h"
 
 namespace quarnel::win32 {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   std::vector<std::string> lines;
   for (int row = 0; row < window.Log().LineCount(); ++row)
     lines.emplace_back(window.Log().TextAt(row));
-  const auto firstDone = std::find(lines.begin(), lines.end(), "All files processed.");
+  const auto firstDone = std::find(lines.begin(), lines.end(), testing::kUnpackDone);
   const auto next = std::find(lines.begin(), lines.end(), "File: (" + (dir / "") + ") next.viv");
   ASSERT_NE(firstDone, lines.end());
   EXPECT_GT(next, firstDone);  // the chosen file waited for the run under way
@@ -126,7 +127,7 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     EXPECT_TRUE(::IsWindow(window.Handle()));
     Finish(window);
     EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
-              "All files processed.");  // No: it went on
+              testing::kUnpackDone);  // No: it went on
 
     // The user picks a line higher up: new lines leave it; End comes back to the tail.
     window.Log().SelectRow(2);

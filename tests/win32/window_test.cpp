@@ -16,6 +16,7 @@
 #include "splash.h"
 #include "text.h"
 #include "window_texts.h"
+#include "log_texts.h"
 
 namespace quarnel::win32 {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   EXPECT_EQ(seams.seen[1].folder, dir / "car");
   EXPECT_EQ(seams.seen[1].fileName, "car.idx");
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
-            "All files imported and Viv-file written to disk.");
+            testing::kPackDone);
 
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
