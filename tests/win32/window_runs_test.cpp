@@ -114,7 +114,9 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
 
 // Closing during a run asks first; the lines follow the tail until the user moves; Copy,
 // Clear, the keys, the names screen readers get, and the place kept for the next start.
-TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
+// Closing during a run asks: No goes on; Yes stops the run after its member and closes once it
+// has, keeping the window's place and the last archive for the next start.
+TEST_F(Win32Window, ClosingDuringARunAsksAndTheNextStartRemembers) {
   testing::WriteWholeFile(dir / "car.viv",
                           testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
   {
@@ -126,83 +128,8 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
     EXPECT_EQ(seams.questions.size(), 1u);
     EXPECT_TRUE(::IsWindow(window.Handle()));
     Finish(window);
-    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
-              testing::kUnpackDone);  // No: it went on
+    EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), testing::kUnpackDone);  // No
 
-    // The user picks a line higher up: new lines leave it; End comes back to the tail.
-    window.Log().SelectRow(2);
-    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(window.ListBox1()));
-    window.Log().AppendLine("later", 0, true);
-    window.Log().Publish();
-    EXPECT_EQ(window.Log().CurrentRow(), 2);
-    // Shift with a click or the arrows selects more: Copy takes them all.
-    ::SendMessageW(window.ListBox1(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
-    window.CopyLines();
-    ASSERT_TRUE(::OpenClipboard(window.Handle()));
-    const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
-    EXPECT_EQ(Narrow(text != nullptr ? text : L""),
-              std::string(window.Log().TextAt(2)) + "\r\n" + std::string(window.Log().TextAt(3)) +
-                  "\r\n" + std::string(window.Log().TextAt(4)) + "\r\n");
-    ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
-    ::CloseClipboard();
-    window.Log().SelectRow(window.Log().LineCount() - 1);
-    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(window.ListBox1()));
-    window.Log().AppendLine("later still", 0, true);
-    window.Log().Publish();
-    EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
-
-    // What a screen reader is told: the list and its lines, through the system's own calls.
-    IAccessible* list = nullptr;
-    ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT),
-                                           __uuidof(IAccessible), reinterpret_cast<void**>(&list)),
-              S_OK);
-    auto name = [&](LONG child) {
-      VARIANT id{};
-      id.vt = VT_I4;
-      id.lVal = child;
-      BSTR text = nullptr;
-      std::string got =
-          SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
-      ::SysFreeString(text);
-      return got;
-    };
-    EXPECT_EQ(name(CHILDID_SELF), "Log");
-    EXPECT_EQ(name(5), window.Log().TextAt(4));
-    LONG children = 0;
-    list->get_accChildCount(&children);
-    EXPECT_EQ(children, window.Log().LineCount());
-    VARIANT role{};
-    VARIANT five{};
-    five.vt = VT_I4;
-    five.lVal = 5;
-    list->get_accRole(five, &role);
-    EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
-    ::SetFocus(window.ListBox1());
-    window.Log().SelectRow(4);
-    VARIANT focus{};
-    list->get_accFocus(&focus);
-    EXPECT_EQ(focus.vt, VT_I4);
-    EXPECT_EQ(focus.lVal, 5);
-    list->accDoDefaultAction(five);  // opens the line, as Enter does
-    EXPECT_EQ(seams.opened.back(), window.Files()->At(window.Log().LinkAt(4)));
-    list->Release();
-    // The toolbar's buttons by what they do: their strings, never drawn, are what Windows'
-    // toolbar tells a screen reader (Wine's tells none).
-    for (const auto& [command, expected] :
-         {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
-      wchar_t text[64] = {};
-      ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
-      EXPECT_EQ(Narrow(text), expected);
-    }
-
-    ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
-    EXPECT_EQ(window.Log().LineCount(), 0);
-    EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(window.Files()->Count(), 1);
-
-    // Yes: the run stops after its member, and the window closes once it has.
     std::filesystem::remove_all(std::string(dir / "car"));
     seams.answer = true;
     window.RunFiles({dir / "car.viv"});
@@ -220,6 +147,105 @@ TEST_F(Win32Window, ClosesAsksFollowsCopiesAndRemembers) {
   EXPECT_EQ(place.left, 30);
   EXPECT_EQ(place.right - place.left, 700);
   EXPECT_EQ(again.Commands().LastArchive(), dir / "car.viv");
+}
+
+// A window whose log holds one unpack's lines, for the tests of the log itself.
+class Win32Log : public Win32Window {
+ protected:
+  bool Fill(MainWindow& window) {
+    if (window.Handle() == nullptr) return false;
+    testing::WriteWholeFile(dir / "car.viv",
+                            testing::BuildArchive(testing::GenerateMembers(7, 10, 1, 10)));
+    window.RunFiles({dir / "car.viv"});
+    Finish(window);
+    return true;
+  }
+};
+
+// The user picks a line higher up: new lines leave it; the tail again follows. Copy takes every
+// selected line; Clear empties the log and the registry.
+TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
+  MainWindow window(seams);
+  if (!Fill(window)) GTEST_SKIP() << "no window can be made here (no display)";
+  window.Log().SelectRow(2);
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  window.Log().AppendLine("later", 0, true);
+  window.Log().Publish();
+  EXPECT_EQ(window.Log().CurrentRow(), 2);
+  // Shift with a click or the arrows selects more.
+  ::SendMessageW(window.ListBox1(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
+  window.CopyLines();
+  ASSERT_TRUE(::OpenClipboard(window.Handle()));
+  const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
+  EXPECT_EQ(Narrow(text != nullptr ? text : L""), std::string(window.Log().TextAt(2)) + "\r\n" +
+                                                      std::string(window.Log().TextAt(3)) + "\r\n" +
+                                                      std::string(window.Log().TextAt(4)) + "\r\n");
+  ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+  ::CloseClipboard();
+  window.Log().SelectRow(window.Log().LineCount() - 1);
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  window.Log().AppendLine("later still", 0, true);
+  window.Log().Publish();
+  EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
+
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
+  EXPECT_EQ(window.Log().LineCount(), 0);
+  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(window.Files()->Count(), 1);
+}
+
+// What a screen reader is told, through the system's own calls: the list, its lines, their
+// role and focus, the line's action; the toolbar's buttons by what they do.
+TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
+  MainWindow window(seams);
+  if (!Fill(window)) GTEST_SKIP() << "no window can be made here (no display)";
+  // As a screen reader's own process would have it.
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IAccessible* list = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT),
+                                         __uuidof(IAccessible), reinterpret_cast<void**>(&list)),
+            S_OK);
+  auto name = [&](LONG child) {
+    VARIANT id{};
+    id.vt = VT_I4;
+    id.lVal = child;
+    BSTR text = nullptr;
+    std::string got =
+        SUCCEEDED(list->get_accName(id, &text)) && text != nullptr ? Narrow(text) : "(none)";
+    ::SysFreeString(text);
+    return got;
+  };
+  EXPECT_EQ(name(CHILDID_SELF), "Log");
+  EXPECT_EQ(name(5), window.Log().TextAt(4));
+  LONG children = 0;
+  list->get_accChildCount(&children);
+  EXPECT_EQ(children, window.Log().LineCount());
+  VARIANT role{};
+  VARIANT five{};
+  five.vt = VT_I4;
+  five.lVal = 5;
+  list->get_accRole(five, &role);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+  ::SetFocus(window.ListBox1());
+  window.Log().SelectRow(4);
+  VARIANT focus{};
+  list->get_accFocus(&focus);
+  EXPECT_EQ(focus.vt, VT_I4);
+  EXPECT_EQ(focus.lVal, 5);
+  list->accDoDefaultAction(five);  // opens the line, as Enter does
+  EXPECT_EQ(seams.opened.back(), window.Files()->At(window.Log().LinkAt(4)));
+  list->Release();
+  ::CoUninitialize();
+  // Their strings, never drawn, are what Windows' toolbar tells a screen reader (Wine's tells
+  // none).
+  for (const auto& [command, expected] :
+       {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
+    wchar_t text[64] = {};
+    ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Narrow(text), expected);
+  }
 }
 
 }  // namespace
