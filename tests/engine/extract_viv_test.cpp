@@ -338,16 +338,17 @@ TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWho
       fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
       log = {};
       bool changed = false;
-      const auto disk = MakeNativeFileSystem({}, [&](const char* step) {
-        if (!changed && std::string(step) == when) {
-          if (std::string(change.what) == "cut") {
-            fs::resize_file(path, static_cast<std::uintmax_t>(cut));
-          } else {
-            WriteWholeFile(path, otherBytes);
-          }
-          changed = true;
+      BatchHooks hooks;
+      hooks.step = [&](const char* step) {
+        if (changed || std::string(step) != when) return;
+        if (std::string(change.what) == "cut") {
+          fs::resize_file(path, static_cast<std::uintmax_t>(cut));
+        } else {
+          WriteWholeFile(path, otherBytes);
         }
-      });
+        changed = true;
+      };
+      const auto disk = MakeNativeFileSystem({}, hooks);
       const Outcome outcome = Unpack(path, *disk);
       if (!changed) GTEST_SKIP() << "this system writes no batches";
       EXPECT_EQ(outcome, Outcome::Failed);

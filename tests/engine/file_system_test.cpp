@@ -4,6 +4,7 @@
 #include "native_disk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -373,6 +374,90 @@ TEST_P(FileSystemContract, ErrorsNameTheirPathAndOneKindOnEverySystem) {
         EXPECT_EQ(error.Path(), c.path) << c.what;
         EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
       }
+    }
+  }
+}
+
+// The open descriptors of this process, by number, each with the file it holds.
+std::map<int, std::pair<std::uint64_t, std::uint64_t>> OpenDescriptors() {
+  std::map<int, std::pair<std::uint64_t, std::uint64_t>> open;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().string().c_str());
+    struct stat info;
+    if (::fstat(fd, &info) == 0) open[fd] = {info.st_dev, info.st_ino};
+  }
+  return open;
+}
+
+// The batch's ring refusing its submit or its wait at any call, as a kernel or a sandbox may:
+// every file still comes out whole (the batch leaves off, the call-by-call way goes on), every
+// descriptor the process had before still holds the same file, none closed twice, and none is
+// left open.
+TEST(BatchedWrites, ARingThatFailsAtAnyCallLeavesWholeFilesAndEveryDescriptorAsItWas) {
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 600000; ++i) bytes += static_cast<char>('a' + (i * 7) % 26);
+  WriteWholeFile(dir / "source", bytes);
+  const File source = NativeFileSystem().OpenRead(dir / "source");
+  const FileStamp stamp = NativeFileSystem().StampOf(source);
+  std::vector<NewFile> files;
+  for (int i = 0; i < 700; ++i) {  // two batches; a few large enough for the namer to write
+    char name[8];
+    std::snprintf(name, sizeof name, "f%03d", i);
+    files.push_back({name, (i * 331) % 500000, i % 50 == 0 ? 20000 : (i * 97) % 3000});
+  }
+  int calls = 0;
+  BatchHooks counting;
+  counting.ringCallWorks = [&](const char*) { return ++calls, true; };
+  {
+    fs::create_directory(dir / "out");
+    const auto disk = MakeNativeFileSystem({}, counting);
+    std::optional<FileError> failure;
+    disk->WriteNewFiles(source, stamp, disk->OpenFolder(dir / "out"), files, failure);
+  }
+  if (calls == 0) GTEST_SKIP() << "this system writes no batches";
+  for (int k = 1; k <= 2 * calls; ++k) {
+    // The call alone, then from that call on: a ring that fails for good can wait for nothing,
+    // and what the kernel took stays its own.
+    const bool forGood = k > calls;
+    const int failing_at = forGood ? k - calls : k;
+    SCOPED_TRACE("the ring's call " + std::to_string(failing_at) + " of " + std::to_string(calls) +
+                 (forGood ? " fails, and every one after it" : " fails"));
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    const auto before = OpenDescriptors();
+    {
+      int n = 0;
+      BatchHooks failing;
+      failing.ringCallWorks = [&](const char*) {
+        ++n;
+        return forGood ? n < failing_at : n != failing_at;
+      };
+      const auto disk = MakeNativeFileSystem({}, failing);
+      std::optional<FileError> failure;
+      const std::vector<LinkResult> results =
+          disk->WriteNewFiles(source, stamp, disk->OpenFolder(dir / "out"), files, failure);
+      EXPECT_FALSE(failure.has_value()) << failure->what();
+      EXPECT_EQ(results.size(), files.size());
+    }
+    std::vector<std::string> names;
+    for (const NewFile& file : files) {
+      names.push_back(file.name);
+      ASSERT_EQ(
+          ReadWholeFile(dir / ("out/" + file.name)),
+          bytes.substr(static_cast<std::size_t>(file.offset), static_cast<std::size_t>(file.size)))
+          << file.name;
+    }
+    EXPECT_EQ(testing::NamesIn(dir / "out"), names);  // nothing else, no hidden file
+    const auto after = OpenDescriptors();
+    for (const auto& [fd, file] : before) {
+      const auto still = after.find(fd);
+      EXPECT_TRUE(still != after.end() && still->second == file) << "descriptor " << fd;
+    }
+    // What the kernel took it closed before the ring went, where the ring could still wait.
+    if (!forGood) {
+      EXPECT_EQ(after.size(), before.size());
     }
   }
 }

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 
 namespace quarnel {
 namespace {
 
-// Up to three entries a file: name it, close it, and write it first where this thread did not.
-constexpr unsigned kCallsAFile = 3;
-constexpr unsigned kEntries = kCallsAFile * FileBatch::kMostFiles;
+// Up to three entries a file (see EntriesOf), for every file of a batch at once: the ring never
+// runs out of entries while this thread queues, but Hand checks all the same.
+constexpr unsigned kEntries = 3 * FileBatch::kMostFiles;
 // Files written before their names are handed on: fewer wake the namer more often, more leave
 // it idle while this thread writes.
 constexpr unsigned kFilesAHanding = 8;
@@ -65,10 +68,52 @@ void FileBatch::Step(const char* step) const {
   if (onStep) onStep(step);
 }
 
-// The ring is shut for good; what it took and did not report stays with the kernel.
-void FileBatch::Fail() {
+// After a call on the ring failed, the ring goes, once what the kernel took is done: waited
+// for, so its descriptors are closed and its reads finished before the batch's memory is used
+// again, and their results taken in. Where even that wait fails, what is left stays the
+// kernel's: its descriptors are never closed here, and the buffer a read may still fill is
+// given up (kept where it can be reached, so it is no leak).
+void FileBatch::Shut(std::vector<Naming>& namings) {
+  while (count_.seen < count_.taken || readPending_) {
+    io_uring_cqe* cqe = nullptr;
+    if (Wait(&cqe, 1) < 0) break;
+    TakeIn(namings);
+  }
+  const bool drained = count_.seen >= count_.taken && !readPending_;
   io_uring_queue_exit(&ring_);
   ready_ = false;
+  if (drained) return;
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<std::vector<char>>> givenUp;
+  const std::lock_guard<std::mutex> hold(lock);
+  givenUp.push_back(std::make_unique<std::vector<char>>(std::move(bytes_)));
+  bytes_ = {};
+}
+
+int FileBatch::Submit() {
+  if (ringCallWorks && !ringCallWorks("submit")) return -EIO;
+  int took;
+  do {
+    took = io_uring_submit(&ring_);
+  } while (took == -EINTR);
+  return took;
+}
+
+// Until `count` completions are there (at least one); -EIO where a test has the call fail.
+int FileBatch::Wait(io_uring_cqe** cqe, unsigned count) {
+  if (ringCallWorks && !ringCallWorks("wait")) return -EIO;
+  int waited;
+  do {
+    waited = io_uring_wait_cqe_nr(&ring_, cqe, count);
+  } while (waited == -EINTR);
+  return waited;
+}
+
+void FileBatch::CheckAccounting([[maybe_unused]] const std::vector<Naming>& namings) const {
+  assert(count_.closesTaken <= count_.handed && count_.handed <= namings.size());
+  assert(count_.closesTaken >= count_.handed ||
+         count_.entriesOfNext < EntriesOf(namings[count_.closesTaken]));
+  assert(count_.closesReported <= count_.closesTaken && count_.seen <= count_.taken);
 }
 
 // The source's bytes of the whole batch, read, not mapped: a source cut short meanwhile gives a
@@ -87,6 +132,9 @@ bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   const std::size_t half = length >= kWorthSharingARead ? length / 2 : length;
   const auto rest = span.low + static_cast<std::int64_t>(half);
   const bool shared = half < length && ReadThere(source, rest, half, length - half);
+  // A ring that refused has been given the buffer it might hold: this thread reads into one of
+  // its own.
+  if (bytes_.size() < length) bytes_.resize(length);
   const bool first = ReadHere(source, span.low, shared ? half : length);
   // The namer's part is waited for even where this one fell short: until it reports, the
   // buffer is the kernel's.
@@ -108,37 +156,31 @@ bool FileBatch::ReadHere(int source, std::int64_t from, std::size_t length) {
 // where the ring refused.
 bool FileBatch::ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length) {
   if (!Available()) return false;
+  // The first entry of a batch: the ring holds nothing unsubmitted.
   io_uring_sqe* read = io_uring_get_sqe(&ring_);
   io_uring_prep_read(read, source, bytes_.data() + at, static_cast<unsigned>(length),
                      static_cast<std::uint64_t>(from));
   io_uring_sqe_set_data64(read, kReadTag);
   read->flags |= IOSQE_ASYNC;  // to the namer, not tried here first
-  int took;
-  do {
-    took = io_uring_submit(&ring_);
-  } while (took == -EINTR);
+  const int took = Submit();
+  readPending_ = took == 1;
   if (took == 1) return true;
-  Fail();
+  broken_ = true;
   return false;
 }
 
 // Whether the namer's part came back whole. Where the ring fails before it says, the read may
 // still be under way: its buffer is given up, never reused.
 bool FileBatch::ReadBack(std::size_t length) {
-  for (;;) {
-    io_uring_cqe* cqe = nullptr;
-    const int waited = io_uring_wait_cqe(&ring_, &cqe);
-    if (waited == -EINTR) continue;
-    if (waited < 0) {
-      new std::vector<char>(std::move(bytes_));  // NOLINT: left to the kernel
-      bytes_ = {};
-      Fail();
-      return false;
-    }
-    const bool whole = cqe->user_data == kReadTag && cqe->res == static_cast<int>(length);
-    io_uring_cqe_seen(&ring_, cqe);
-    return whole;
+  io_uring_cqe* cqe = nullptr;
+  if (Wait(&cqe, 1) < 0) {
+    broken_ = true;  // the read may still be under way: Shut waits for it
+    return false;
   }
+  const bool whole = cqe->user_data == kReadTag && cqe->res == static_cast<int>(length);
+  io_uring_cqe_seen(&ring_, cqe);
+  readPending_ = false;
+  return whole;
 }
 
 // An unnamed file for the member, or -1.
@@ -165,7 +207,8 @@ bool FileBatch::WriteHere(const NewFile& file, const Span& span, int fd) const {
 }
 
 // Writes the file where this thread did not, names it without replacing anything, then closes
-// it, whether the rest worked or not: a short or failed write cancels the naming.
+// it, whether the rest worked or not: a short or failed write cancels the naming. Hand has made
+// sure the ring has room for the whole chain.
 void FileBatch::QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
                             const Naming& naming) {
   const int fd = naming.fd;
@@ -173,48 +216,58 @@ void FileBatch::QueueNaming(int folder, const NewFile& file, const Span& span, u
     io_uring_sqe* write = io_uring_get_sqe(&ring_);
     io_uring_prep_write(write, fd, bytes_.data() + (file.offset - span.low),
                         static_cast<unsigned>(file.size), 0);
-    io_uring_sqe_set_data64(write, kCallsAFile * at + 2);
+    io_uring_sqe_set_data64(write, kSteps * at + kWrite);
     write->flags |= IOSQE_IO_LINK | IOSQE_ASYNC;  // to the namer, not tried here first
   }
   io_uring_sqe* link = io_uring_get_sqe(&ring_);
   io_uring_prep_linkat(link, fd, "", folder, file.name.c_str(), AT_EMPTY_PATH);
-  io_uring_sqe_set_data64(link, kCallsAFile * at);
+  io_uring_sqe_set_data64(link, kSteps * at + kLink);
   link->flags |= IOSQE_IO_HARDLINK;
   io_uring_sqe* close = io_uring_get_sqe(&ring_);
   io_uring_prep_close(close, fd);
-  io_uring_sqe_set_data64(close, kCallsAFile * at + 1);
+  io_uring_sqe_set_data64(close, kSteps * at + kClose);
 }
 
-// Hands the namer up to `most` of the files not yet handed, oldest first; false, with the ring
-// shut, when the kernel refused. It takes entries in order, so the count it took tells whose
-// descriptors it now owns; the others are still this thread's.
-bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& span,
+// Hands the namer up to `most` of the files not yet handed, oldest first, as many chains at a
+// time as the ring has room for. Where the kernel refuses, the ring is shut (Available() says
+// so) and the files it did not take stay this thread's, which names them at the end.
+void FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& span,
                      std::vector<Naming>& namings, unsigned most) {
-  unsigned queued = 0;
-  const unsigned end = std::min<unsigned>(handed_ + most, namings.size());
-  for (; handed_ < end; ++handed_) {
-    QueueNaming(folder, files[handed_], span, handed_, namings[handed_]);
-    queued += namings[handed_].writtenHere ? 2 : 3;
+  const unsigned end = std::min<unsigned>(count_.handed + most, namings.size());
+  while (Available() && count_.handed < end) {
+    unsigned queued = 0;
+    for (;
+         count_.handed < end && io_uring_sq_space_left(&ring_) >= EntriesOf(namings[count_.handed]);
+         ++count_.handed) {
+      QueueNaming(folder, files[count_.handed], span, count_.handed, namings[count_.handed]);
+      queued += EntriesOf(namings[count_.handed]);
+    }
+    if (!SubmitQueued(namings, queued)) return;
   }
+}
+
+// Until the kernel has taken the `queued` entries last queued. It takes them in order, so the
+// count it took tells whose descriptors it now owns.
+bool FileBatch::SubmitQueued(std::vector<Naming>& namings, unsigned queued) {
   while (queued > 0) {
-    const int took = io_uring_submit(&ring_);
-    if (took == -EINTR) continue;
+    const int took = Submit();
     if (took <= 0) {
       // A chain the kernel took in part may still run: that file is left to it.
-      if (entriesOfNext_ > 0) namings[closesTaken_].handed = true;
-      Fail();
+      if (count_.entriesOfNext > 0) namings[count_.closesTaken].handed = true;
+      broken_ = true;
       return false;
     }
     // The close is the last entry of each file's chain.
     for (int entry = 0; entry < took; ++entry) {
-      Naming& naming = namings[closesTaken_];
-      if (++entriesOfNext_ < (naming.writtenHere ? 2u : 3u)) continue;
+      Naming& naming = namings[count_.closesTaken];
+      if (++count_.entriesOfNext < EntriesOf(naming)) continue;
       naming.handed = true;
-      ++closesTaken_;
-      entriesOfNext_ = 0;
+      ++count_.closesTaken;
+      count_.entriesOfNext = 0;
     }
-    taken_ += static_cast<unsigned>(took);
+    count_.taken += static_cast<unsigned>(took);
     queued -= std::min(queued, static_cast<unsigned>(took));
+    CheckAccounting(namings);
   }
   return true;
 }
@@ -223,35 +276,47 @@ bool FileBatch::Hand(int folder, std::span<const NewFile> files, const Span& spa
 // fails meanwhile, what it did not report stays unknown, and its descriptors are left alone: the
 // kernel may have closed them, and closing a number again could close another thread's file.
 void FileBatch::Reap(std::vector<Naming>& namings, bool all) {
-  while (Available() && seen_ < taken_) {
+  while (Available() && count_.seen < count_.taken) {
     io_uring_cqe* cqe = nullptr;
     const int waited =
-        all ? io_uring_wait_cqe_nr(&ring_, &cqe, taken_ - seen_) : io_uring_peek_cqe(&ring_, &cqe);
+        all ? Wait(&cqe, count_.taken - count_.seen) : io_uring_peek_cqe(&ring_, &cqe);
     if (waited == -EINTR) continue;
     if (waited == -EAGAIN && !all) return;
     if (waited < 0) {
-      Fail();
+      broken_ = true;
       return;
     }
-    unsigned head;
-    unsigned count = 0;
-    io_uring_for_each_cqe(&ring_, head, cqe) {
-      const std::uint64_t at = cqe->user_data / kCallsAFile;
-      if (at < namings.size()) {
-        const std::uint64_t step = cqe->user_data % kCallsAFile;
-        if (step == 0) namings[at].linked = cqe->res;
-        if (step == 2) namings[at].wrote = cqe->res;
-        if (step == 1) {
-          namings[at].reported = true;
-          ++named_;
-        }
-      }
-      ++count;
-    }
-    io_uring_cq_advance(&ring_, count);
-    seen_ += count;
+    TakeIn(namings);
     if (!all) return;
   }
+}
+
+// Every completion that is there, into the namings it answers; gives how many.
+unsigned FileBatch::TakeIn(std::vector<Naming>& namings) {
+  unsigned head;
+  unsigned count = 0;
+  io_uring_cqe* cqe = nullptr;
+  io_uring_for_each_cqe(&ring_, head, cqe) {
+    ++count;
+    if (cqe->user_data == kReadTag) {
+      readPending_ = false;
+      continue;  // counted apart from the files' entries
+    }
+    const std::uint64_t at = cqe->user_data / kSteps;
+    ++count_.seen;
+    if (at >= namings.size()) continue;
+    switch (cqe->user_data % kSteps) {
+      case kLink: namings[at].linked = cqe->res; break;
+      case kWrite: namings[at].wrote = cqe->res; break;
+      case kClose:
+        namings[at].reported = true;
+        ++count_.closesReported;
+        break;
+    }
+  }
+  io_uring_cq_advance(&ring_, count);
+  CheckAccounting(namings);
+  return count;
 }
 
 // Files not handed on, named here while the namer finishes what it has: the two end together,
@@ -301,12 +366,7 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   if (!Available() || count == 0) return {};
   files = files.first(count);
   LimitWorkers();
-  handed_ = 0;
-  taken_ = 0;
-  closesTaken_ = 0;
-  entriesOfNext_ = 0;
-  seen_ = 0;
-  named_ = 0;
+  count_ = {};
 
   Step("start");
   Span span;
@@ -323,7 +383,8 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
     if (Available()) Reap(namings, false);
     // A namer with nothing left to do writes this file as well: where the bytes, not the names,
     // are the work, the two share it.
-    if (Available() && closesTaken_ == named_ && files[i].size >= kWorthHandingOn) {
+    if (Available() && count_.closesTaken == count_.closesReported &&
+        files[i].size >= kWorthHandingOn) {
       namings.push_back({.fd = fd, .writtenHere = false});
       Hand(folder, files, span, namings, kMostFiles);
       continue;
@@ -332,13 +393,14 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
     namings.push_back({.fd = fd});
     // A namer that has fallen behind gets no more until it catches up: what is left at the end
     // is named here.
-    if (Available() && namings.size() - handed_ >= kFilesAHanding &&
-        closesTaken_ - named_ <= kFilesAHanding) {
+    if (Available() && namings.size() - count_.handed >= kFilesAHanding &&
+        count_.closesTaken - count_.closesReported <= kFilesAHanding) {
       Hand(folder, files, span, namings, 2 * kFilesAHanding);
     }
   }
   NameHere(folder, files, span, namings);
   Reap(namings, true);
+  if (broken_) Shut(namings);
   Step("written");
   return Name(folder, files, namings);
 }

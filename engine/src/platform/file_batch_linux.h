@@ -7,6 +7,7 @@
 
 #include <liburing.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -24,7 +25,7 @@ class FileBatch {
   FileBatch& operator=(const FileBatch&) = delete;
 
   // False where the kernel or a sandbox offers no ring, or once the ring itself failed.
-  bool Available() const { return ready_; }
+  bool Available() const { return ready_ && !broken_; }
   // A child after fork shares the parent's ring, which only its maker may drive.
   bool MadeByThisProcess() const;
 
@@ -35,8 +36,11 @@ class FileBatch {
   std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files,
                                 const std::function<bool()>& sourceUnchanged);
 
-  // Called between the steps of a batch ("start", "read", "written"): a test's way in.
+  // A test's ways in: called between the steps of a batch ("start", "read", "written"); and
+  // asked before each submit and each wait on the ring ("submit", "wait"), false failing that
+  // call as a kernel that refuses it would.
   std::function<void(const char* step)> onStep;
+  std::function<bool(const char* call)> ringCallWorks;
 
   static constexpr std::size_t kMostFiles = 512;
 
@@ -54,6 +58,28 @@ class FileBatch {
     bool handed = false;    // the ring took its close: the descriptor is the kernel's to close
     bool reported = false;  // named (or not) and closed, by the ring or by this thread
   };
+  // The ring's entries of one file's chain: its write where the namer writes it, then its
+  // naming, then its close, which ends the chain.
+  static unsigned EntriesOf(const Naming& naming) { return naming.writtenHere ? 2 : 3; }
+  // Which entry of which file a completion answers, kept in its user data as
+  // kSteps * file + step; the namer's part of a batch's read has kReadTag.
+  enum Step : std::uint64_t { kLink = 0, kClose = 1, kWrite = 2, kSteps = 3 };
+
+  // The accounting of one batch, counted in files of `namings` and entries of the ring. The
+  // kernel takes entries in submission order, so these say whose descriptors it owns:
+  //   closesTaken <= handed <= namings.size()   (it took the whole chains of closesTaken files,
+  //                                              and entriesOfNext entries of the next one)
+  //   entriesOfNext < EntriesOf(namings[closesTaken]) where closesTaken < handed
+  //   closesReported <= closesTaken, seen <= taken
+  struct Accounting {
+    unsigned handed = 0;          // files whose chains were queued on the ring
+    unsigned taken = 0;           // entries the kernel took
+    unsigned closesTaken = 0;     // files whose whole chain the kernel took
+    unsigned entriesOfNext = 0;   // entries it took of the file after those
+    unsigned seen = 0;            // completions taken in
+    unsigned closesReported = 0;  // files whose close the ring reported
+  };
+  void CheckAccounting(const std::vector<Naming>& namings) const;
 
   bool Read(int source, std::span<const NewFile> files, Span& span);
   bool ReadHere(int source, std::int64_t from, std::size_t length);
@@ -63,31 +89,31 @@ class FileBatch {
   bool WriteHere(const NewFile& file, const Span& span, int fd) const;
   void QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
                    const Naming& naming);
-  bool Hand(int folder, std::span<const NewFile> files, const Span& span,
+  void Hand(int folder, std::span<const NewFile> files, const Span& span,
             std::vector<Naming>& namings, unsigned most);
+  bool SubmitQueued(std::vector<Naming>& namings, unsigned queued);
   void Reap(std::vector<Naming>& namings, bool all);
+  unsigned TakeIn(std::vector<Naming>& namings);
   void NameHere(int folder, std::span<const NewFile> files, const Span& span,
                 std::vector<Naming>& namings) const;
   std::vector<LinkResult> Name(int folder, std::span<const NewFile> files,
                                const std::vector<Naming>& namings) const;
-  void Fail();
+  int Submit();
+  int Wait(io_uring_cqe** cqe, unsigned count);
+  void Shut(std::vector<Naming>& namings);
   void Step(const char* step) const;
 
   io_uring ring_{};
   bool ready_ = false;
-  int maker_ = 0;  // the process that set the ring up
+  bool broken_ = false;       // a call on the ring failed: it is shut at the end of the batch
+  bool readPending_ = false;  // the namer's part of a read was taken and not yet reported
+  int maker_ = 0;             // the process that set the ring up
   // The kernel's workers belong to the thread that submits; a window runs each unpack on a
   // thread of its own, so each new submitter gets the limit too.
   std::uint64_t serial_ = 0;  // this ring among all made, for the threads to tell them apart
   void LimitWorkers();
-  // Of the batch under way:
-  unsigned handed_ = 0;         // files whose naming went to the ring (or was meant to)
-  unsigned taken_ = 0;          // entries the kernel took
-  unsigned closesTaken_ = 0;    // files whose whole chain the kernel took
-  unsigned entriesOfNext_ = 0;  // entries it took of the file after those
-  unsigned seen_ = 0;           // completions taken in
-  unsigned named_ = 0;          // files whose close the ring reported
-  std::vector<char> bytes_;     // the source's bytes of one batch
+  Accounting count_;         // of the batch under way
+  std::vector<char> bytes_;  // the source's bytes of one batch
 };
 
 }  // namespace quarnel

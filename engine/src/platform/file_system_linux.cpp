@@ -148,9 +148,8 @@ bool ProcFdAvailable() {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(const NativeFeatures& features,
-                           std::function<void(const char*)> batchStep = {})
-      : features_(features), batchStep_(std::move(batchStep)) {
+  explicit PosixFileSystem(const NativeFeatures& features, BatchHooks hooks = {})
+      : features_(features), hooks_(std::move(hooks)) {
     beneath_ = features.beneathLookup;
     emptyPathLinks_ = features.linkByDescriptor;
   }
@@ -490,7 +489,8 @@ class PosixFileSystem final : public FileSystem {
     if (batch_ && !batch_->MadeByThisProcess()) batch_.reset();
     if (!batch_) {
       batch_.emplace();
-      batch_->onStep = batchStep_;
+      batch_->onStep = hooks_.step;
+      batch_->ringCallWorks = hooks_.ringCallWorks;
     }
     return batch_->Available() ? &*batch_ : nullptr;
   }
@@ -559,7 +559,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   NativeFeatures features_;
-  std::function<void(const char*)> batchStep_;
+  BatchHooks hooks_;
   std::atomic<bool> beneath_{true};
   std::atomic<bool> emptyPathLinks_{true};
   std::mutex batchMutex_;
@@ -573,9 +573,8 @@ FileSystem& NativeFileSystem() {
   return instance;
 }
 
-std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
-                                                 std::function<void(const char*)> batchStep) {
-  return std::make_unique<PosixFileSystem>(features, std::move(batchStep));
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features, BatchHooks hooks) {
+  return std::make_unique<PosixFileSystem>(features, std::move(hooks));
 }
 
 }  // namespace quarnel

@@ -538,7 +538,7 @@ FileSystem& NativeFileSystem() {
 }
 
 std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
-                                                 std::function<void(const char*)> /*batchStep*/) {
+                                                 BatchHooks /*hooks*/) {
   return std::make_unique<WindowsFileSystem>(features);
 }
 

@@ -19,8 +19,14 @@ struct NativeFeatures {
   bool linkByDescriptor = true;  // an unnamed file named through its descriptor, not /proc
   bool batchedCalls = true;      // many small files written through one queue of calls
 };
-// `batchStep` is called between the steps of a batch ("start", "read", "written").
-std::unique_ptr<FileSystem> MakeNativeFileSystem(
-    const NativeFeatures& features, std::function<void(const char* step)> batchStep = {});
+// A test's ways into the batches of many small files, where the system has them: `step` is
+// called between the steps of a batch ("start", "read", "written"); `ringCallWorks` is asked
+// before each submit and each wait on the ring ("submit", "wait"), false failing that call.
+struct BatchHooks {
+  std::function<void(const char* step)> step;
+  std::function<bool(const char* call)> ringCallWorks;
+};
+std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
+                                                 BatchHooks hooks = {});
 
 }  // namespace quarnel
