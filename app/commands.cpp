@@ -17,9 +17,9 @@ WindowCommands::~WindowCommands() {
   worker_.join();
 }
 
-void WindowCommands::FormCreate() { files_ = std::make_unique<LoggedFiles>(kWebAddress); }
+void WindowCommands::CreateRegistry() { files_ = std::make_unique<LoggedFiles>(kWebAddress); }
 
-void WindowCommands::FormClose() {
+void WindowCommands::ReleaseRegistry() {
   queue_.clear();
   // The run uses the registry: it stops, and is waited for, before the registry goes.
   if (worker_.joinable()) {

@@ -67,11 +67,11 @@ class WindowCommands {
   WindowCommands(const WindowCommands&) = delete;
   WindowCommands& operator=(const WindowCommands&) = delete;
 
-  void FormCreate();  // the registry, with its placeholder
-  void FormClose();   // the registry goes; commands do nothing from then on
-  void Unpack();      // FileOpen1Execute
-  void Pack();        // FileSave1Execute
-  void Verify();      // an archive chosen, checked, its findings in the log
+  void CreateRegistry();   // the registry of logged files, with its placeholder
+  void ReleaseRegistry();  // the registry goes; commands do nothing from then on
+  void Unpack();           // FileOpen1Execute
+  void Pack();             // FileSave1Execute
+  void Verify();           // an archive chosen, checked, its findings in the log
   // The double-click rule, for the link of the selected line.
   void OpenLine(std::int32_t link);
   // The folder holding the file of the selected line.

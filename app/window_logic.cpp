@@ -56,8 +56,8 @@ std::string RunFailures::TakeReport() {
 }
 
 bool SplashCountdown::Tick(bool boxOpen) {
-  if (tag_ <= 0 || boxOpen) return false;
-  return --tag_ == 0;
+  if (secondsLeft_ <= 0 || boxOpen) return false;
+  return --secondsLeft_ == 0;
 }
 
 }  // namespace quarnel

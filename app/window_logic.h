@@ -69,22 +69,22 @@ inline constexpr int kAboutTicks = 30;
 // The splash window's countdown (Timer1 and its tag) and its OK button.
 class SplashCountdown {
  public:
-  int Tag() const { return tag_; }
-  void SetTag(int tag) { tag_ = tag; }
+  int SecondsLeft() const { return secondsLeft_; }
+  void SetSecondsLeft(int seconds) { secondsLeft_ = seconds; }
   bool ShowsOk() const { return showsOk_; }
   // A tick of the timer: true when the window is to close now. While the link's error box is
   // open the count waits.
   bool Tick(bool boxOpen);
   // A click on the picture or OK: the count stops.
-  void Click() { tag_ = 0; }
+  void Click() { secondsLeft_ = 0; }
   // The About command: a longer count, and the OK button from then on.
   void StartAbout() {
-    tag_ = kAboutTicks;
+    secondsLeft_ = kAboutTicks;
     showsOk_ = true;
   }
 
  private:
-  int tag_ = kStartTicks;
+  int secondsLeft_ = kStartTicks;
   bool showsOk_ = false;
 };
 

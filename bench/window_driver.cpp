@@ -19,7 +19,8 @@
 
 #include <unistd.h>
 
-#include "SDIMAIN.h"
+#include "parts.h"
+#include "main_window.h"
 #include "cli.h"
 
 namespace {
@@ -58,7 +59,7 @@ long ResidentBytes() {
 // Lines as an unpack of a real archive logs them, and the paths it registers.
 int MemoryPerLine(long lines) {
   quarnel::UiSeams seams;
-  quarnel::TSDIAppForm window(seams);
+  quarnel::MainWindow window(seams);
   window.show();
   QApplication::processEvents();
   const long before = ResidentBytes();
@@ -111,25 +112,25 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ChooseArchive seams(QString::fromLocal8Bit(argv[2]));
-  quarnel::TSDIAppForm window(seams);
+  quarnel::MainWindow window(seams);
   window.show();
   QApplication::processEvents();
   if (dialog) {
     const QString folder = OutputFolder(seams.Path());
     QDir().mkpath(folder);
-    window.SaveDialog->setDirectory(folder);
-    window.SaveDialog->show();
+    Part<QFileDialog>(window, "saveDialog")->setDirectory(folder);
+    Part<QFileDialog>(window, "saveDialog")->show();
     QElapsedTimer shown;
     shown.start();
     while (shown.elapsed() < 300) QApplication::processEvents();
-    window.SaveDialog->reject();
+    Part<QFileDialog>(window, "saveDialog")->reject();
     QApplication::processEvents();
   }
   for (long i = 0; i < logLines; ++i) window.Log().AppendLine("an earlier line of the log");
   window.Log().Publish();
   QApplication::processEvents();
   const auto start = std::chrono::steady_clock::now();
-  window.FileOpen1Execute();
+  window.OnUnpack();
   // The run goes on beside the window, whose timer hands its lines on until it ends.
   while (window.Running() || window.Commands().Waiting())
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);

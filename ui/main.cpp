@@ -5,7 +5,7 @@
 
 #include "window_texts.h"
 
-#include "Sdiapp.h"
+#include "application.h"
 #include "seams.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   application.setApplicationName("Quarnel");
-  return quarnel::RunSdiapp(application, quarnel::DesktopSeams());
+  return quarnel::RunApplication(application, quarnel::DesktopSeams());
 }

@@ -12,38 +12,38 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "SDIMAIN.h"
+#include "main_window.h"
 
 namespace quarnel {
 
 // The label takes the status bar's room and gives way to a hint while one shows; the bar and
 // the button stay at its right while a run goes on.
-void TSDIAppForm::BuildRunControls() {
-  RunLabel = new QLabel(StatusBar);
-  RunLabel->setObjectName("RunLabel");
-  RunLabel->setTextFormat(Qt::PlainText);
-  StatusBar->addWidget(RunLabel, 1);
-  RunProgress = new QProgressBar(StatusBar);
-  RunProgress->setObjectName("RunProgress");
-  RunProgress->setAccessibleName(kProgressName);
-  RunProgress->setFixedSize(160, 14);
-  RunProgress->setTextVisible(false);
-  RunProgress->hide();
-  StatusBar->addPermanentWidget(RunProgress);
-  CancelButton = new QPushButton(kCancelButton, StatusBar);
-  CancelButton->setObjectName("CancelButton");
-  CancelButton->setFixedHeight(17);
-  CancelButton->setFocusPolicy(Qt::TabFocus);
-  SetHint(*CancelButton, kCancelHint);
-  CancelButton->hide();
-  StatusBar->addPermanentWidget(CancelButton);
-  connect(CancelButton, &QPushButton::clicked, this, &TSDIAppForm::CancelRun);
-  CancelItem = new QAction(kCancelButton, this);
-  CancelItem->setObjectName("CancelItem");
-  CancelItem->setShortcut(QKeySequence(Qt::Key_Escape));
-  CancelItem->setEnabled(false);
-  connect(CancelItem, &QAction::triggered, this, &TSDIAppForm::CancelRun);
-  addAction(CancelItem);
+void MainWindow::BuildRunControls() {
+  runLabel_ = new QLabel(statusBar_);
+  runLabel_->setObjectName("runLabel");
+  runLabel_->setTextFormat(Qt::PlainText);
+  statusBar_->addWidget(runLabel_, 1);
+  runProgress_ = new QProgressBar(statusBar_);
+  runProgress_->setObjectName("runProgress");
+  runProgress_->setAccessibleName(kProgressName);
+  runProgress_->setFixedSize(160, 14);
+  runProgress_->setTextVisible(false);
+  runProgress_->hide();
+  statusBar_->addPermanentWidget(runProgress_);
+  cancelButton_ = new QPushButton(kCancelButton, statusBar_);
+  cancelButton_->setObjectName("cancelButton");
+  cancelButton_->setFixedHeight(17);
+  cancelButton_->setFocusPolicy(Qt::TabFocus);
+  SetHint(*cancelButton_, kCancelHint);
+  cancelButton_->hide();
+  statusBar_->addPermanentWidget(cancelButton_);
+  connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::CancelRun);
+  cancelItem_ = new QAction(kCancelButton, this);
+  cancelItem_->setObjectName("cancelItem");
+  cancelItem_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelItem_->setEnabled(false);
+  connect(cancelItem_, &QAction::triggered, this, &MainWindow::CancelRun);
+  addAction(cancelItem_);
   poll_ = new QTimer(this);
   poll_->setInterval(16);  // a frame: the log grows at the rate it can be seen
   connect(poll_, &QTimer::timeout, this, [this] {
@@ -52,53 +52,53 @@ void TSDIAppForm::BuildRunControls() {
   });
 }
 
-void TSDIAppForm::BuildLogMenu() {
+void MainWindow::BuildLogMenu() {
   auto item = [this](const char* name, const QString& caption, const QString& hint,
-                     void (TSDIAppForm::*handler)()) {
+                     void (MainWindow::*handler)()) {
     QAction* action = Command(caption, hint, -1, handler);
     action->setObjectName(name);
     action->setShortcutContext(Qt::WidgetShortcut);
-    ListBox1->addAction(action);
+    logView_->addAction(action);
     return action;
   };
-  CopyItem = item("CopyItem", kCopyItem, kCopyHint, &TSDIAppForm::CopyLines);
-  CopyItem->setShortcut(QKeySequence::Copy);
-  OpenFolderItem =
-      item("OpenFolderItem", kOpenFolderItem, kOpenFolderHint, &TSDIAppForm::OpenLineFolder);
-  ClearItem = item("ClearItem", kClearItem, kClearHint, &TSDIAppForm::ClearLog);
-  ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyItem_ = item("copyItem", kCopyItem, kCopyHint, &MainWindow::CopyLines);
+  copyItem_->setShortcut(QKeySequence::Copy);
+  openFolderItem_ =
+      item("openFolderItem", kOpenFolderItem, kOpenFolderHint, &MainWindow::OpenLineFolder);
+  clearItem_ = item("clearItem", kClearItem, kClearHint, &MainWindow::ClearLog);
+  logView_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // What the menu offers depends on the line it opens on and on whether a run goes on.
-  ListBox1->installEventFilter(this);
+  logView_->installEventFilter(this);
 }
 
-void TSDIAppForm::CancelRun() { commands_->Cancel(); }
+void MainWindow::CancelRun() { commands_->Cancel(); }
 
-void TSDIAppForm::CopyLines() {
-  const QString text = ListBox1->SelectedText();
+void MainWindow::CopyLines() {
+  const QString text = logView_->SelectedText();
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void TSDIAppForm::OpenLineFolder() {
-  const int row = ListBox1->CurrentRow();
+void MainWindow::OpenLineFolder() {
+  const int row = logView_->CurrentRow();
   if (row >= 0) commands_->OpenLineFolder(log_->Model().LinkAt(row));
 }
 
-void TSDIAppForm::ClearLog() {
+void MainWindow::ClearLog() {
   if (commands_->ClearLog()) log_->Clear();
 }
 
-bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListBox1 && event->type() == QEvent::ContextMenu) {
-    const int row = ListBox1->CurrentRow();
-    CopyItem->setEnabled(row >= 0);
-    OpenFolderItem->setEnabled(row >= 0 && log_->Model().LinkAt(row) > 0);
-    ClearItem->setEnabled(!commands_->Running() && log_->Model().LineCount() > 0);
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == logView_ && event->type() == QEvent::ContextMenu) {
+    const int row = logView_->CurrentRow();
+    copyItem_->setEnabled(row >= 0);
+    openFolderItem_->setEnabled(row >= 0 && log_->Model().LinkAt(row) > 0);
+    clearItem_->setEnabled(!commands_->Running() && log_->Model().LineCount() > 0);
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 // The window's place and the dialogs' files from the last time, where they still fit.
-void TSDIAppForm::Restore() {
+void MainWindow::Restore() {
   SettingsStore& store = seams_.Settings();
   LoadDialogFiles(store, *commands_);
   if (const std::optional<WindowPlace> place = ParsePlace(store.Read(kPlaceKey))) {
@@ -113,7 +113,7 @@ void TSDIAppForm::Restore() {
   }
 }
 
-void TSDIAppForm::Remember() {
+void MainWindow::Remember() {
   SettingsStore& store = seams_.Settings();
   SaveDialogFiles(store, *commands_);
   const QRect place = isMaximized() ? normalGeometry() : geometry();
@@ -121,7 +121,7 @@ void TSDIAppForm::Remember() {
               PlaceText({place.x(), place.y(), place.width(), place.height(), isMaximized()}));
 }
 
-void TSDIAppForm::WakeFromRun() {
+void MainWindow::WakeFromRun() {
   // Queued to the window's thread: the run's end is wound up at once, not at the next tick.
   QMetaObject::invokeMethod(
       this,
@@ -132,31 +132,31 @@ void TSDIAppForm::WakeFromRun() {
       Qt::QueuedConnection);
 }
 
-bool TSDIAppForm::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
+bool MainWindow::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
 
-bool TSDIAppForm::AskForRun(const std::string& question) {
+bool MainWindow::AskForRun(const std::string& question) {
   log_->Publish();  // the run's lines so far, behind the box
   return seams_.Ask(this, kAskRunTitle, DecodeBytes(question));
 }
 
-void TSDIAppForm::ShowRun(const RunState& state) {
+void MainWindow::ShowRun(const RunState& state) {
   if (state.running && !poll_->isActive()) poll_->start();
   if (!state.running) poll_->stop();
-  CancelItem->setEnabled(state.running && !state.cancelling);
-  CancelButton->setEnabled(state.running && !state.cancelling);
-  CancelButton->setVisible(state.running);
-  RunProgress->setVisible(state.running);
+  cancelItem_->setEnabled(state.running && !state.cancelling);
+  cancelButton_->setEnabled(state.running && !state.cancelling);
+  cancelButton_->setVisible(state.running);
+  runProgress_->setVisible(state.running);
   if (state.running) {
     // Busy, without a figure, while a pack lists its folder.
-    RunProgress->setRange(
+    runProgress_->setRange(
         0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
     if (state.total >= 0)
-      RunProgress->setValue(static_cast<int>(std::min(state.done, state.total)));
-    RunLabel->setText(state.cancelling
-                          ? QString(kCancelling)
-                          : QString::fromStdString(ProgressText(state.done, state.total)));
+      runProgress_->setValue(static_cast<int>(std::min(state.done, state.total)));
+    runLabel_->setText(state.cancelling
+                           ? QString(kCancelling)
+                           : QString::fromStdString(ProgressText(state.done, state.total)));
   } else {
-    RunLabel->setText(DecodeBytes(state.held));
+    runLabel_->setText(DecodeBytes(state.held));
   }
 }
 

@@ -105,7 +105,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   ::DragAcceptFiles(window_, TRUE);
   ApplyDpi();
   Layout();
-  FormCreate();
+  commands_->CreateRegistry();
   Restore();
 }
 
@@ -279,10 +279,6 @@ void MainWindow::Remember() {
               PlaceText({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                          placement.showCmd == SW_SHOWMAXIMIZED}));
 }
-
-void MainWindow::FormCreate() { commands_->FormCreate(); }
-
-void MainWindow::FormClose() { commands_->FormClose(); }
 
 void MainWindow::FileOpen1Execute() { commands_->Unpack(); }
 
@@ -497,7 +493,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_DESTROY:
       ::KillTimer(window_, ID_PollTimer);
       accessibility_.Detach();
-      FormClose();
+      commands_->ReleaseRegistry();
       window_ = nullptr;
       ::PostQuitMessage(0);
       return 0;

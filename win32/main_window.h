@@ -44,8 +44,6 @@ class MainWindow final : private WindowSide {
   bool Running() const { return commands_->Running(); }
   void SetAboutWindow(SplashWindow* about) { about_ = about; }
 
-  void FormCreate();
-  void FormClose();
   void FileOpen1Execute();
   void FileSave1Execute();
   void FileVerifyExecute();

@@ -21,8 +21,8 @@ class SplashWindow {
 
   HWND Handle() const { return window_; }
   HWND Button1() const { return button_; }
-  int Tag() const { return countdown_.Tag(); }
-  void SetTag(int tag) { countdown_.SetTag(tag); }
+  int SecondsLeft() const { return countdown_.SecondsLeft(); }
+  void SetSecondsLeft(int seconds) { countdown_.SetSecondsLeft(seconds); }
   bool LinkHovered() const { return hovered_; }
 
   // Enables Timer1 (its tag is 6 from the start).

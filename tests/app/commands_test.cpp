@@ -76,7 +76,7 @@ class FakeWindow final : public WindowSide {
 
 class CommandFlow : public ::testing::Test {
  protected:
-  CommandFlow() { commands.FormCreate(); }
+  CommandFlow() { commands.CreateRegistry(); }
   // A test that failed with a run at the gate: the run goes on, so the commands can wait for it.
   ~CommandFlow() override { gate.Open(); }
   // The window's timer, until every run has ended.
@@ -253,7 +253,7 @@ TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
   }
   EXPECT_EQ(commands.LastArchive(), dir / "third.viv");
   // After the window has closed, nothing runs.
-  commands.FormClose();
+  commands.ReleaseRegistry();
   const std::size_t before = log.lines.size();
   window.choices = {dir / "first.viv"};
   commands.Unpack();

@@ -121,7 +121,7 @@ TEST(WindowLogic, FailuresMakeOneBoxForOneRunAndOneListForABatch) {
 
 TEST(WindowLogic, TheSplashCountsDownAndAboutCountsLonger) {
   SplashCountdown splash;
-  EXPECT_EQ(splash.Tag(), 6);
+  EXPECT_EQ(splash.SecondsLeft(), 6);
   EXPECT_FALSE(splash.ShowsOk());
   for (int tick = 1; tick < 6; ++tick) EXPECT_FALSE(splash.Tick(false)) << tick;
   EXPECT_TRUE(splash.Tick(false));
@@ -130,7 +130,7 @@ TEST(WindowLogic, TheSplashCountsDownAndAboutCountsLonger) {
   SplashCountdown clicked;
   clicked.Click();
   EXPECT_FALSE(clicked.Tick(false));
-  EXPECT_EQ(clicked.Tag(), 0);
+  EXPECT_EQ(clicked.SecondsLeft(), 0);
 
   SplashCountdown about;
   about.StartAbout();

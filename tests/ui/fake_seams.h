@@ -13,10 +13,11 @@
 #include <functional>
 #include <optional>
 
-#include "SDIMAIN.h"
+#include "main_window.h"
 #include "archive_builder.h"
 #include "faulty_file_system.h"
 #include "gate.h"
+#include "parts.h"
 #include "seams.h"
 
 #include <QTest>
@@ -93,7 +94,7 @@ class UrlCatcher final : public QObject {
 namespace quarnel::testing {
 
 // The log's lines as the window shows them.
-inline QStringList ShownLines(TSDIAppForm& window) {
+inline QStringList ShownLines(MainWindow& window) {
   QStringList lines;
   LogModel& model = window.Log().Model();
   for (int i = 0; i < model.rowCount(); ++i)
@@ -106,8 +107,8 @@ class WindowTest : public QObject {
  protected:
   std::unique_ptr<TempDir> dir;
   QString Dir(const char* name) const { return QString::fromStdString(*dir / name); }
-  QStringList Lines(TSDIAppForm& window) const { return ShownLines(window); }
-  int CurrentRow(TSDIAppForm& window) const { return window.ListBox1->CurrentRow(); }
+  QStringList Lines(MainWindow& window) const { return ShownLines(window); }
+  int CurrentRow(MainWindow& window) const { return Part<LogView>(window, "log")->CurrentRow(); }
 };
 
 // A window whose first run is held at its first member (written, not yet named) until the
@@ -124,11 +125,11 @@ struct HeldWindow {
   FaultyFileSystem disk;
   Gate gate;
   std::atomic<int> named{0};
-  TSDIAppForm window{seams, disk};
+  MainWindow window{seams, disk};
 };
 
 // Lets the window's timer hand on every run's lines until no run goes on or waits.
-inline void FinishRuns(TSDIAppForm& window) {
+inline void FinishRuns(MainWindow& window) {
   for (int i = 0; i < 20000 && (window.Running() || window.Commands().Waiting()); ++i)
     QTest::qWait(1);
 }

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "SDIMAIN.h"
+#include "main_window.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
 #include "log_texts.h"
@@ -36,19 +36,19 @@ class MainWindowTest : public testing::WindowTest {
   void init() { dir = std::make_unique<testing::TempDir>(); }
 
   void controlsCarryTheirNamesTextsAndHints() {
-    TSDIAppForm window;
+    MainWindow window;
     QCOMPARE(window.windowTitle(), QString(kCaption));
     QVERIFY(window.windowTitle().startsWith("Quarnel - Version 1.10"));
     QCOMPARE(window.size(), QSize(682, 481));
     struct Named {
       const char* name;
     };
-    for (const char* name : {"ToolBar1", "ToolButton1", "ToolButton2", "ListBox1", "StatusBar",
-                             "MainMenu1", "File1", "Help1", "OpenDialog", "SaveDialog"}) {
+    for (const char* name : {"toolBar", "unpackButton", "packButton", "log", "statusBar", "menuBar",
+                             "fileMenu", "helpMenu", "openDialog", "saveDialog"}) {
       QVERIFY2(window.findChild<QWidget*>(name) != nullptr, name);
     }
-    for (const char* name : {"FileOpenItem", "FileSaveItem", "FileVerifyItem", "N1", "FileExitItem",
-                             "HelpAboutItem"}) {
+    for (const char* name :
+         {"unpackItem", "packItem", "verifyItem", "separator", "exitItem", "aboutItem"}) {
       QVERIFY2(window.findChild<QAction*>(name) != nullptr, name);
     }
     struct ActionCase {
@@ -59,17 +59,19 @@ class MainWindowTest : public testing::WindowTest {
       bool icon;
     };
     const ActionCase actions[] = {
-        {window.FileOpenItem, "&Unpack viv file ...", "Unpack", "Unpack a Viv file", true},
-        {window.FileSaveItem, "&Pack file (Idx->Viv)", "Pack", "Pack extracted files to Viv file",
+        {Part<QAction>(window, "unpackItem"), "&Unpack viv file ...", "Unpack", "Unpack a Viv file",
          true},
-        {window.FileVerifyItem, "&Verify viv file ...", "Verify",
+        {Part<QAction>(window, "packItem"), "&Pack file (Idx->Viv)", "Pack",
+         "Pack extracted files to Viv file", true},
+        {Part<QAction>(window, "verifyItem"), "&Verify viv file ...", "Verify",
          "Check a Viv file, reading every byte of it", false},
-        {window.FileExitItem, "E&xit", "Exit", "Exit application", false},
-        {window.HelpAboutItem, "&About...", "About",
+        {Part<QAction>(window, "exitItem"), "E&xit", "Exit", "Exit application", false},
+        {Part<QAction>(window, "aboutItem"), "&About...", "About",
          "Displays program information, version number, and copyright", false},
-        {window.File1->menuAction(), "&File", "File related commands", "File related commands",
+        {Part<QMenu>(window, "fileMenu")->menuAction(), "&File", "File related commands",
+         "File related commands", false},
+        {Part<QMenu>(window, "helpMenu")->menuAction(), "&Help", "Help topics", "Help topics",
          false},
-        {window.Help1->menuAction(), "&Help", "Help topics", "Help topics", false},
     };
     for (const ActionCase& c : actions) {
       QCOMPARE(c.action->text(), QString(c.text));
@@ -77,10 +79,12 @@ class MainWindowTest : public testing::WindowTest {
       QCOMPARE(c.action->statusTip(), QString(c.status));
       QCOMPARE(!c.action->icon().isNull(), c.icon);
     }
-    QVERIFY(window.N1->isSeparator());
-    QCOMPARE(window.File1->actions(),
-             (QList<QAction*>{window.FileOpenItem, window.FileSaveItem, window.FileVerifyItem,
-                              window.N1, window.FileExitItem}));
+    QVERIFY(Part<QAction>(window, "separator")->isSeparator());
+    QCOMPARE(
+        Part<QMenu>(window, "fileMenu")->actions(),
+        (QList<QAction*>{Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
+                         Part<QAction>(window, "verifyItem"), Part<QAction>(window, "separator"),
+                         Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;
@@ -88,8 +92,9 @@ class MainWindowTest : public testing::WindowTest {
       const char* status;
     };
     const ButtonCase buttons[] = {
-        {window.ToolButton1, "&Open", "Unpack", "Unpack a Viv file"},
-        {window.ToolButton2, "&Save", "Pack", "Pack extracted files to Viv file"}};
+        {Part<QToolButton>(window, "unpackButton"), "&Open", "Unpack", "Unpack a Viv file"},
+        {Part<QToolButton>(window, "packButton"), "&Save", "Pack",
+         "Pack extracted files to Viv file"}};
     for (const ButtonCase& c : buttons) {
       QCOMPARE(c.button->text(), QString(c.text));
       QCOMPARE(c.button->toolTip(), QString(c.tip));
@@ -97,41 +102,45 @@ class MainWindowTest : public testing::WindowTest {
       QCOMPARE(c.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
       QVERIFY(!c.button->icon().isNull());
     }
-    QCOMPARE(window.ToolBar1->height(), 30);
-    QCOMPARE(window.StatusBar->height(), 19);
-    QCOMPARE(window.ListBox1->font().family(), QString("Courier New"));
-    QCOMPARE(window.ListBox1->font().pixelSize(), 13);
+    QCOMPARE(Part<QToolBar>(window, "toolBar")->height(), 30);
+    QCOMPARE(Part<QStatusBar>(window, "statusBar")->height(), 19);
+    QCOMPARE(Part<LogView>(window, "log")->font().family(), QString("Courier New"));
+    QCOMPARE(Part<LogView>(window, "log")->font().pixelSize(), 13);
     QCOMPARE(window.font().pixelSize(), 13);
-    QCOMPARE(window.OpenDialog->windowTitle(), QString("Select Viv-file to unpack ..."));
-    QCOMPARE(window.OpenDialog->nameFilters(),
+    QCOMPARE(Part<QFileDialog>(window, "openDialog")->windowTitle(),
+             QString("Select Viv-file to unpack ..."));
+    QCOMPARE(Part<QFileDialog>(window, "openDialog")->nameFilters(),
              (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)"}));
-    QCOMPARE(window.OpenDialog->selectedNameFilter(), QString("NFS Viv files (*.viv)"));
-    QCOMPARE(window.OpenDialog->directory().absolutePath(), QDir::homePath());
-    QCOMPARE(window.SaveDialog->windowTitle(),
+    QCOMPARE(Part<QFileDialog>(window, "openDialog")->selectedNameFilter(),
+             QString("NFS Viv files (*.viv)"));
+    QCOMPARE(Part<QFileDialog>(window, "openDialog")->directory().absolutePath(), QDir::homePath());
+    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->windowTitle(),
              QString("Select Idx-file to generate corresponding viv-file ..."));
-    QCOMPARE(window.SaveDialog->nameFilters(),
+    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->nameFilters(),
              (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
-    QCOMPARE(window.SaveDialog->selectedNameFilter(), QString("Index Viv Files (*.idx)"));
-    QCOMPARE(window.SaveDialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->selectedNameFilter(),
+             QString("Index Viv Files (*.idx)"));
+    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(window.Files()->Count(), 1);
   }
 
   void hintsShowInTheStatusBar() {
-    TSDIAppForm window;
+    MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.FileSaveItem->showStatusText(&window);
-    QCOMPARE(window.StatusBar->currentMessage(), QString("Pack extracted files to Viv file"));
-    QStatusTipEvent tip(window.ToolButton1->statusTip());
-    QApplication::sendEvent(window.ToolButton1, &tip);
-    QCOMPARE(window.StatusBar->currentMessage(), QString("Unpack a Viv file"));
+    Part<QAction>(window, "packItem")->showStatusText(&window);
+    QCOMPARE(Part<QStatusBar>(window, "statusBar")->currentMessage(),
+             QString("Pack extracted files to Viv file"));
+    QStatusTipEvent tip(Part<QToolButton>(window, "unpackButton")->statusTip());
+    QApplication::sendEvent(Part<QToolButton>(window, "unpackButton"), &tip);
+    QCOMPARE(Part<QStatusBar>(window, "statusBar")->currentMessage(), QString("Unpack a Viv file"));
   }
 
   void packDialogStartsWhereTheLastUnpackWrote() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     seams.choices = {QString()};
-    window.FileSave1Execute();
+    window.OnPack();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().title, QString(kSaveTitle));
     // Before any unpack: the home folder, and no name to take for an index.
@@ -141,9 +150,9 @@ class MainWindowTest : public testing::WindowTest {
 
     testing::WriteWholeFile(*dir / "CAR.VIV", testing::BuildArchive({{"a", "1"}}, PackKind::Car));
     seams.choices = {Dir("CAR.VIV"), QString()};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
-    window.FileSave1Execute();
+    window.OnPack();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("CAR"));
     QCOMPARE(seams.seen.back().selectedFiles.value(0), Dir("CAR/CAR.idx"));
@@ -152,16 +161,16 @@ class MainWindowTest : public testing::WindowTest {
 
   void commandsUnpackAndPackAndCancelDoesNothing() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     seams.choices = {QString()};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
     QCOMPARE(Lines(window), QStringList());
 
     testing::WriteWholeFile(*dir / "car.viv",
                             testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
     seams.choices = {Dir("car.viv"), Dir("car/car.idx")};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().title, QString(kOpenTitle));
     QStringList lines = Lines(window);
@@ -173,7 +182,7 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(LogView::kRowHeight, 16);
     QCOMPARE(QString::fromStdString(window.Files()->At(2)), Dir("car/b"));
 
-    window.FileSave1Execute();
+    window.OnPack();
     testing::FinishRuns(window);
     lines = Lines(window);
     QCOMPARE(lines.last(), QString());
@@ -189,35 +198,34 @@ class MainWindowTest : public testing::WindowTest {
   // bar.
   void aFailedRunSaysWhyBesideItsLastLine() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     testing::WriteWholeFile(*dir / "deep.viv", testing::BuildArchive({{"a", "1"}, {"a/x", "2"}}));
     seams.choices = {Dir("deep.viv")};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
     const QStringList lines = Lines(window);
-    QCOMPARE(lines.last(),
-             QString(testing::kUnpackFatal));
+    QCOMPARE(lines.last(), QString(testing::kUnpackFatal));
     LogModel& model = window.Log().Model();
     const QString tip = model.data(model.index(model.rowCount() - 1), Qt::ToolTipRole).toString();
     QCOMPARE(tip, "the member \"a/x\" needs the folder " + Dir("deep/a") + ", where a file stands");
     QVERIFY(model.data(model.index(0), Qt::ToolTipRole).isNull());
     // The reason stays in the status bar; a hint shows over it and gives it back.
-    QCOMPARE(window.RunLabel->text(), tip);
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), tip);
     window.show();
-    window.StatusBar->showMessage("a hint");
-    QVERIFY(!window.RunLabel->isVisible());
-    window.StatusBar->clearMessage();
-    QVERIFY(window.RunLabel->isVisible());
-    QCOMPARE(window.RunLabel->text(), tip);
+    Part<QStatusBar>(window, "statusBar")->showMessage("a hint");
+    QVERIFY(!Part<QLabel>(window, "runLabel")->isVisible());
+    Part<QStatusBar>(window, "statusBar")->clearMessage();
+    QVERIFY(Part<QLabel>(window, "runLabel")->isVisible());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), tip);
     // The run ended with a box naming the file and the reason.
     QCOMPARE(seams.warnings,
              QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});
     // Gone once the next run starts.
     testing::WriteWholeFile(*dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
     window.RunFiles({Dir("good.viv")});
-    QCOMPARE(window.RunLabel->text(), QString());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
     testing::FinishRuns(window);
-    QCOMPARE(window.RunLabel->text(), QString());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }
 
   void linesShowEightBitNamesWithoutReplacementMarks() {
@@ -228,29 +236,29 @@ class MainWindowTest : public testing::WindowTest {
 
   void doubleClickOpensOnlyLinkedLines() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
     seams.choices = {Dir("car.viv")};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
     testing::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
     for (const int row : {0, 5, 7}) {  // a message line, the closing line, a blank line
-      window.ListBox1->SetCurrentRow(row);
-      window.ListBox1DblClick();
+      Part<LogView>(window, "log")->SetCurrentRow(row);
+      window.OnLogDoubleClick();
     }
-    window.ListBox1->SetCurrentRow(-1);
-    window.ListBox1DblClick();
+    Part<LogView>(window, "log")->SetCurrentRow(-1);
+    window.OnLogDoubleClick();
     QVERIFY(catcher.opened.isEmpty());
 
-    window.ListBox1->SetCurrentRow(4);
-    window.ListBox1DblClick();
+    Part<LogView>(window, "log")->SetCurrentRow(4);
+    window.OnLogDoubleClick();
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(Dir("car/dash.tga"))});
     QVERIFY(seams.warnings.isEmpty());
 
     // A handler that cannot be called makes the desktop's open fail.
     QDesktopServices::setUrlHandler("file", &catcher, "NoSuchSlot");
-    window.ListBox1DblClick();
+    window.OnLogDoubleClick();
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(
         seams.warnings,
@@ -261,7 +269,7 @@ class MainWindowTest : public testing::WindowTest {
   // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
   void filesFromTheDesktopRunAsIfChosen() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     const std::string archive = testing::BuildArchive({{"a", "1"}});
     testing::WriteWholeFile(*dir / "car.viv", archive);
     testing::WriteWholeFile(*dir / "DASH.VIV", archive);
@@ -278,7 +286,7 @@ class MainWindowTest : public testing::WindowTest {
     QVERIFY(std::filesystem::exists(*dir / "car_0001.viv"));
     QVERIFY(std::filesystem::exists(*dir / "tagged/tagged.idx"));
     // The last archive counts as chosen: the Pack dialog starts from it.
-    window.FileSave1Execute();
+    window.OnPack();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("tagged"));
   }
@@ -287,21 +295,21 @@ class MainWindowTest : public testing::WindowTest {
   // box at once; a name that is not UTF-8 reaches the opener byte for byte.
   void openingAMemberAlwaysAnswers() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     window.show();
     testing::WriteWholeFile(*dir / "car.viv",
                             testing::BuildArchive({{"dash.tga", "x"}, {"caf\xe9.tga", "y"}}));
     seams.choices = {Dir("car.viv")};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
     testing::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Catch");
-    window.ListBox1->SetCurrentRow(4);
-    QTest::keyClick(window.ListBox1, Qt::Key_Return);
+    Part<LogView>(window, "log")->SetCurrentRow(4);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Return);
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(Dir("car/dash.tga"))});
 
-    window.ListBox1->SetCurrentRow(5);
-    window.ListBox1DblClick();
+    Part<LogView>(window, "log")->SetCurrentRow(5);
+    window.OnLogDoubleClick();
     QCOMPARE(catcher.opened.size(), 2);
     QVERIFY2(catcher.opened[1].toEncoded().endsWith("/car/caf%E9.tga"),
              catcher.opened[1].toEncoded().constData());
@@ -311,12 +319,12 @@ class MainWindowTest : public testing::WindowTest {
         "Error|File type (.tga): no program is set to open it, or File not found!\n\n" +
         Dir("car/dash.tga");
     seams.noApplication = true;
-    window.ListBox1->SetCurrentRow(4);
-    window.ListBox1DblClick();
+    Part<LogView>(window, "log")->SetCurrentRow(4);
+    window.OnLogDoubleClick();
     QCOMPARE(seams.warnings, QStringList{box});
     seams.noApplication = false;
     std::filesystem::remove(*dir / "car/dash.tga");
-    window.ListBox1DblClick();
+    window.OnLogDoubleClick();
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(seams.warnings, (QStringList{box, box}));
     QCOMPARE(catcher.opened.size(), 2);
@@ -325,16 +333,16 @@ class MainWindowTest : public testing::WindowTest {
   // Lines are never cut: a long one widens the list's sideways scroll, and its tooltip shows it.
   void longLinesScrollAndShowWholeInTheirTooltip() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const std::string name = std::string(200, 'n') + ".viv";
     testing::WriteWholeFile(*dir / name, "not an archive");
     seams.choices = {Dir(name.c_str())};
-    window.FileOpen1Execute();
+    window.OnUnpack();
     testing::FinishRuns(window);
-    QVERIFY(window.ListBox1->horizontalScrollBar()->maximum() > 0);
-    QWidget* viewport = window.ListBox1->viewport();
+    QVERIFY(Part<LogView>(window, "log")->horizontalScrollBar()->maximum() > 0);
+    QWidget* viewport = Part<LogView>(window, "log")->viewport();
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &help);
     QCOMPARE(QToolTip::text(), Lines(window).value(0));
@@ -345,13 +353,15 @@ class MainWindowTest : public testing::WindowTest {
          {std::string(220, 'n') + ".txt", std::string(240, 'w') + "\xc3\xa9.txt"}) {
       testing::WriteWholeFile(*dir / longer, "not an archive");
       seams.choices = {Dir(longer.c_str())};
-      window.FileOpen1Execute();
+      window.OnUnpack();
       testing::FinishRuns(window);
       int advance = 0;
       for (const QString& line : Lines(window)) {
-        advance = std::max(advance, window.ListBox1->fontMetrics().horizontalAdvance(line));
+        advance =
+            std::max(advance, Part<LogView>(window, "log")->fontMetrics().horizontalAdvance(line));
       }
-      const int reach = window.ListBox1->horizontalScrollBar()->maximum() + viewport->width();
+      const int reach =
+          Part<LogView>(window, "log")->horizontalScrollBar()->maximum() + viewport->width();
       QVERIFY2(reach >= advance && reach <= advance + 8,
                qPrintable(QString("%1 vs %2").arg(reach).arg(advance)));
     }
@@ -359,19 +369,20 @@ class MainWindowTest : public testing::WindowTest {
 
   void smallThingsAUserMet() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     // The buttons' captions add no shortcuts: the menus' own Alt+F and Alt+H are all there is.
-    QVERIFY(window.ToolButton1->shortcut().isEmpty());
-    QVERIFY(window.ToolButton2->shortcut().isEmpty());
+    QVERIFY(Part<QToolButton>(window, "unpackButton")->shortcut().isEmpty());
+    QVERIFY(Part<QToolButton>(window, "packButton")->shortcut().isEmpty());
     // A dialog that closes takes its name completer's list with it.
-    window.SaveDialog->show();
-    auto* completer = window.SaveDialog->findChild<QCompleter*>();
+    Part<QFileDialog>(window, "saveDialog")->show();
+    auto* completer = Part<QFileDialog>(window, "saveDialog")->findChild<QCompleter*>();
     QVERIFY(completer != nullptr);
     completer->popup()->show();
-    window.SaveDialog->reject();
+    Part<QFileDialog>(window, "saveDialog")->reject();
     QVERIFY(!completer->popup()->isVisible());
     // The dialogs' file lists watch no folder.
-    for (QFileDialog* dialog : {window.OpenDialog, window.SaveDialog}) {
+    for (QFileDialog* dialog :
+         {Part<QFileDialog>(window, "openDialog"), Part<QFileDialog>(window, "saveDialog")}) {
       auto* files = dialog->findChild<QFileSystemModel*>();
       QVERIFY(files != nullptr);
       QVERIFY(files->testOption(QFileSystemModel::DontWatchForChanges));
@@ -393,7 +404,7 @@ class MainWindowTest : public testing::WindowTest {
     for (const bool withDialog : {false, true}) {
       FakeSeams seams;
       testing::FaultyFileSystem disk;
-      TSDIAppForm window(seams, disk);
+      MainWindow window(seams, disk);
       window.show();
       testing::WriteWholeFile(*dir / "big.viv",
                               testing::BuildArchive(testing::GenerateMembers(3, 400, 0, 10)));
@@ -405,12 +416,12 @@ class MainWindowTest : public testing::WindowTest {
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
       };
       seams.choices = {Dir("big.viv")};
-      window.FileOpen1Execute();
+      window.OnUnpack();
       if (withDialog) {
-        window.SaveDialog->setDirectory(Dir("big"));
-        window.SaveDialog->show();
+        Part<QFileDialog>(window, "saveDialog")->setDirectory(Dir("big"));
+        Part<QFileDialog>(window, "saveDialog")->show();
         QTest::qWait(300);
-        window.SaveDialog->reject();
+        Part<QFileDialog>(window, "saveDialog")->reject();
       } else {
         QTest::qWait(300);
       }

@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "SDIMAIN.h"
-#include "Splash.h"
+#include "main_window.h"
+#include "splash_window.h"
 #include "archive_builder.h"
 #include "fake_seams.h"
 #include "log_texts.h"
@@ -39,14 +39,14 @@ class WindowRunsTest : public testing::WindowTest {
       HeldWindow held;
       FakeSeams& seams = held.seams;
       testing::Gate& gate = held.gate;
-      TSDIAppForm& window = held.window;
+      MainWindow& window = held.window;
       testing::WriteWholeFile(*dir / "big.viv",
                               testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
       std::filesystem::remove_all(*dir / "big");
       seams.choices = {Dir("big.viv")};
-      window.FileOpen1Execute();
+      window.OnUnpack();
       QVERIFY(gate.AwaitReached());
-      auto closeIt = [&] { viaExit ? window.FileExit1Execute() : (void)window.close(); };
+      auto closeIt = [&] { viaExit ? window.OnExit() : (void)window.close(); };
       closeIt();
       QCOMPARE(seams.questions, QStringList{QString(kAskCancelTitle) + "|" + kAskCancelText});
       QVERIFY(window.isVisible());
@@ -54,7 +54,8 @@ class WindowRunsTest : public testing::WindowTest {
       closeIt();
       QVERIFY(window.isVisible());
       QVERIFY(window.Files() != nullptr);
-      QCOMPARE(window.StatusBar->currentMessage(), QString(kClosingAfterTheRun));
+      QCOMPARE(Part<QStatusBar>(window, "statusBar")->currentMessage(),
+               QString(kClosingAfterTheRun));
       gate.Open();
       testing::FinishRuns(window);
       QVERIFY(!window.isVisible());
@@ -70,23 +71,24 @@ class WindowRunsTest : public testing::WindowTest {
     HeldWindow held;
     FakeSeams& seams = held.seams;
     testing::Gate& gate = held.gate;
-    TSDIAppForm& window = held.window;
+    MainWindow& window = held.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     testing::WriteWholeFile(*dir / "big.viv",
                             testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000)));
     window.RunFiles({Dir("big.viv")});
     QVERIFY(gate.AwaitReached());
     QTest::qWait(50);
-    QVERIFY(window.RunProgress->isVisible());
-    QVERIFY(window.CancelButton->isVisible());
-    QCOMPARE(window.RunLabel->text(), QString("1 of 50"));  // the member being written
-    QCOMPARE(window.RunProgress->maximum(), 50);
-    QTest::keyClick(window.ListBox1, Qt::Key_Escape);
-    QCOMPARE(window.RunLabel->text(), QString(kCancelling));
+    QVERIFY(Part<QProgressBar>(window, "runProgress")->isVisible());
+    QVERIFY(Part<QPushButton>(window, "cancelButton")->isVisible());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(),
+             QString("1 of 50"));  // the member being written
+    QCOMPARE(Part<QProgressBar>(window, "runProgress")->maximum(), 50);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Escape);
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString(kCancelling));
     gate.Open();
     testing::FinishRuns(window);
-    QVERIFY(!window.RunProgress->isVisible());
-    QVERIFY(!window.CancelButton->isVisible());
+    QVERIFY(!Part<QProgressBar>(window, "runProgress")->isVisible());
+    QVERIFY(!Part<QPushButton>(window, "cancelButton")->isVisible());
     QCOMPARE(Lines(window).last(),
              QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
     std::vector<std::string> written = testing::NamesIn(*dir / "big");
@@ -98,8 +100,8 @@ class WindowRunsTest : public testing::WindowTest {
   // About is still open.
   void aModalWindowDoesNotPauseARun() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
-    TForm1 about(seams);
+    MainWindow window(seams);
+    SplashWindow about(seams);
     window.SetAboutWindow(&about);
     window.show();
     testing::WriteWholeFile(*dir / "many.viv",
@@ -111,11 +113,11 @@ class WindowRunsTest : public testing::WindowTest {
     connect(&watch, &QTimer::timeout, &about, [&] {
       if (!about.isVisible() || window.Running()) return;
       endedWhileOpen = Lines(window).contains(testing::kUnpackDone);
-      about.Image1Click();
+      about.OnPictureClick();
     });
     watch.start();
-    QTimer::singleShot(20000, &about, [&] { about.Image1Click(); });  // never for ever
-    window.HelpAbout1Execute();
+    QTimer::singleShot(20000, &about, [&] { about.OnPictureClick(); });  // never for ever
+    window.OnAbout();
     QVERIFY(endedWhileOpen);
   }
 
@@ -123,7 +125,7 @@ class WindowRunsTest : public testing::WindowTest {
   void dropsRunAfterTheRunUnderWay() {
     HeldWindow held;
     testing::Gate& gate = held.gate;
-    TSDIAppForm& window = held.window;
+    MainWindow& window = held.window;
     testing::WriteWholeFile(*dir / "first.viv",
                             testing::BuildArchive(testing::GenerateMembers(2, 20, 0, 10)));
     testing::WriteWholeFile(*dir / "second.viv", testing::BuildArchive({{"b", "2"}}));
@@ -153,12 +155,12 @@ class WindowRunsTest : public testing::WindowTest {
   void verifyAndThePacksQuestion() {
     FakeSeams seams;
     FaultyFileSystem disk;
-    TSDIAppForm window(seams, disk);
+    MainWindow window(seams, disk);
     window.show();
     const std::string archive = testing::BuildArchive({{"a", "1"}, {"b", "2"}});
     testing::WriteWholeFile(*dir / "car.viv", archive);
     seams.choices = {Dir("car.viv")};
-    window.FileVerifyItem->trigger();
+    Part<QAction>(window, "verifyItem")->trigger();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().title, QString("Select Viv-file to verify ..."));
     QVERIFY(Lines(window).contains("Verified 2 members: 0 faults, 0 remarks."));
@@ -180,7 +182,7 @@ class WindowRunsTest : public testing::WindowTest {
   // takes the selected lines, Clear empties the log and the registry.
   void theLogCanBeReadBackCopiedAndCleared() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
+    MainWindow window(seams);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto add = [&](int count) {
@@ -192,33 +194,37 @@ class WindowRunsTest : public testing::WindowTest {
     };
     add(100);
     QCOMPARE(CurrentRow(window), 99);
-    QWidget* viewport = window.ListBox1->viewport();
+    QWidget* viewport = Part<LogView>(window, "log")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
                       QPoint(10, 3 * LogView::kRowHeight + 4));
     const int clicked = CurrentRow(window);
     QVERIFY(clicked < 99);
     add(10);
     QCOMPARE(CurrentRow(window), clicked);  // left where the user put it
-    QTest::keyClick(window.ListBox1, Qt::Key_End);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_End);
     add(10);
     QCOMPARE(CurrentRow(window), 119);
-    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    Part<LogView>(window, "log")
+        ->verticalScrollBar()
+        ->triggerAction(QAbstractSlider::SliderPageStepSub);
     QTest::qWait(1);
     add(1);
     QCOMPARE(CurrentRow(window), 119);  // scrolled away: the selection stays
-    window.ListBox1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    Part<LogView>(window, "log")
+        ->verticalScrollBar()
+        ->triggerAction(QAbstractSlider::SliderToMaximum);
     QTest::qWait(1);
     add(1);
     QCOMPARE(CurrentRow(window), 121);
 
-    window.ListBox1->SetCurrentRow(2);
-    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(window.ListBox1, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(window.ListBox1, Qt::Key_C, Qt::ControlModifier);
+    Part<LogView>(window, "log")->SetCurrentRow(2);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 3\nline 4\n"));
 
     window.Files()->Add("/m/a");
-    window.ClearItem->trigger();
+    Part<QAction>(window, "clearItem")->trigger();
     QCOMPARE(window.Log().Model().rowCount(), 0);
     QCOMPARE(window.Files()->Count(), 1);
     QCOMPARE(CurrentRow(window), -1);
@@ -227,18 +233,18 @@ class WindowRunsTest : public testing::WindowTest {
   // The keys, and what assistive technology is told: names, the log's lines, the status.
   void keysAndAccessibility() {
     FakeSeams seams;
-    TSDIAppForm window(seams);
-    QCOMPARE(window.FileOpenItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    QCOMPARE(window.FileSaveItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    QCOMPARE(window.FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QCOMPARE(window.HelpAboutItem->shortcut(), QKeySequence(Qt::Key_F1));
+    MainWindow window(seams);
+    QCOMPARE(Part<QAction>(window, "unpackItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(Part<QAction>(window, "packItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(Part<QAction>(window, "exitItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(Part<QAction>(window, "aboutItem")->shortcut(), QKeySequence(Qt::Key_F1));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.ListBox1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Part<LogView>(window, "log")));
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"dash.tga", "x"}}));
     window.RunFiles({Dir("car.viv")});
     testing::FinishRuns(window);
-    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(window.ListBox1);
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(Part<LogView>(window, "log"));
     QVERIFY(log != nullptr);
     QCOMPARE(log->role(), QAccessible::List);
     QCOMPARE(log->text(QAccessible::Name), QString("Log"));
@@ -249,12 +255,14 @@ class WindowRunsTest : public testing::WindowTest {
     QCOMPARE(log->indexOfChild(log->child(4)), 4);
     QCOMPARE(log->focusChild(), log->child(CurrentRow(window)));
     QVERIFY(log->focusChild()->state().selected);
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton1)->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(Part<QToolButton>(window, "unpackButton"))
+                 ->text(QAccessible::Name),
              QString("Unpack"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.ToolButton2)->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(Part<QToolButton>(window, "packButton"))
+                 ->text(QAccessible::Name),
              QString("Pack"));
     window.Commands().Cancel();  // nothing runs: nothing happens
-    QCOMPARE(window.RunLabel->text(), QString());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }
 
   // The window's place and the dialogs' files come back at the next start.
@@ -262,7 +270,7 @@ class WindowRunsTest : public testing::WindowTest {
     FakeSeams seams;
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
     {
-      TSDIAppForm window(seams);
+      MainWindow window(seams);
       window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&window));
       window.setGeometry(40, 50, 700, 500);
@@ -271,11 +279,11 @@ class WindowRunsTest : public testing::WindowTest {
       window.close();
     }
     QCOMPARE(seams.settings.values[kLastArchiveKey], *dir / "car.viv");
-    TSDIAppForm again(seams);
+    MainWindow again(seams);
     QCOMPARE(again.geometry(), QRect(40, 50, 700, 500));
     QCOMPARE(again.Commands().LastArchive(), *dir / "car.viv");
     seams.settings.values[kPlaceKey] = "90000 90000 700 500 0";  // on a screen no longer there
-    TSDIAppForm elsewhere(seams);
+    MainWindow elsewhere(seams);
     QCOMPARE(elsewhere.size(), QSize(682, 481));
   }
 };

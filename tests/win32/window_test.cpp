@@ -84,8 +84,7 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   EXPECT_EQ(seams.seen[1].title, kSaveTitle);
   EXPECT_EQ(seams.seen[1].folder, dir / "car");
   EXPECT_EQ(seams.seen[1].fileName, "car.idx");
-  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
-            testing::kPackDone);
+  EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), testing::kPackDone);
 
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
@@ -220,7 +219,7 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   // About: thirty ticks, waiting in the window's modal loop, close it again.
   for (int tick = 0; tick < 30; ++tick) ::PostMessageW(splash.Handle(), WM_TIMER, ID_Timer1, 0);
   splash.ShowAsAbout();
-  EXPECT_EQ(splash.Tag(), 0);
+  EXPECT_EQ(splash.SecondsLeft(), 0);
   EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
   EXPECT_TRUE(::GetWindowLongPtrW(splash.Button1(), GWL_STYLE) & WS_VISIBLE);
   // The link is reached by Tab and opened with Enter, which then does not close the window.
@@ -241,7 +240,7 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
       splash.ShowAsAbout();
       EXPECT_FALSE(::IsWindowVisible(splash.Handle())) << message << " " << which;
       // Closed as a click closes it, long before its thirty seconds.
-      EXPECT_EQ(splash.Tag(), 0);
+      EXPECT_EQ(splash.SecondsLeft(), 0);
       EXPECT_LT(::GetTickCount64() - start, 20000u) << message << " " << which;
     }
   }

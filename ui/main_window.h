@@ -29,7 +29,7 @@ class QToolButton;
 
 namespace quarnel {
 
-class TForm1;
+class SplashWindow;
 
 // A hint's two parts: before the first "|" the tooltip, after it the status-bar text.
 struct Hint {
@@ -48,57 +48,28 @@ struct DialogStart {
 };
 DialogStart SaveDialogStart(const QString& lastArchive);
 
-class TSDIAppForm final : public QMainWindow, private WindowSide {
+class MainWindow final : public QMainWindow, private WindowSide {
   Q_OBJECT
 
  public:
-  explicit TSDIAppForm(UiSeams& seams = DesktopSeams(), FileSystem& fs = NativeFileSystem(),
-                       QWidget* parent = nullptr);
-  ~TSDIAppForm() override;
+  explicit MainWindow(UiSeams& seams = DesktopSeams(), FileSystem& fs = NativeFileSystem(),
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The splash window, which serves as the About window too.
-  void SetAboutWindow(TForm1* about) { about_ = about; }
+  void SetAboutWindow(SplashWindow* about) { about_ = about; }
   LoggedFiles* Files() const { return commands_->Files(); }
   LogList& Log() { return *log_; }
   WindowCommands& Commands() { return *commands_; }
   bool Running() const { return commands_->Running(); }
 
-  std::array<QIcon, 2> ImageList1;  // 0 pack, 1 unpack
-  QToolBar* ToolBar1 = nullptr;
-  QToolButton* ToolButton1 = nullptr;
-  QToolButton* ToolButton2 = nullptr;
-  LogView* ListBox1 = nullptr;
-  QStatusBar* StatusBar = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* File1 = nullptr;
-  QAction* FileOpenItem = nullptr;
-  QAction* FileSaveItem = nullptr;
-  QAction* FileVerifyItem = nullptr;
-  QAction* N1 = nullptr;
-  QAction* FileExitItem = nullptr;
-  QMenu* Help1 = nullptr;
-  QAction* HelpAboutItem = nullptr;
-  QFileDialog* OpenDialog = nullptr;
-  QFileDialog* SaveDialog = nullptr;
-  // A run under way: its progress, and the way to stop it.
-  QLabel* RunLabel = nullptr;  // "N of M", or what the last run left to read
-  QProgressBar* RunProgress = nullptr;
-  QPushButton* CancelButton = nullptr;
-  QAction* CancelItem = nullptr;  // Escape
-  // The log's context menu.
-  QAction* CopyItem = nullptr;
-  QAction* OpenFolderItem = nullptr;
-  QAction* ClearItem = nullptr;
-
  public slots:
-  void FormCreate();
-  void FormClose();
-  void FileOpen1Execute();
-  void FileSave1Execute();
-  void FileVerifyExecute();
-  void FileExit1Execute();
-  void HelpAbout1Execute();
-  void ListBox1DblClick();
+  void OnUnpack();
+  void OnPack();
+  void OnVerify();
+  void OnExit();
+  void OnAbout();
+  void OnLogDoubleClick();
   void CancelRun();
   void CopyLines();
   void OpenLineFolder();
@@ -123,7 +94,7 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void Restore();
   void Remember();
   QAction* Command(const QString& caption, const QString& hint, int glyph,
-                   void (TSDIAppForm::*handler)());
+                   void (MainWindow::*handler)());
   // What the shared commands ask of this window.
   std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                            const char* title) override;
@@ -138,11 +109,39 @@ class TSDIAppForm final : public QMainWindow, private WindowSide {
   void ShowRun(const RunState& state) override;
   void WakeFromRun() override;
 
+  // Its parts, found by the tests by their object names.
+  std::array<QIcon, 2> glyphs_;  // 0 pack, 1 unpack
+  QToolBar* toolBar_ = nullptr;
+  QToolButton* unpackButton_ = nullptr;
+  QToolButton* packButton_ = nullptr;
+  LogView* logView_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QAction* unpackItem_ = nullptr;
+  QAction* packItem_ = nullptr;
+  QAction* verifyItem_ = nullptr;
+  QAction* separator_ = nullptr;
+  QAction* exitItem_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QAction* aboutItem_ = nullptr;
+  QFileDialog* openDialog_ = nullptr;
+  QFileDialog* saveDialog_ = nullptr;
+  // A run under way: its progress, and the way to stop it.
+  QLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
+  QProgressBar* runProgress_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QAction* cancelItem_ = nullptr;  // Escape
+  // The log's context menu.
+  QAction* copyItem_ = nullptr;
+  QAction* openFolderItem_ = nullptr;
+  QAction* clearItem_ = nullptr;
+
   UiSeams& seams_;
   FileSystem& fs_;
   std::unique_ptr<LogList> log_;
   std::unique_ptr<WindowCommands> commands_;
-  TForm1* about_ = nullptr;
+  SplashWindow* about_ = nullptr;
   QTimer* poll_ = nullptr;
   bool shownOnce_ = false;
   bool placed_ = false;  // a remembered place was used

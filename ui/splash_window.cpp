@@ -1,4 +1,4 @@
-#include "Splash.h"
+#include "splash_window.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -14,7 +14,7 @@
 
 namespace quarnel {
 
-TForm1::TForm1(UiSeams& seams, QWidget* parent)
+SplashWindow::SplashWindow(UiSeams& seams, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), seams_(seams) {
   setObjectName("Form1");
   QFont font("MS Sans Serif");
@@ -23,46 +23,47 @@ TForm1::TForm1(UiSeams& seams, QWidget* parent)
   setFont(font);
   setModal(true);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
+  picture_ = new QLabel(this);
+  picture_->setObjectName("picture");
   const QPixmap picture(":/pictures/splash.png");
-  Image1->setPixmap(picture);
-  Image1->setGeometry(0, 0, picture.width(), picture.height());
-  Image1->installEventFilter(this);
+  picture_->setPixmap(picture);
+  picture_->setGeometry(0, 0, picture.width(), picture.height());
+  picture_->installEventFilter(this);
   setFixedSize(picture.size());  // sized to its picture
 
-  Label1 = AddLabel("Label1", kVersionText, {376, 184, 59, 13});
-  Label2 = AddLabel("Label2", kCreditText, {16, 192, 285, 13});
-  Label3 = AddLabel("Label3", kNoticeText, {16, 208, 371, 13});
-  Label4 = AddLabel("Label4", kWebAddress, {16, 160, 90, 13});
-  Label4->installEventFilter(this);
+  versionLabel_ = AddLabel("versionLabel", kVersionText, {376, 184, 59, 13});
+  creditLabel_ = AddLabel("creditLabel", kCreditText, {16, 192, 285, 13});
+  noticeLabel_ = AddLabel("noticeLabel", kNoticeText, {16, 208, 371, 13});
+  linkLabel_ = AddLabel("linkLabel", kWebAddress, {16, 160, 90, 13});
+  linkLabel_->installEventFilter(this);
   // The link is reached by Tab and opened with Enter or Space, as a click opens it.
-  Label4->setFocusPolicy(Qt::TabFocus);
-  Label4->setAccessibleName(kWebAddress);
-  Label4->setAccessibleDescription("Opens the web page");
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFrameShape(QFrame::NoFrame);
+  linkLabel_->setFocusPolicy(Qt::TabFocus);
+  linkLabel_->setAccessibleName(kWebAddress);
+  linkLabel_->setAccessibleDescription("Opens the web page");
+  linkUnderline_ = new QFrame(this);
+  linkUnderline_->setObjectName("linkUnderline");
+  linkUnderline_->setFrameShape(QFrame::NoFrame);
   // The underline is as wide as the text it underlines, within the label's place.
-  const int underline = std::min(92, Label4->fontMetrics().horizontalAdvance(Label4->text()) + 2);
-  Panel1->setGeometry(16, 173, underline, 1);
-  Panel1->setAutoFillBackground(true);
-  Panel1->installEventFilter(this);
+  const int underline =
+      std::min(92, linkLabel_->fontMetrics().horizontalAdvance(linkLabel_->text()) + 2);
+  linkUnderline_->setGeometry(16, 173, underline, 1);
+  linkUnderline_->setAutoFillBackground(true);
+  linkUnderline_->installEventFilter(this);
   SetLinkColour(Qt::blue);
 
-  Button1 = new QPushButton("OK", this);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(400, 88, 41, 25);
-  Button1->setVisible(false);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Image1Click);
+  okButton_ = new QPushButton("OK", this);
+  okButton_->setObjectName("okButton");
+  okButton_->setGeometry(400, 88, 41, 25);
+  okButton_->setVisible(false);
+  connect(okButton_, &QPushButton::clicked, this, &SplashWindow::OnPictureClick);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  countdownTimer_ = new QTimer(this);
+  countdownTimer_->setObjectName("countdownTimer");
+  countdownTimer_->setInterval(1000);
+  connect(countdownTimer_, &QTimer::timeout, this, &SplashWindow::OnTick);
 }
 
-QLabel* TForm1::AddLabel(const char* name, const QString& text, QRect place) {
+QLabel* SplashWindow::AddLabel(const char* name, const QString& text, QRect place) {
   auto* label = new QLabel(text, this);
   label->setObjectName(name);
   label->setGeometry(place);
@@ -81,54 +82,56 @@ QLabel* TForm1::AddLabel(const char* name, const QString& text, QRect place) {
   return label;
 }
 
-void TForm1::SetLinkColour(const QColor& colour) {
-  QPalette text = Label4->palette();
+void SplashWindow::SetLinkColour(const QColor& colour) {
+  QPalette text = linkLabel_->palette();
   text.setColor(QPalette::WindowText, colour);
-  Label4->setPalette(text);
-  QPalette line = Panel1->palette();
+  linkLabel_->setPalette(text);
+  QPalette line = linkUnderline_->palette();
   line.setColor(QPalette::Window, colour);
-  Panel1->setPalette(line);
-  Label4->repaint();
-  Panel1->repaint();
+  linkUnderline_->setPalette(line);
+  linkLabel_->repaint();
+  linkUnderline_->repaint();
 }
 
-void TForm1::ShowAsAbout() {
-  Timer1->stop();
+void SplashWindow::StartCountdown() { countdownTimer_->start(); }
+
+void SplashWindow::ShowAsAbout() {
+  countdownTimer_->stop();
   countdown_.StartAbout();
-  Timer1->start();
-  Button1->setVisible(countdown_.ShowsOk());
+  countdownTimer_->start();
+  okButton_->setVisible(countdown_.ShowsOk());
   exec();
 }
 
-void TForm1::Timer1Timer() {
+void SplashWindow::OnTick() {
   // The countdown waits while the link's error box is open: closing under it would leave the
   // box without its window.
   if (countdown_.Tick(boxOpen_)) {
-    Timer1->stop();
+    countdownTimer_->stop();
     close();
   }
 }
 
-void TForm1::Image1Click() {
-  Timer1->stop();
+void SplashWindow::OnPictureClick() {
+  countdownTimer_->stop();
   countdown_.Click();
   close();
 }
 
-void TForm1::Label4MouseEnter() {
+void SplashWindow::OnLinkEnter() {
   setCursor(Qt::PointingHandCursor);
   SetLinkColour(Qt::red);
 }
 
-void TForm1::Label4MouseLeave() {
+void SplashWindow::OnLinkLeave() {
   unsetCursor();
   SetLinkColour(Qt::blue);
 }
 
-void TForm1::Label4Click() {
+void SplashWindow::OnLinkClick() {
   setCursor(Qt::WaitCursor);
   QCoreApplication::processEvents();
-  const QString address = "http://" + Label4->text();
+  const QString address = "http://" + linkLabel_->text();
   const bool opened = seams_.Open(QUrl(address));
   if (!opened) {
     boxOpen_ = true;
@@ -138,45 +141,46 @@ void TForm1::Label4Click() {
   unsetCursor();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const bool link = watched == Label4 || watched == Panel1;
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool link = watched == linkLabel_ || watched == linkUnderline_;
   switch (event->type()) {
     case QEvent::MouseButtonRelease:
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
-      if (watched == Image1) {
-        Image1Click();
+      if (watched == picture_) {
+        OnPictureClick();
         return true;
       }
       if (link) {
-        Label4Click();
+        OnLinkClick();
         return true;
       }
       break;
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(event)->key();
-      if (watched == Label4 &&
+      if (watched == linkLabel_ &&
           (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        Label4Click();
+        OnLinkClick();
         return true;
       }
       break;
     }
     case QEvent::Enter:
-      if (watched == Label4) Label4MouseEnter();
+      if (watched == linkLabel_) OnLinkEnter();
       break;
     case QEvent::FocusIn:
-      if (watched == Label4) SetLinkColour(Qt::red);  // the focus mark, as a hover shows it
+      if (watched == linkLabel_) SetLinkColour(Qt::red);  // the focus mark, as a hover shows it
       break;
     case QEvent::Leave:
     case QEvent::FocusOut:
-      if (watched == Label4 && !(Label4->hasFocus() || Label4->underMouse())) Label4MouseLeave();
+      if (watched == linkLabel_ && !(linkLabel_->hasFocus() || linkLabel_->underMouse()))
+        OnLinkLeave();
       break;
     default: break;
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void SplashWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (const QScreen* screen = this->screen()) {
     move(screen->availableGeometry().center() - rect().center());

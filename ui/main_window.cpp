@@ -1,4 +1,4 @@
-#include "SDIMAIN.h"
+#include "main_window.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <utility>
 
-#include "Splash.h"
+#include "splash_window.h"
 #include "log_accessible.h"
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
@@ -123,7 +123,7 @@ DialogStart SaveDialogStart(const QString& lastArchive) {
   return {FromBytes(start.folder), FromBytes(start.fileName)};
 }
 
-TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
+MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
     : QMainWindow(parent), seams_(seams), fs_(fs) {
   // Before the log exists: an interface asked for earlier would be kept in place of its own.
   static const bool kLogReadable = [] {
@@ -138,154 +138,150 @@ TSDIAppForm::TSDIAppForm(UiSeams& seams, FileSystem& fs, QWidget* parent)
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
-  ImageList1 = {QIcon(":/glyphs/pack.png"), QIcon(":/glyphs/unpack.png")};
+  glyphs_ = {QIcon(":/glyphs/pack.png"), QIcon(":/glyphs/unpack.png")};
 
   BuildMenus();
   BuildToolBar();
-  ListBox1 = new LogView(this);
-  ListBox1->setObjectName("ListBox1");
-  ListBox1->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
-  setCentralWidget(ListBox1);
-  ListBox1->setAccessibleName(kLogName);
-  log_ = std::make_unique<LogList>(*ListBox1);
+  logView_ = new LogView(this);
+  logView_->setObjectName("log");
+  logView_->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
+  setCentralWidget(logView_);
+  logView_->setAccessibleName(kLogName);
+  log_ = std::make_unique<LogList>(*logView_);
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), *log_, fs_);
   commands_->SetPackHome(Bytes(QDir::homePath()));
   log_->follows = [this] { return commands_->Tail().Following(); };
-  connect(ListBox1, &LogView::activated, this, &TSDIAppForm::ListBox1DblClick);
-  connect(ListBox1, &LogView::userMoved, this,
+  connect(logView_, &LogView::activated, this, &MainWindow::OnLogDoubleClick);
+  connect(logView_, &LogView::userMoved, this,
           [this](bool toLastLine) { commands_->Tail().UserMoved(toLastLine); });
-  connect(ListBox1, &LogView::currentChanged, this, [this](int row) {
+  connect(logView_, &LogView::currentChanged, this, [this](int row) {
     if (!QAccessible::isActive() || row < 0) return;
-    QAccessibleEvent focus(ListBox1, QAccessible::Focus);
+    QAccessibleEvent focus(logView_, QAccessible::Focus);
     focus.setChild(row);
     QAccessible::updateAccessibility(&focus);
   });
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName("StatusBar");
-  StatusBar->setFixedHeight(19);
-  setStatusBar(StatusBar);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName("statusBar");
+  statusBar_->setFixedHeight(19);
+  setStatusBar(statusBar_);
   setAcceptDrops(true);
   BuildDialogs();
   BuildRunControls();
   BuildLogMenu();
-  FormCreate();
+  commands_->CreateRegistry();
   Restore();
   // The log has the focus from the start: arrows, Enter and Ctrl+C work without a click.
-  setFocusProxy(ListBox1);
-  ListBox1->setFocus();
+  setFocusProxy(logView_);
+  logView_->setFocus();
 }
 
-TSDIAppForm::~TSDIAppForm() = default;
+MainWindow::~MainWindow() = default;
 
-QAction* TSDIAppForm::Command(const QString& caption, const QString& hint, int glyph,
-                              void (TSDIAppForm::*handler)()) {
+QAction* MainWindow::Command(const QString& caption, const QString& hint, int glyph,
+                             void (MainWindow::*handler)()) {
   auto* action = new QAction(caption, this);
   SetHint(*action, hint);
-  if (glyph >= 0) action->setIcon(ImageList1[static_cast<std::size_t>(glyph)]);
+  if (glyph >= 0) action->setIcon(glyphs_[static_cast<std::size_t>(glyph)]);
   connect(action, &QAction::triggered, this, handler);
   return action;
 }
 
-void TSDIAppForm::BuildMenus() {
-  MainMenu1 = new QMenuBar(this);
-  MainMenu1->setObjectName("MainMenu1");
-  setMenuBar(MainMenu1);
+void MainWindow::BuildMenus() {
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName("menuBar");
+  setMenuBar(menuBar_);
 
-  File1 = MainMenu1->addMenu(kFileMenu);
-  File1->setObjectName("File1");
-  SetHint(*File1->menuAction(), kFileMenuHint);
-  FileOpenItem = Command(kUnpackItem, kUnpackHint, 1, &TSDIAppForm::FileOpen1Execute);
-  FileOpenItem->setObjectName("FileOpenItem");
-  FileOpenItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  FileSaveItem = Command(kPackItem, kPackHint, 0, &TSDIAppForm::FileSave1Execute);
-  FileSaveItem->setObjectName("FileSaveItem");
-  FileSaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  FileVerifyItem = Command(kVerifyItem, kVerifyHint, -1, &TSDIAppForm::FileVerifyExecute);
-  FileVerifyItem->setObjectName("FileVerifyItem");
-  FileExitItem = Command(kExitItem, kExitHint, -1, &TSDIAppForm::FileExit1Execute);
-  FileExitItem->setObjectName("FileExitItem");
-  FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  File1->addAction(FileOpenItem);
-  File1->addAction(FileSaveItem);
-  File1->addAction(FileVerifyItem);
-  N1 = File1->addSeparator();
-  N1->setObjectName("N1");
-  File1->addAction(FileExitItem);
+  fileMenu_ = menuBar_->addMenu(kFileMenu);
+  fileMenu_->setObjectName("fileMenu");
+  SetHint(*fileMenu_->menuAction(), kFileMenuHint);
+  unpackItem_ = Command(kUnpackItem, kUnpackHint, 1, &MainWindow::OnUnpack);
+  unpackItem_->setObjectName("unpackItem");
+  unpackItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  packItem_ = Command(kPackItem, kPackHint, 0, &MainWindow::OnPack);
+  packItem_->setObjectName("packItem");
+  packItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  verifyItem_ = Command(kVerifyItem, kVerifyHint, -1, &MainWindow::OnVerify);
+  verifyItem_->setObjectName("verifyItem");
+  exitItem_ = Command(kExitItem, kExitHint, -1, &MainWindow::OnExit);
+  exitItem_->setObjectName("exitItem");
+  exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  fileMenu_->addAction(unpackItem_);
+  fileMenu_->addAction(packItem_);
+  fileMenu_->addAction(verifyItem_);
+  separator_ = fileMenu_->addSeparator();
+  separator_->setObjectName("separator");
+  fileMenu_->addAction(exitItem_);
 
-  Help1 = MainMenu1->addMenu(kHelpMenu);
-  Help1->setObjectName("Help1");
-  SetHint(*Help1->menuAction(), kHelpMenuHint);
-  HelpAboutItem = Command(kAboutItem, kAboutHint, -1, &TSDIAppForm::HelpAbout1Execute);
-  HelpAboutItem->setObjectName("HelpAboutItem");
-  HelpAboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-  Help1->addAction(HelpAboutItem);
+  helpMenu_ = menuBar_->addMenu(kHelpMenu);
+  helpMenu_->setObjectName("helpMenu");
+  SetHint(*helpMenu_->menuAction(), kHelpMenuHint);
+  aboutItem_ = Command(kAboutItem, kAboutHint, -1, &MainWindow::OnAbout);
+  aboutItem_->setObjectName("aboutItem");
+  aboutItem_->setShortcut(QKeySequence(Qt::Key_F1));
+  helpMenu_->addAction(aboutItem_);
 }
 
-void TSDIAppForm::BuildToolBar() {
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->setFixedHeight(30);
-  ToolBar1->setMovable(false);
-  ToolBar1->setFloatable(false);
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  ToolBar1->setContentsMargins(5, 0, 0, 0);  // the indent
-  ToolBar1->setStyleSheet("QToolBar { border: 1px solid palette(mid); }");
-  addToolBar(Qt::TopToolBarArea, ToolBar1);
+void MainWindow::BuildToolBar() {
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName("toolBar");
+  toolBar_->setFixedHeight(30);
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_->setContentsMargins(5, 0, 0, 0);  // the indent
+  toolBar_->setStyleSheet("QToolBar { border: 1px solid palette(mid); }");
+  addToolBar(Qt::TopToolBarArea, toolBar_);
   // The buttons carry captions and hints of their own and run the menu items' commands.
   auto button = [this](const char* name, const QString& caption, const QString& hint, int glyph,
                        QAction* command, const char* accessibleName) {
-    auto* tool = new QToolButton(ToolBar1);
+    auto* tool = new QToolButton(toolBar_);
     tool->setObjectName(name);
     tool->setAccessibleName(accessibleName);
     tool->setText(caption);
     // The caption is never shown, so its "&" must not add a shortcut the menus do not have.
     tool->setShortcut(QKeySequence());
-    tool->setIcon(ImageList1[static_cast<std::size_t>(glyph)]);
+    tool->setIcon(glyphs_[static_cast<std::size_t>(glyph)]);
     tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tool->setAutoRaise(true);
     SetHint(*tool, hint);
     connect(tool, &QToolButton::clicked, command, &QAction::trigger);
-    ToolBar1->addWidget(tool);
+    toolBar_->addWidget(tool);
     return tool;
   };
-  ToolButton1 = button("ToolButton1", kUnpackButton, kUnpackHint, 1, FileOpenItem, kUnpackName);
-  ToolButton2 = button("ToolButton2", kPackButton, kPackHint, 0, FileSaveItem, kPackName);
+  unpackButton_ = button("unpackButton", kUnpackButton, kUnpackHint, 1, unpackItem_, kUnpackName);
+  packButton_ = button("packButton", kPackButton, kPackHint, 0, packItem_, kPackName);
 }
 
-void TSDIAppForm::BuildDialogs() {
-  OpenDialog = new QFileDialog(this);
-  SetUpDialog(*OpenDialog, "OpenDialog", kOpenTitle, kOpenFilter);
-  OpenDialog->setDirectory(ExistingOrHome(kOpenStartFolder));
-  SaveDialog = new QFileDialog(this);
-  SetUpDialog(*SaveDialog, "SaveDialog", kSaveTitle, kSaveFilter);
-  for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
+void MainWindow::BuildDialogs() {
+  openDialog_ = new QFileDialog(this);
+  SetUpDialog(*openDialog_, "openDialog", kOpenTitle, kOpenFilter);
+  openDialog_->setDirectory(ExistingOrHome(kOpenStartFolder));
+  saveDialog_ = new QFileDialog(this);
+  SetUpDialog(*saveDialog_, "saveDialog", kSaveTitle, kSaveFilter);
+  for (QFileDialog* dialog : {openDialog_, saveDialog_}) {
     connect(dialog, &QDialog::finished, this, [dialog] { HideCompleter(*dialog); });
   }
 }
 
-void TSDIAppForm::FormCreate() { commands_->FormCreate(); }
+void MainWindow::OnUnpack() { commands_->Unpack(); }
 
-void TSDIAppForm::FormClose() { commands_->FormClose(); }
+void MainWindow::OnPack() { commands_->Pack(); }
 
-void TSDIAppForm::FileOpen1Execute() { commands_->Unpack(); }
+void MainWindow::OnVerify() { commands_->Verify(); }
 
-void TSDIAppForm::FileSave1Execute() { commands_->Pack(); }
+void MainWindow::OnExit() { close(); }
 
-void TSDIAppForm::FileVerifyExecute() { commands_->Verify(); }
-
-void TSDIAppForm::FileExit1Execute() { close(); }
-
-void TSDIAppForm::HelpAbout1Execute() {
+void MainWindow::OnAbout() {
   if (about_ != nullptr) about_->ShowAsAbout();
 }
 
-void TSDIAppForm::ListBox1DblClick() {
-  const int row = ListBox1->CurrentRow();
+void MainWindow::OnLogDoubleClick() {
+  const int row = logView_->CurrentRow();
   if (row < 0 || row >= log_->Model().rowCount()) return;
   commands_->OpenLine(log_->Model().LinkAt(row));
 }
 
-void TSDIAppForm::RunFiles(const QStringList& paths) {
+void MainWindow::RunFiles(const QStringList& paths) {
   std::vector<std::string> files;
   for (const QString& path : paths) files.push_back(Bytes(path));
   commands_->RunFiles(files);
@@ -304,50 +300,50 @@ QUrl FileUrl(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> TSDIAppForm::ChooseArchive(const std::string& lastArchive,
-                                                      const char* title) {
-  OpenDialog->setWindowTitle(title);
+std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive,
+                                                     const char* title) {
+  openDialog_->setWindowTitle(title);
   if (!lastArchive.empty()) {
     const QString last = FromBytes(lastArchive);
-    OpenDialog->setDirectory(QFileInfo(last).absolutePath());
-    OpenDialog->selectFile(last);
+    openDialog_->setDirectory(QFileInfo(last).absolutePath());
+    openDialog_->selectFile(last);
   }
-  const std::optional<QString> path = seams_.Choose(*OpenDialog);
+  const std::optional<QString> path = seams_.Choose(*openDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }
 
-std::optional<std::string> TSDIAppForm::ChooseIndex(const SaveStart& start) {
-  SaveDialog->setDirectory(FromBytes(start.folder));
-  SaveDialog->selectFile(FromBytes(start.fileName));
-  const std::optional<QString> path = seams_.Choose(*SaveDialog);
+std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
+  saveDialog_->setDirectory(FromBytes(start.folder));
+  saveDialog_->selectFile(FromBytes(start.fileName));
+  const std::optional<QString> path = seams_.Choose(*saveDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }
 
-bool TSDIAppForm::OpenFile(const std::string& path) {
+bool MainWindow::OpenFile(const std::string& path) {
   return seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path));
 }
 
-void TSDIAppForm::ShowError(const std::string& text) {
+void MainWindow::ShowError(const std::string& text) {
   seams_.Warn(this, "Error", DecodeBytes(text));
 }
 
-void TSDIAppForm::ShowStatus(const std::string& text) { StatusBar->showMessage(DecodeBytes(text)); }
+void MainWindow::ShowStatus(const std::string& text) { statusBar_->showMessage(DecodeBytes(text)); }
 
-void TSDIAppForm::CloseNow() { close(); }
+void MainWindow::CloseNow() { close(); }
 
-void TSDIAppForm::RunEnded() {
+void MainWindow::RunEnded() {
   log_->Publish();
   // Back to the log, so arrows and Enter work on its lines without a click.
-  if (isActiveWindow()) ListBox1->setFocus();
+  if (isActiveWindow()) logView_->setFocus();
 }
 
-void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void TSDIAppForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) paths << url.toLocalFile();
@@ -356,17 +352,17 @@ void TSDIAppForm::dropEvent(QDropEvent* event) {
   RunFiles(paths);
 }
 
-void TSDIAppForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (!commands_->AskToClose()) {
     event->ignore();
     return;
   }
   Remember();
-  FormClose();
+  commands_->ReleaseRegistry();
   event->accept();
 }
 
-void TSDIAppForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;

@@ -1,34 +1,34 @@
-#include "Sdiapp.h"
+#include "application.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
 
-#include "SDIMAIN.h"
-#include "Splash.h"
+#include "main_window.h"
+#include "splash_window.h"
 
 namespace quarnel {
 
-int RunSdiapp(QApplication& application, UiSeams& seams) {
+int RunApplication(QApplication& application, UiSeams& seams) {
   // Initialised by the caller; Qt shows no window until asked, so the main window stays
   // hidden until the splash has closed.
   QIcon icon;
   for (const int size : {16, 32, 48, 256})
     icon.addFile(QString(":/pictures/quarnel-%1.png").arg(size));
   application.setWindowIcon(icon);
-  TSDIAppForm mainForm(seams);
-  TForm1 splash(seams);
-  mainForm.SetAboutWindow(&splash);
-  splash.Timer1->start();
+  MainWindow mainWindow(seams);
+  SplashWindow splash(seams);
+  mainWindow.SetAboutWindow(&splash);
+  splash.StartCountdown();
   splash.exec();
-  mainForm.show();
+  mainWindow.show();
   // Files the desktop handed over (a double-click in the file manager), once the window is up.
   QStringList files;
   for (const QString& argument : application.arguments().mid(1)) {
     files << QFileInfo(argument).absoluteFilePath();
   }
   if (!files.isEmpty())
-    QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.RunFiles(files); });
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.RunFiles(files); });
   return application.exec();
 }
 

@@ -7,6 +7,6 @@ namespace quarnel {
 
 class UiSeams;
 
-int RunSdiapp(QApplication& application, UiSeams& seams);
+int RunApplication(QApplication& application, UiSeams& seams);
 
 }  // namespace quarnel
