@@ -131,7 +131,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
     return true;
   }();
   (void)kLogReadable;
-  setObjectName("SDIAppForm");
+  setObjectName("mainWindow");
   setWindowTitle(kCaption);
   resize(kWidth, kHeight);
   setFont(PixelFont("System", 13, QFont::System));

@@ -16,7 +16,7 @@ namespace quarnel {
 
 SplashWindow::SplashWindow(UiSeams& seams, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), seams_(seams) {
-  setObjectName("Form1");
+  setObjectName("splashWindow");
   QFont font("MS Sans Serif");
   font.setPixelSize(11);
   font.setStyleHint(QFont::SansSerif);
