@@ -7,15 +7,15 @@
 #define QUARNEL_SPLASH 3
 #define QUARNEL_GLYPHS_LARGE 4
 
-#define ID_ToolBar1 101
-#define ID_ListBox1 102
+#define ID_ToolBar 101
+#define ID_Log 102
 #define ID_StatusBar 103
-#define ID_FileOpenItem 201
-#define ID_FileSaveItem 202
-#define ID_FileExitItem 203
-#define ID_HelpAboutItem 204
-#define ID_Button1 301
-#define ID_Timer1 302
+#define ID_UnpackItem 201
+#define ID_PackItem 202
+#define ID_ExitItem 203
+#define ID_AboutItem 204
+#define ID_OkButton 301
+#define ID_CountdownTimer 302
 #define ID_RunProgress 104
 #define ID_CancelButton 105
 #define ID_PollTimer 303
@@ -23,4 +23,4 @@
 #define ID_CopyItem 206
 #define ID_OpenFolderItem 207
 #define ID_ClearItem 208
-#define ID_FileVerifyItem 209
+#define ID_VerifyItem 209

@@ -61,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
                                   : show == SW_HIDE          ? SW_SHOWNORMAL
                                                              : show);
   ::UpdateWindow(mainForm.Handle());
-  ::SetFocus(mainForm.ListBox1());
+  ::SetFocus(mainForm.LogList());
   // Files the desktop handed over (dropped onto the program, or "Open with").
   int count = 0;
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -40,11 +40,11 @@ std::string OpenStartFolder() {
 
 const char* HintOf(UINT command) {
   switch (command) {
-    case ID_FileOpenItem: return kUnpackHint;
-    case ID_FileSaveItem: return kPackHint;
-    case ID_FileVerifyItem: return kVerifyHint;
-    case ID_FileExitItem: return kExitHint;
-    case ID_HelpAboutItem: return kAboutHint;
+    case ID_UnpackItem: return kUnpackHint;
+    case ID_PackItem: return kPackHint;
+    case ID_VerifyItem: return kVerifyHint;
+    case ID_ExitItem: return kExitHint;
+    case ID_AboutItem: return kAboutHint;
     default: return nullptr;
   }
 }
@@ -82,7 +82,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
           LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
-      0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_ListBox1), instance, nullptr);
+      0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_Log), instance, nullptr);
   log_.Attach(listBox_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
@@ -114,7 +114,7 @@ MainWindow::~MainWindow() {
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     ::DestroyWindow(window_);
   }
-  if (ImageList1_ != nullptr) ::ImageList_Destroy(ImageList1_);
+  if (glyphs_ != nullptr) ::ImageList_Destroy(glyphs_);
   if (lineTips_ != nullptr) ::DestroyWindow(lineTips_);
   ::DeleteObject(windowFont_);
   ::DeleteObject(listFont_);
@@ -122,25 +122,25 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildMenus() {
   HMENU file = ::CreatePopupMenu();
-  ::AppendMenuW(file, MF_STRING, ID_FileOpenItem, Wide(kUnpackItem).c_str());
-  ::AppendMenuW(file, MF_STRING, ID_FileSaveItem, Wide(kPackItem).c_str());
-  ::AppendMenuW(file, MF_STRING, ID_FileVerifyItem, Wide(kVerifyItem).c_str());
-  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);  // N1
-  ::AppendMenuW(file, MF_STRING, ID_FileExitItem, Wide(kExitItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_UnpackItem, Wide(kUnpackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_PackItem, Wide(kPackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_VerifyItem, Wide(kVerifyItem).c_str());
+  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(file, MF_STRING, ID_ExitItem, Wide(kExitItem).c_str());
   HMENU help = ::CreatePopupMenu();
-  ::AppendMenuW(help, MF_STRING, ID_HelpAboutItem, Wide(kAboutItem).c_str());
-  // Each command's glyph beside it, as on the toolbar: drawn from ImageList1.
-  for (const UINT item : {ID_FileOpenItem, ID_FileSaveItem}) {
+  ::AppendMenuW(help, MF_STRING, ID_AboutItem, Wide(kAboutItem).c_str());
+  // Each command's glyph beside it, as on the toolbar: drawn from Glyphs.
+  for (const UINT item : {ID_UnpackItem, ID_PackItem}) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_BITMAP;
     info.hbmpItem = HBMMENU_CALLBACK;
     ::SetMenuItemInfoW(file, item, FALSE, &info);
   }
-  HMENU MainMenu1 = ::CreateMenu();
-  ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
-  ::AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
-  ::SetMenu(window_, MainMenu1);
+  HMENU menuBar = ::CreateMenu();
+  ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
+  ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
+  ::SetMenu(window_, menuBar);
 }
 
 void MainWindow::BuildToolBar() {
@@ -149,7 +149,7 @@ void MainWindow::BuildToolBar() {
                                WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT |
                                    CCS_NORESIZE | CCS_NODIVIDER | WS_BORDER,
                                0, 0, kWidth, kToolBarHeight, window_,
-                               reinterpret_cast<HMENU>(ID_ToolBar1), instance, nullptr);
+                               reinterpret_cast<HMENU>(ID_ToolBar), instance, nullptr);
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
   // The buttons show their glyphs only; their captions "&Open" and "&Save" are never shown.
@@ -159,19 +159,19 @@ void MainWindow::BuildToolBar() {
   static const std::wstring names[2] = {Wide(kUnpackName), Wide(kPackName)};
   TBBUTTON buttons[2] = {};
   buttons[0] = {1,
-                ID_FileOpenItem,
+                ID_UnpackItem,
                 TBSTATE_ENABLED,
                 BTNS_BUTTON,
                 {},
                 0,
-                reinterpret_cast<INT_PTR>(names[0].c_str())};  // ToolButton1
+                reinterpret_cast<INT_PTR>(names[0].c_str())};  // the Unpack button
   buttons[1] = {0,
-                ID_FileSaveItem,
+                ID_PackItem,
                 TBSTATE_ENABLED,
                 BTNS_BUTTON,
                 {},
                 0,
-                reinterpret_cast<INT_PTR>(names[1].c_str())};  // ToolButton2
+                reinterpret_cast<INT_PTR>(names[1].c_str())};  // the Pack button
   ::SendMessageW(toolBar_, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
 }
 
@@ -220,9 +220,9 @@ void MainWindow::ApplyDpi() {
   ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
   if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
   if (oldListFont != nullptr) ::DeleteObject(oldListFont);
-  const HIMAGELIST oldGlyphs = ImageList1_;
-  ImageList1_ = MakeGlyphs();
-  ::SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ImageList1_));
+  const HIMAGELIST oldGlyphs = glyphs_;
+  glyphs_ = MakeGlyphs();
+  ::SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(glyphs_));
   const int button = Scaled(kGlyphSize, dpi_) + Scaled(7, dpi_);
   ::SendMessageW(toolBar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(button, button));
   if (oldGlyphs != nullptr) ::ImageList_Destroy(oldGlyphs);
@@ -280,19 +280,19 @@ void MainWindow::Remember() {
                          placement.showCmd == SW_SHOWMAXIMIZED}));
 }
 
-void MainWindow::FileOpen1Execute() { commands_->Unpack(); }
+void MainWindow::OnUnpack() { commands_->Unpack(); }
 
-void MainWindow::FileSave1Execute() { commands_->Pack(); }
+void MainWindow::OnPack() { commands_->Pack(); }
 
-void MainWindow::FileVerifyExecute() { commands_->Verify(); }
+void MainWindow::OnVerify() { commands_->Verify(); }
 
-void MainWindow::FileExit1Execute() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
+void MainWindow::OnExit() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
 
-void MainWindow::HelpAbout1Execute() {
+void MainWindow::OnAbout() {
   if (about_ != nullptr) about_->ShowAsAbout();
 }
 
-void MainWindow::ListBox1DblClick() {
+void MainWindow::OnLogDoubleClick() {
   const auto row = log_.CurrentRow();
   if (row < 0 || row >= log_.LineCount()) return;
   commands_->OpenLine(log_.LinkAt(row));
@@ -399,8 +399,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       }
       break;
     case WM_COMMAND:
-      if (LOWORD(w) == ID_ListBox1) {
-        if (HIWORD(w) == LBN_DBLCLK) ListBox1DblClick();
+      if (LOWORD(w) == ID_Log) {
+        if (HIWORD(w) == LBN_DBLCLK) OnLogDoubleClick();
         // A selection the user made, by click or key: the tail is followed only from its end.
         if (HIWORD(w) == LBN_SELCHANGE) {
           const auto row = log_.CurrentRow();
@@ -409,11 +409,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         return 0;
       }
       switch (LOWORD(w)) {
-        case ID_FileOpenItem: FileOpen1Execute(); return 0;
-        case ID_FileSaveItem: FileSave1Execute(); return 0;
-        case ID_FileVerifyItem: FileVerifyExecute(); return 0;
-        case ID_FileExitItem: FileExit1Execute(); return 0;
-        case ID_HelpAboutItem: HelpAbout1Execute(); return 0;
+        case ID_UnpackItem: OnUnpack(); return 0;
+        case ID_PackItem: OnPack(); return 0;
+        case ID_VerifyItem: OnVerify(); return 0;
+        case ID_ExitItem: OnExit(); return 0;
+        case ID_AboutItem: OnAbout(); return 0;
         case ID_CancelButton:
         case ID_CancelItem: CancelRun(); return 0;
         case ID_CopyItem: CopyLines(); return 0;
@@ -453,11 +453,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       if (item.CtlType == ODT_MENU) {
-        const int glyph = item.itemID == ID_FileOpenItem ? 1 : 0;
+        const int glyph = item.itemID == ID_UnpackItem ? 1 : 0;
         const int top =
             item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - Scaled(kGlyphSize, dpi_)) / 2;
-        ::ImageList_Draw(ImageList1_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
-      } else if (w == ID_ListBox1) {
+        ::ImageList_Draw(glyphs_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
+      } else if (w == ID_Log) {
         log_.Draw(item);
       }
       return TRUE;
@@ -465,7 +465,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_VKEYTOITEM:
       // Enter or Return on the selected line opens it, as a double-click does.
       if (LOWORD(w) == VK_RETURN) {
-        ListBox1DblClick();
+        OnLogDoubleClick();
         return -2;
       }
       return -1;

@@ -21,7 +21,7 @@ namespace quarnel::win32 {
 
 class SplashWindow;
 
-inline constexpr wchar_t kMainClass[] = L"TSDIAppForm";
+inline constexpr wchar_t kMainClass[] = L"QuarnelMainWindow";
 
 class MainWindow final : private WindowSide {
  public:
@@ -31,9 +31,9 @@ class MainWindow final : private WindowSide {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  HWND ListBox1() const { return listBox_; }
+  HWND LogList() const { return listBox_; }
   HWND StatusBar() const { return statusBar_; }
-  HWND ToolBar1() const { return toolBar_; }
+  HWND ToolBar() const { return toolBar_; }
   UINT Dpi() const { return dpi_; }
   // Shown maximised, as it was when it last closed.
   bool StartsMaximised() const { return maximised_; }
@@ -44,12 +44,12 @@ class MainWindow final : private WindowSide {
   bool Running() const { return commands_->Running(); }
   void SetAboutWindow(SplashWindow* about) { about_ = about; }
 
-  void FileOpen1Execute();
-  void FileSave1Execute();
-  void FileVerifyExecute();
-  void FileExit1Execute();
-  void HelpAbout1Execute();
-  void ListBox1DblClick();
+  void OnUnpack();
+  void OnPack();
+  void OnVerify();
+  void OnExit();
+  void OnAbout();
+  void OnLogDoubleClick();
   void CancelRun() { commands_->Cancel(); }
   void CopyLines();
   void OpenLineFolder();
@@ -106,7 +106,7 @@ class MainWindow final : private WindowSide {
   UINT dpi_ = 96;
   int tipRow_ = -1;
   bool maximised_ = false;
-  HIMAGELIST ImageList1_ = nullptr;
+  HIMAGELIST glyphs_ = nullptr;
   HFONT windowFont_ = nullptr;
   HFONT listFont_ = nullptr;
   LogBox log_;

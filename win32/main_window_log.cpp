@@ -69,11 +69,11 @@ bool MainWindow::HandleCommandKey(const MSG& message) {
     return false;
   const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
   UINT command = 0;
-  if (control && message.wParam == 'O') command = ID_FileOpenItem;
-  if (control && message.wParam == 'S') command = ID_FileSaveItem;
-  if (control && message.wParam == 'Q') command = ID_FileExitItem;
+  if (control && message.wParam == 'O') command = ID_UnpackItem;
+  if (control && message.wParam == 'S') command = ID_PackItem;
+  if (control && message.wParam == 'Q') command = ID_ExitItem;
   if (control && message.wParam == 'C' && message.hwnd == listBox_) command = ID_CopyItem;
-  if (!control && message.wParam == VK_F1) command = ID_HelpAboutItem;
+  if (!control && message.wParam == VK_F1) command = ID_AboutItem;
   if (!control && message.wParam == VK_ESCAPE) command = ID_CancelItem;
   if (command == 0) return false;
   ::PostMessageW(window_, WM_COMMAND, command, 0);

@@ -13,12 +13,12 @@ namespace {
 
 constexpr int kWidth = 461;
 constexpr int kHeight = 311;
-constexpr RECT kLabel1{376, 184, 376 + 59, 184 + 13};
-constexpr RECT kLabel2{16, 192, 16 + 285, 192 + 13};
-constexpr RECT kLabel3{16, 208, 16 + 371, 208 + 13};
-constexpr RECT kLabel4{16, 160, 16 + 90, 160 + 13};
-constexpr int kPanelLeft = 16;
-constexpr int kPanelTop = 173;
+constexpr RECT kVersionPlace{376, 184, 376 + 59, 184 + 13};
+constexpr RECT kCreditPlace{16, 192, 16 + 285, 192 + 13};
+constexpr RECT kNoticePlace{16, 208, 16 + 371, 208 + 13};
+constexpr RECT kLinkPlace{16, 160, 16 + 90, 160 + 13};
+constexpr int kUnderlineLeft = 16;
+constexpr int kUnderlineTop = 173;
 
 bool Inside(const RECT& rect, POINT point) { return ::PtInRect(&rect, point) != FALSE; }
 
@@ -47,7 +47,7 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   font_ = LabelFont(11);
   button_ =
       ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | BS_PUSHBUTTON, S(400), S(88), S(41), S(25),
-                        window_, reinterpret_cast<HMENU>(ID_Button1), instance, nullptr);
+                        window_, reinterpret_cast<HMENU>(ID_OkButton), instance, nullptr);
   ::SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   // The underline is as wide as the link's text, within its 92 pixels.
   HDC dc = ::GetDC(window_);
@@ -58,7 +58,7 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::SelectObject(dc, old);
   ::ReleaseDC(window_, dc);
   underline_ = std::min(S(92), static_cast<int>(size.cx) + 2);
-  versionFont_ = FittingFont(kVersionText, S(kLabel1.right - kLabel1.left));
+  versionFont_ = FittingFont(kVersionText, S(kVersionPlace.right - kVersionPlace.left));
 }
 
 int SplashWindow::S(int pixels) const { return Scaled(pixels, dpi_); }
@@ -108,7 +108,7 @@ SplashWindow::~SplashWindow() {
   ::DeleteObject(versionFont_);
 }
 
-void SplashWindow::StartTimer() { ::SetTimer(window_, ID_Timer1, 1000, nullptr); }
+void SplashWindow::StartTimer() { ::SetTimer(window_, ID_CountdownTimer, 1000, nullptr); }
 
 void SplashWindow::ShowModal(HWND owner) {
   if (owner != nullptr) ::EnableWindow(owner, FALSE);
@@ -121,7 +121,7 @@ void SplashWindow::ShowModal(HWND owner) {
   while (open_ && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (HandleLinkKey(message)) continue;
     if (ClosesByKey(message)) {
-      Image1Click();
+      OnPictureClick();
       continue;
     }
     ::TranslateMessage(&message);
@@ -150,14 +150,14 @@ bool SplashWindow::HandleLinkKey(const MSG& message) {
     return true;
   }
   if (linkFocused_ && (message.wParam == VK_RETURN || message.wParam == VK_SPACE)) {
-    Label4Click();
+    OnLinkClick();
     return true;
   }
   return false;
 }
 
 void SplashWindow::ShowAsAbout() {
-  ::KillTimer(window_, ID_Timer1);
+  ::KillTimer(window_, ID_CountdownTimer);
   countdown_.StartAbout();
   StartTimer();
   ::ShowWindow(button_, countdown_.ShowsOk() ? SW_SHOW : SW_HIDE);
@@ -170,39 +170,39 @@ void SplashWindow::Close() {
   ::PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the modal loop
 }
 
-void SplashWindow::Timer1Timer() {
+void SplashWindow::OnTick() {
   // The countdown waits while the link's error box is open.
   if (countdown_.Tick(boxOpen_)) {
-    ::KillTimer(window_, ID_Timer1);
+    ::KillTimer(window_, ID_CountdownTimer);
     Close();
   }
 }
 
-void SplashWindow::Image1Click() {
-  ::KillTimer(window_, ID_Timer1);
+void SplashWindow::OnPictureClick() {
+  ::KillTimer(window_, ID_CountdownTimer);
   countdown_.Click();
   Close();
 }
 
-void SplashWindow::Label4MouseEnter() {
+void SplashWindow::OnLinkEnter() {
   hovered_ = true;
   ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-  const RECT label = Scaled(kLabel4, dpi_);
+  const RECT label = Scaled(kLinkPlace, dpi_);
   ::InvalidateRect(window_, &label, FALSE);
-  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_,
-            S(kPanelTop) + std::max(1, S(1))};
+  RECT line{S(kUnderlineLeft), S(kUnderlineTop), S(kUnderlineLeft) + underline_,
+            S(kUnderlineTop) + std::max(1, S(1))};
   ::InvalidateRect(window_, &line, FALSE);
   ::UpdateWindow(window_);
 }
 
-void SplashWindow::Label4MouseLeave() {
+void SplashWindow::OnLinkLeave() {
   hovered_ = false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
   ::InvalidateRect(window_, nullptr, FALSE);
   ::UpdateWindow(window_);
 }
 
-void SplashWindow::Label4Click() {
+void SplashWindow::OnLinkClick() {
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   const std::string address = std::string("http://") + kWebAddress;
   if (!seams_.Open(window_, address)) {
@@ -214,8 +214,8 @@ void SplashWindow::Label4Click() {
 }
 
 RECT SplashWindow::LinkRect() const {
-  RECT link = Scaled(kLabel4, dpi_);
-  link.bottom = S(kPanelTop) + std::max(1, S(1));  // the underline belongs to the link
+  RECT link = Scaled(kLinkPlace, dpi_);
+  link.bottom = S(kUnderlineTop) + std::max(1, S(1));  // the underline belongs to the link
   return link;
 }
 
@@ -244,19 +244,19 @@ void SplashWindow::Paint() {
                 DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_NOCLIP);
   };
   ::SelectObject(dc, versionFont_);
-  label(kLabel1, kVersionText, RGB(0, 0, 0));
+  label(kVersionPlace, kVersionText, RGB(0, 0, 0));
   ::SelectObject(dc, font_);
-  label(kLabel2, kCreditText, RGB(0, 0, 0));
-  label(kLabel3, kNoticeText, RGB(0, 0, 0));
+  label(kCreditPlace, kCreditText, RGB(0, 0, 0));
+  label(kNoticePlace, kNoticeText, RGB(0, 0, 0));
   const COLORREF link = hovered_ || linkFocused_ ? RGB(255, 0, 0) : RGB(0, 0, 255);
-  label(kLabel4, kWebAddress, link);
+  label(kLinkPlace, kWebAddress, link);
   if (linkFocused_) {
-    RECT mark = Scaled(kLabel4, dpi_);
+    RECT mark = Scaled(kLinkPlace, dpi_);
     ::InflateRect(&mark, 1, 1);
     ::DrawFocusRect(dc, &mark);
   }
-  RECT line{S(kPanelLeft), S(kPanelTop), S(kPanelLeft) + underline_,
-            S(kPanelTop) + std::max(1, S(1))};  // Panel1
+  RECT line{S(kUnderlineLeft), S(kUnderlineTop), S(kUnderlineLeft) + underline_,
+            S(kUnderlineTop) + std::max(1, S(1))};  // the link's underline
   HBRUSH brush = ::CreateSolidBrush(link);
   ::FillRect(dc, &line, brush);
   ::DeleteObject(brush);
@@ -268,28 +268,28 @@ LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_PAINT: Paint(); return 0;
     case WM_TIMER:
-      if (w == ID_Timer1) Timer1Timer();
+      if (w == ID_CountdownTimer) OnTick();
       return 0;
     case WM_COMMAND:
-      if (LOWORD(w) == ID_Button1) Image1Click();
+      if (LOWORD(w) == ID_OkButton) OnPictureClick();
       return 0;
     case WM_CLOSE:  // Alt+F4
-      Image1Click();
+      OnPictureClick();
       return 0;
     case WM_MOUSEMOVE: {
       const POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
       const bool over = Inside(LinkRect(), point);
       if (over && !hovered_) {
-        Label4MouseEnter();
+        OnLinkEnter();
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
         ::TrackMouseEvent(&track);
       } else if (!over && hovered_) {
-        Label4MouseLeave();
+        OnLinkLeave();
       }
       return 0;
     }
     case WM_MOUSELEAVE:
-      if (hovered_) Label4MouseLeave();
+      if (hovered_) OnLinkLeave();
       return 0;
     case WM_SETCURSOR:
       if (LOWORD(l) == HTCLIENT) {
@@ -300,9 +300,9 @@ LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_LBUTTONUP: {
       const POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
       if (Inside(LinkRect(), point)) {
-        Label4Click();
+        OnLinkClick();
       } else {
-        Image1Click();
+        OnPictureClick();
       }
       return 0;
     }

@@ -10,7 +10,7 @@
 
 namespace quarnel::win32 {
 
-inline constexpr wchar_t kSplashClass[] = L"TForm1";
+inline constexpr wchar_t kSplashClass[] = L"QuarnelSplashWindow";
 
 class SplashWindow {
  public:
@@ -20,20 +20,20 @@ class SplashWindow {
   SplashWindow& operator=(const SplashWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  HWND Button1() const { return button_; }
+  HWND OkButton() const { return button_; }
   int SecondsLeft() const { return countdown_.SecondsLeft(); }
   void SetSecondsLeft(int seconds) { countdown_.SetSecondsLeft(seconds); }
   bool LinkHovered() const { return hovered_; }
 
-  // Enables Timer1 (its tag is 6 from the start).
+  // Starts the countdown (six seconds from the start).
   void StartTimer();
   // Shows the window modally over `owner` (which may be none) until it closes.
   void ShowModal(HWND owner);
   // The About command: a longer countdown, the OK button from then on, shown modally.
   void ShowAsAbout();
 
-  void Timer1Timer();
-  void Image1Click();
+  void OnTick();
+  void OnPictureClick();
   // The version label's text as drawn, in pixels: within its 59-pixel box.
   int VersionTextWidth() const;
   UINT Dpi() const { return dpi_; }
@@ -43,9 +43,9 @@ class SplashWindow {
   // there opens it. True when the key was one of those and is handled.
   bool HandleLinkKey(const MSG& message);
   bool LinkFocused() const { return linkFocused_; }
-  void Label4MouseEnter();
-  void Label4MouseLeave();
-  void Label4Click();
+  void OnLinkEnter();
+  void OnLinkLeave();
+  void OnLinkClick();
 
  private:
   template <class Window>

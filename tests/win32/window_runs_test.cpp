@@ -49,7 +49,7 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
     linesWhileOpen = static_cast<std::size_t>(window.Log().LineCount());
   };
   seams.choices = {dir / "next.viv"};
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_UnpackItem, 0);
   seams.whileChoosing = nullptr;
   EXPECT_GE(linesWhileOpen,
             300u);  // the run went on, and its lines arrived, while the dialog was open
@@ -66,7 +66,7 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   const std::vector<testing::Member> large = testing::GenerateMembers(6, 200, 70000, 90000);
   testing::WriteWholeFile(dir / "large.viv", testing::BuildArchive(large));
   window.RunFiles({dir / "large.viv"});
-  const MSG escape{window.ListBox1(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  const MSG escape{window.LogList(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
   EXPECT_TRUE(window.HandleKey(escape));
   Finish(window);
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 1),
@@ -102,7 +102,7 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   const std::string reason = StatusText(window.StatusBar());
   EXPECT_NE(reason.find("BIGH"), std::string::npos) << reason;
   HMENU menu = ::GetMenu(window.Handle());
-  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_FileOpenItem, 0),
+  ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(ID_UnpackItem, 0),
                  reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(window.StatusBar()), "Unpack a Viv file");
   ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
@@ -168,13 +168,13 @@ TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
   MainWindow window(seams);
   if (!Fill(window)) GTEST_SKIP() << "no window can be made here (no display)";
   window.Log().SelectRow(2);
-  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(window.LogList()));
   window.Log().AppendLine("later", 0, true);
   window.Log().Publish();
   EXPECT_EQ(window.Log().CurrentRow(), 2);
   // Shift with a click or the arrows selects more.
-  ::SendMessageW(window.ListBox1(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
+  ::SendMessageW(window.LogList(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
   window.CopyLines();
   ASSERT_TRUE(::OpenClipboard(window.Handle()));
   const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
@@ -184,15 +184,15 @@ TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
   ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
   ::CloseClipboard();
   window.Log().SelectRow(window.Log().LineCount() - 1);
-  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(window.LogList()));
   window.Log().AppendLine("later still", 0, true);
   window.Log().Publish();
   EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
 
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
   EXPECT_EQ(window.Log().LineCount(), 0);
-  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(window.Files()->Count(), 1);
 }
 
@@ -204,7 +204,7 @@ TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
   // As a screen reader's own process would have it.
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IAccessible* list = nullptr;
-  ASSERT_EQ(::AccessibleObjectFromWindow(window.ListBox1(), static_cast<DWORD>(OBJID_CLIENT),
+  ASSERT_EQ(::AccessibleObjectFromWindow(window.LogList(), static_cast<DWORD>(OBJID_CLIENT),
                                          __uuidof(IAccessible), reinterpret_cast<void**>(&list)),
             S_OK);
   auto name = [&](LONG child) {
@@ -228,7 +228,7 @@ TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
   five.lVal = 5;
   list->get_accRole(five, &role);
   EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
-  ::SetFocus(window.ListBox1());
+  ::SetFocus(window.LogList());
   window.Log().SelectRow(4);
   VARIANT focus{};
   list->get_accFocus(&focus);
@@ -241,9 +241,9 @@ TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
   // Their strings, never drawn, are what Windows' toolbar tells a screen reader (Wine's tells
   // none).
   for (const auto& [command, expected] :
-       {std::pair<UINT, const char*>{ID_FileOpenItem, "Unpack"}, {ID_FileSaveItem, "Pack"}}) {
+       {std::pair<UINT, const char*>{ID_UnpackItem, "Unpack"}, {ID_PackItem, "Pack"}}) {
     wchar_t text[64] = {};
-    ::SendMessageW(window.ToolBar1(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
+    ::SendMessageW(window.ToolBar(), TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Narrow(text), expected);
   }
 }

@@ -34,13 +34,13 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
   EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
-  EXPECT_EQ(MenuText(menu, ID_FileOpenItem, MF_BYCOMMAND), "&Unpack viv file ...");
-  EXPECT_EQ(MenuText(menu, ID_FileSaveItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)");
-  EXPECT_EQ(MenuText(menu, ID_FileVerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
-  EXPECT_EQ(MenuText(menu, ID_FileExitItem, MF_BYCOMMAND), "E&xit");
-  EXPECT_EQ(MenuText(menu, ID_HelpAboutItem, MF_BYCOMMAND), "&About...");
-  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_BUTTONCOUNT, 0, 0), 2);
-  for (const UINT item : {ID_FileOpenItem, ID_FileSaveItem}) {  // each with its glyph
+  EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...");
+  EXPECT_EQ(MenuText(menu, ID_PackItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)");
+  EXPECT_EQ(MenuText(menu, ID_VerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
+  EXPECT_EQ(MenuText(menu, ID_ExitItem, MF_BYCOMMAND), "E&xit");
+  EXPECT_EQ(MenuText(menu, ID_AboutItem, MF_BYCOMMAND), "&About...");
+  EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_BUTTONCOUNT, 0, 0), 2);
+  for (const UINT item : {ID_UnpackItem, ID_PackItem}) {  // each with its glyph
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_BITMAP;
@@ -53,10 +53,10 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
     const char* status;
   };
   const Case cases[] = {
-      {ID_FileOpenItem, 0, "Unpack a Viv file"},
-      {ID_FileSaveItem, 0, "Pack extracted files to Viv file"},
-      {ID_FileVerifyItem, 0, "Check a Viv file, reading every byte of it"},
-      {ID_HelpAboutItem, 0, "Displays program information, version number, and copyright"},
+      {ID_UnpackItem, 0, "Unpack a Viv file"},
+      {ID_PackItem, 0, "Pack extracted files to Viv file"},
+      {ID_VerifyItem, 0, "Check a Viv file, reading every byte of it"},
+      {ID_AboutItem, 0, "Displays program information, version number, and copyright"},
       {0, MF_POPUP, "File related commands"}};
   for (const Case& c : cases) {
     ::SendMessageW(window.Handle(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags),
@@ -71,14 +71,14 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   testing::WriteWholeFile(dir / "car.viv",
                           testing::BuildArchive({{"a.fce", "12345"}, {"b", ""}}, PackKind::Car));
   seams.choices = {dir / "car.viv", dir / "car/car.idx"};
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_UnpackItem, 0);
   Finish(window);
-  ASSERT_EQ(::SendMessageW(window.ListBox1(), LB_GETCOUNT, 0, 0), 9);
+  ASSERT_EQ(::SendMessageW(window.LogList(), LB_GETCOUNT, 0, 0), 9);
   EXPECT_EQ(window.Log().TextAt(4), " 1 Exporting a.fce                    5 bytes");
   EXPECT_EQ(window.Log().CurrentRow(), 6);
   EXPECT_EQ(testing::ReadWholeFile(dir / "car/a.fce"), "12345");
 
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileSaveItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_PackItem, 0);
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 2u);
   EXPECT_EQ(seams.seen[1].title, kSaveTitle);
@@ -87,17 +87,17 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), testing::kPackDone);
 
   window.Log().SelectRow(4);
-  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.LogList()));
   EXPECT_EQ(seams.opened, std::vector<std::string>{dir / "car/a.fce"});
   window.Log().SelectRow(0);  // a message line opens nothing
-  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.LogList()));
   EXPECT_EQ(seams.opened.size(), 1u);
   seams.openWorks = false;
   window.Log().SelectRow(4);
-  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_ListBox1, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.ListBox1()));
+  ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(window.LogList()));
   EXPECT_EQ(seams.warnings,
             std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
                                      "File not found!\n\n" +
@@ -112,14 +112,14 @@ TEST_F(Win32Window, VerifiesAndAsksBeforeAPackReplacesAnArchiveWithMembersMissin
   const std::string archive = testing::BuildArchive({{"a", "1"}, {"b", "2"}});
   testing::WriteWholeFile(dir / "car.viv", archive);
   seams.choices = {dir / "car.viv", dir / "car.viv"};
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileVerifyItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_VerifyItem, 0);
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 1u);
   EXPECT_EQ(seams.seen[0].title, kVerifyTitle);
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3),
             "Verified 2 members: 0 faults, 0 remarks.");
 
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileOpenItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_UnpackItem, 0);
   Finish(window);
   std::filesystem::remove(dir / "car/b");
   window.RunFiles({dir / "car/car.idx"});
@@ -150,15 +150,15 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   ::GetWindowRect(window.Handle(), &outer);
   EXPECT_EQ(outer.right - outer.left, Scaled(682, dpi));
   EXPECT_EQ(outer.bottom - outer.top, Scaled(481, dpi));
-  EXPECT_EQ(FontHeight(window.ListBox1()), Scaled(13, dpi));
-  EXPECT_EQ(::SendMessageW(window.ListBox1(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
+  EXPECT_EQ(FontHeight(window.LogList()), Scaled(13, dpi));
+  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
   const auto glyphs =
-      reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar1(), TB_GETIMAGELIST, 0, 0));
+      reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar(), TB_GETIMAGELIST, 0, 0));
   int width = 0, height = 0;
   ::ImageList_GetIconSize(glyphs, &width, &height);
   EXPECT_EQ(width, Scaled(16, dpi));
   RECT list;
-  ::GetWindowRect(window.ListBox1(), &list);
+  ::GetWindowRect(window.LogList(), &list);
   RECT status;
   ::GetWindowRect(window.StatusBar(), &status);
   EXPECT_LE(list.bottom, status.top);  // nothing hidden under the status bar
@@ -178,26 +178,26 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   ::ShowWindow(window.Handle(), SW_SHOW);
   ::SetForegroundWindow(window.Handle());
   ::SetFocus(window.Handle());
-  EXPECT_EQ(::GetFocus(), window.ListBox1());
+  EXPECT_EQ(::GetFocus(), window.LogList());
   auto key = [&](HWND to, WPARAM which) {
     const MSG message{to, WM_KEYDOWN, which, 0, 0, {}};
     return window.HandleKey(message);
   };
-  EXPECT_TRUE(key(window.ListBox1(), VK_TAB));
-  EXPECT_EQ(::GetFocus(), window.ToolBar1());
-  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_GETHOTITEM, 0, 0), 0);
-  EXPECT_TRUE(key(window.ToolBar1(), VK_RIGHT));
-  EXPECT_TRUE(key(window.ToolBar1(), VK_LEFT));
-  EXPECT_EQ(::SendMessageW(window.ToolBar1(), TB_GETHOTITEM, 0, 0), 0);
+  EXPECT_TRUE(key(window.LogList(), VK_TAB));
+  EXPECT_EQ(::GetFocus(), window.ToolBar());
+  EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_GETHOTITEM, 0, 0), 0);
+  EXPECT_TRUE(key(window.ToolBar(), VK_RIGHT));
+  EXPECT_TRUE(key(window.ToolBar(), VK_LEFT));
+  EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_GETHOTITEM, 0, 0), 0);
   testing::WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}, {"a\\b", "2"}}));
   seams.choices = {dir / "car.viv"};
-  EXPECT_TRUE(key(window.ToolBar1(), VK_RETURN));  // the first button: Unpack
+  EXPECT_TRUE(key(window.ToolBar(), VK_RETURN));  // the first button: Unpack
   Pump();
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 1u);
   EXPECT_EQ(seams.seen[0].title, kOpenTitle);
-  EXPECT_EQ(::GetFocus(), window.ListBox1());     // back on the log once the run ended
-  EXPECT_FALSE(key(window.ListBox1(), VK_DOWN));  // the list's own
+  EXPECT_EQ(::GetFocus(), window.LogList());     // back on the log once the run ended
+  EXPECT_FALSE(key(window.LogList(), VK_DOWN));  // the list's own
   const int last = window.Log().LineCount() - 1;
   EXPECT_EQ(window.Log().TipAt(last),
             "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
@@ -208,20 +208,21 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   SplashWindow splash(seams);
   if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   EXPECT_EQ(::FindWindowW(kSplashClass, nullptr), splash.Handle());
-  EXPECT_FALSE(::IsWindowVisible(splash.Button1()));
+  EXPECT_FALSE(::IsWindowVisible(splash.OkButton()));
   EXPECT_LE(splash.VersionTextWidth(),
             Scaled(59, splash.Dpi()));  // inside its box, whatever font stands in
   ::ShowWindow(splash.Handle(), SW_SHOW);
-  for (int tick = 0; tick < 5; ++tick) splash.Timer1Timer();
+  for (int tick = 0; tick < 5; ++tick) splash.OnTick();
   EXPECT_TRUE(::IsWindowVisible(splash.Handle()));
-  splash.Timer1Timer();
+  splash.OnTick();
   EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
   // About: thirty ticks, waiting in the window's modal loop, close it again.
-  for (int tick = 0; tick < 30; ++tick) ::PostMessageW(splash.Handle(), WM_TIMER, ID_Timer1, 0);
+  for (int tick = 0; tick < 30; ++tick)
+    ::PostMessageW(splash.Handle(), WM_TIMER, ID_CountdownTimer, 0);
   splash.ShowAsAbout();
   EXPECT_EQ(splash.SecondsLeft(), 0);
   EXPECT_FALSE(::IsWindowVisible(splash.Handle()));
-  EXPECT_TRUE(::GetWindowLongPtrW(splash.Button1(), GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(::GetWindowLongPtrW(splash.OkButton(), GWL_STYLE) & WS_VISIBLE);
   // The link is reached by Tab and opened with Enter, which then does not close the window.
   const MSG tab{splash.Handle(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
   const MSG enter{splash.Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
