@@ -15,6 +15,12 @@ SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& hom
   return {unpacked.archiveFolder + unpacked.outputName, unpacked.indexName};
 }
 
+HintParts SplitHint(std::string_view hint) {
+  const std::size_t bar = hint.find('|');
+  if (bar == std::string_view::npos) return {std::string(hint), std::string(hint)};
+  return {std::string(hint.substr(0, bar)), std::string(hint.substr(bar + 1))};
+}
+
 std::string DesktopFileLine(DesktopFile kind, const std::string& path) {
   if (kind == DesktopFile::Missing) return "*** ERROR: No such file: " + Printable(path);
   return "*** ERROR: Neither a Viv-file nor an Idx-file: " + Printable(path);

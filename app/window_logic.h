@@ -67,6 +67,14 @@ inline constexpr int kStartTicks = 6;
 inline constexpr int kAboutTicks = 30;
 
 // The splash window's countdown (Timer1 and its tag) and its OK button.
+// A hint's parts: the tooltip before the first "|", the status-bar text after it (the whole
+// hint where it has no "|").
+struct HintParts {
+  std::string tip;
+  std::string status;
+};
+HintParts SplitHint(std::string_view hint);
+
 class SplashCountdown {
  public:
   int SecondsLeft() const { return secondsLeft_; }

@@ -9,6 +9,14 @@ inline constexpr char kCaption[] =
     "Quarnel - Version " QUARNEL_VERSION " - made by the Quarnel team, 2026";
 inline constexpr char kClosingAfterTheRun[] = "Quarnel closes when the run under way has ended ...";
 
+// The main window's layout, in pixels at 96 DPI, for both windows.
+inline constexpr int kWindowWidth = 682;
+inline constexpr int kWindowHeight = 481;
+inline constexpr int kToolBarHeight = 30;
+inline constexpr int kStatusBarHeight = 19;
+inline constexpr int kLineHeight = 16;  // a line of the log
+inline constexpr int kFontPixels = 13;  // the window's font and the log's
+
 // The menus and the toolbar; a hint is "tooltip|status-bar text".
 inline constexpr char kFileMenu[] = "&File";
 inline constexpr char kFileMenuHint[] = "File related commands";

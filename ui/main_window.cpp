@@ -29,9 +29,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int kWidth = 682;
-constexpr int kHeight = 481;
-
 // The engine's paths: the system's own bytes on POSIX; UTF-8 with "\\" on Windows, where
 // QFile::encodeName would give the ANSI code page.
 std::string Bytes(const QString& path) {
@@ -101,9 +98,8 @@ void SetHint(QWidget& widget, const QString& hint) {
 }
 
 Hint SplitHint(const QString& hint) {
-  const qsizetype bar = hint.indexOf('|');
-  if (bar < 0) return {hint, hint};
-  return {hint.left(bar), hint.mid(bar + 1)};
+  const HintParts parts = quarnel::SplitHint(hint.toStdString());
+  return {QString::fromStdString(parts.tip), QString::fromStdString(parts.status)};
 }
 
 QStringList NameFilters(const QString& filter) {
@@ -133,8 +129,8 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   (void)kLogReadable;
   setObjectName("mainWindow");
   setWindowTitle(kCaption);
-  resize(kWidth, kHeight);
-  setFont(PixelFont("System", 13, QFont::System));
+  resize(kWindowWidth, kWindowHeight);
+  setFont(PixelFont("System", kFontPixels, QFont::System));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -144,7 +140,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   BuildToolBar();
   logView_ = new LogView(this);
   logView_->setObjectName("log");
-  logView_->setFont(PixelFont("Courier New", 13, QFont::TypeWriter));
+  logView_->setFont(PixelFont("Courier New", kFontPixels, QFont::TypeWriter));
   setCentralWidget(logView_);
   logView_->setAccessibleName(kLogName);
   log_ = std::make_unique<LogList>(*logView_);
@@ -162,7 +158,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   });
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName("statusBar");
-  statusBar_->setFixedHeight(19);
+  statusBar_->setFixedHeight(kStatusBarHeight);
   setStatusBar(statusBar_);
   setAcceptDrops(true);
   BuildDialogs();
@@ -224,7 +220,7 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildToolBar() {
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName("toolBar");
-  toolBar_->setFixedHeight(30);
+  toolBar_->setFixedHeight(kToolBarHeight);
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "window_texts.h"
 #include "log_lines.h"
 #include "quarnel/operation_log.h"
 
@@ -18,7 +19,7 @@ namespace quarnel::win32 {
 
 class LogBox final : public OperationLog {
  public:
-  static constexpr int kItemHeight = 16;
+  static constexpr int kItemHeight = kLineHeight;
 
   void Attach(HWND listBox) { listBox_ = listBox; }
 

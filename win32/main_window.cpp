@@ -17,12 +17,6 @@
 namespace quarnel::win32 {
 namespace {
 
-constexpr int kWidth = 682;
-constexpr int kHeight = 481;
-constexpr int kToolBarHeight = 30;
-constexpr int kStatusHeight = 19;
-constexpr int kGlyphSize = 16;
-
 HFONT PixelFont(const wchar_t* family, int pixels, bool fixedPitch) {
   return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -62,16 +56,16 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   type.lpszClassName = kMainClass;
   ::RegisterClassExW(&type);
-  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
-  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
   window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top,
-                              kWidth, kHeight, nullptr, nullptr, instance, this);
+                              kWindowWidth, kWindowHeight, nullptr, nullptr, instance, this);
   wake_ = window_;
   // Every size of the layout is given at 96 DPI; the window takes its own monitor's.
   dpi_ = DpiOf(window_);
   if (dpi_ != 96) {
-    const int width = Scaled(kWidth, dpi_);
-    const int height = Scaled(kHeight, dpi_);
+    const int width = Scaled(kWindowWidth, dpi_);
+    const int height = Scaled(kWindowHeight, dpi_);
     ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                    (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -103,6 +97,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
       },
       this);
   ::DragAcceptFiles(window_, TRUE);
+  accelerators_ = MakeAccelerators();
   ApplyDpi();
   Layout();
   commands_->CreateRegistry();
@@ -116,19 +111,57 @@ MainWindow::~MainWindow() {
   }
   if (glyphs_ != nullptr) ::ImageList_Destroy(glyphs_);
   if (lineTips_ != nullptr) ::DestroyWindow(lineTips_);
+  if (accelerators_ != nullptr) ::DestroyAcceleratorTable(accelerators_);
   ::DeleteObject(windowFont_);
   ::DeleteObject(listFont_);
 }
 
+namespace {
+
+// The window's shortcuts, as its accelerator table has them and its menus show them.
+struct Shortcut {
+  UINT command;
+  BYTE flags;
+  WORD key;
+  const wchar_t* shown;
+};
+constexpr Shortcut kShortcuts[] = {
+    {ID_UnpackItem, FVIRTKEY | FCONTROL, 'O', L"Ctrl+O"},
+    {ID_PackItem, FVIRTKEY | FCONTROL, 'S', L"Ctrl+S"},
+    {ID_ExitItem, FVIRTKEY | FCONTROL, 'Q', L"Ctrl+Q"},
+    {ID_AboutItem, FVIRTKEY, VK_F1, L"F1"},
+    {ID_CopyItem, FVIRTKEY | FCONTROL, 'C', L"Ctrl+C"},
+    {ID_CancelItem, FVIRTKEY, VK_ESCAPE, L"Esc"},
+};
+
+// A menu item's caption with its shortcut after a tab, where it has one.
+std::wstring MenuCaption(UINT command, const char* caption) {
+  std::wstring text = Wide(caption);
+  for (const Shortcut& shortcut : kShortcuts) {
+    if (shortcut.command == command) text += std::wstring(L"\t") + shortcut.shown;
+  }
+  return text;
+}
+
+}  // namespace
+
+HACCEL MainWindow::MakeAccelerators() {
+  std::vector<ACCEL> table;
+  for (const Shortcut& shortcut : kShortcuts) {
+    table.push_back({shortcut.flags, shortcut.key, static_cast<WORD>(shortcut.command)});
+  }
+  return ::CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+}
+
 void MainWindow::BuildMenus() {
   HMENU file = ::CreatePopupMenu();
-  ::AppendMenuW(file, MF_STRING, ID_UnpackItem, Wide(kUnpackItem).c_str());
-  ::AppendMenuW(file, MF_STRING, ID_PackItem, Wide(kPackItem).c_str());
-  ::AppendMenuW(file, MF_STRING, ID_VerifyItem, Wide(kVerifyItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_UnpackItem, MenuCaption(ID_UnpackItem, kUnpackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_PackItem, MenuCaption(ID_PackItem, kPackItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_VerifyItem, MenuCaption(ID_VerifyItem, kVerifyItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(file, MF_STRING, ID_ExitItem, Wide(kExitItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_ExitItem, MenuCaption(ID_ExitItem, kExitItem).c_str());
   HMENU help = ::CreatePopupMenu();
-  ::AppendMenuW(help, MF_STRING, ID_AboutItem, Wide(kAboutItem).c_str());
+  ::AppendMenuW(help, MF_STRING, ID_AboutItem, MenuCaption(ID_AboutItem, kAboutItem).c_str());
   // Each command's glyph beside it, as on the toolbar: drawn from Glyphs.
   for (const UINT item : {ID_UnpackItem, ID_PackItem}) {
     MENUITEMINFOW info{};
@@ -148,7 +181,7 @@ void MainWindow::BuildToolBar() {
   toolBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
                                WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT |
                                    CCS_NORESIZE | CCS_NODIVIDER | WS_BORDER,
-                               0, 0, kWidth, kToolBarHeight, window_,
+                               0, 0, kWindowWidth, kToolBarHeight, window_,
                                reinterpret_cast<HMENU>(ID_ToolBar), instance, nullptr);
   ::SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(toolBar_, TB_SETINDENT, 5, 0);
@@ -214,8 +247,16 @@ HIMAGELIST MainWindow::MakeGlyphs() const {
 void MainWindow::ApplyDpi() {
   const HFONT oldWindowFont = windowFont_;
   const HFONT oldListFont = listFont_;
-  windowFont_ = PixelFont(L"System", Scaled(13, dpi_), false);
-  listFont_ = PixelFont(L"Courier New", Scaled(13, dpi_), true);
+  windowFont_ = PixelFont(L"System", Scaled(kFontPixels, dpi_), false);
+  listFont_ = PixelFont(L"Courier New", Scaled(kFontPixels, dpi_), true);
+  // The window's font to every child, the log's own to the log: at start and at each DPI.
+  ::EnumChildWindows(
+      window_,
+      [](HWND child, LPARAM font) {
+        ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(windowFont_));
   ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), TRUE);
   ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
   if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
@@ -235,7 +276,8 @@ void MainWindow::Layout() {
   RECT status{};
   ::GetWindowRect(statusBar_, &status);
   const int toolBar = Scaled(kToolBarHeight, dpi_);
-  const int statusHeight = std::max<int>(Scaled(kStatusHeight, dpi_), status.bottom - status.top);
+  const int statusHeight =
+      std::max<int>(Scaled(kStatusBarHeight, dpi_), status.bottom - status.top);
   ::MoveWindow(toolBar_, 0, 0, client.right, toolBar, TRUE);
   ::MoveWindow(listBox_, 0, toolBar, client.right, client.bottom - toolBar - statusHeight, TRUE);
   runBar_.Layout(dpi_);
@@ -321,9 +363,9 @@ void MainWindow::CloseNow() {
   ::DestroyWindow(window_);
 }
 
-// A message to the window, which handles it as a tick of its timer; a window already gone
-// takes no message, and nothing happens.
-void MainWindow::WakeFromRun() { ::PostMessageW(wake_, WM_TIMER, ID_PollTimer, 0); }
+// A message of the program's own to the window, which polls the run at once; a window already
+// gone takes no message, and nothing happens.
+void MainWindow::WakeFromRun() { ::PostMessageW(wake_, kWakeMessage, 0, 0); }
 
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
 
@@ -369,137 +411,6 @@ LRESULT MainWindow::Notify(const NMHDR& header) {
     }
   }
   return 0;
-}
-
-LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
-  switch (message) {
-    case WM_SIZE:
-      if (listBox_ != nullptr) Layout();
-      return 0;
-    case WM_DPICHANGED: {
-      // Moved to a monitor of another DPI: laid out anew, at the size Windows suggests.
-      dpi_ = HIWORD(w);
-      ApplyDpi();
-      const auto& suggested = *reinterpret_cast<const RECT*>(l);
-      ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
-                     suggested.right - suggested.left, suggested.bottom - suggested.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      Layout();
-      return 0;
-    }
-    case WM_SETFOCUS:
-      // The log has the focus whenever the window has: at start, and on coming back to it.
-      if (listBox_ != nullptr) ::SetFocus(listBox_);
-      return 0;
-    case WM_TIMER:
-      if (w == ID_PollTimer) {
-        commands_->Poll();
-        log_.Publish();
-        return 0;
-      }
-      break;
-    case WM_COMMAND:
-      if (LOWORD(w) == ID_Log) {
-        if (HIWORD(w) == LBN_DBLCLK) OnLogDoubleClick();
-        // A selection the user made, by click or key: the tail is followed only from its end.
-        if (HIWORD(w) == LBN_SELCHANGE) {
-          const auto row = log_.CurrentRow();
-          commands_->Tail().UserMoved(row >= 0 && row == log_.LineCount() - 1);
-        }
-        return 0;
-      }
-      switch (LOWORD(w)) {
-        case ID_UnpackItem: OnUnpack(); return 0;
-        case ID_PackItem: OnPack(); return 0;
-        case ID_VerifyItem: OnVerify(); return 0;
-        case ID_ExitItem: OnExit(); return 0;
-        case ID_AboutItem: OnAbout(); return 0;
-        case ID_CancelButton:
-        case ID_CancelItem: CancelRun(); return 0;
-        case ID_CopyItem: CopyLines(); return 0;
-        case ID_OpenFolderItem: OpenLineFolder(); return 0;
-        case ID_ClearItem: ClearLog(); return 0;
-        default: break;
-      }
-      break;
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(w) == listBox_) {
-        ShowLogMenu(l);
-        return 0;
-      }
-      break;
-    case WM_MENUSELECT: {
-      const UINT item = LOWORD(w);
-      const UINT flags = HIWORD(w);
-      if (flags == 0xFFFF && l == 0) {
-        ShowStatus(runBar_.Text());  // the menu closed
-      } else if ((flags & MF_POPUP) != 0) {
-        ShowStatus(HintStatus(item == 0 ? kFileMenuHint : kHelpMenuHint));
-      } else {
-        ShowHintOf(item);
-      }
-      return 0;
-    }
-    case WM_MEASUREITEM: {
-      auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(l);
-      if (measure.CtlType == ODT_MENU) {
-        measure.itemWidth = static_cast<UINT>(Scaled(kGlyphSize, dpi_));
-        measure.itemHeight = static_cast<UINT>(Scaled(kGlyphSize, dpi_));
-      } else {
-        measure.itemHeight = static_cast<UINT>(Scaled(LogBox::kItemHeight, dpi_));
-      }
-      return TRUE;
-    }
-    case WM_DRAWITEM: {
-      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
-      if (item.CtlType == ODT_MENU) {
-        const int glyph = item.itemID == ID_UnpackItem ? 1 : 0;
-        const int top =
-            item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - Scaled(kGlyphSize, dpi_)) / 2;
-        ::ImageList_Draw(glyphs_, glyph, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
-      } else if (w == ID_Log) {
-        log_.Draw(item);
-      }
-      return TRUE;
-    }
-    case WM_VKEYTOITEM:
-      // Enter or Return on the selected line opens it, as a double-click does.
-      if (LOWORD(w) == VK_RETURN) {
-        OnLogDoubleClick();
-        return -2;
-      }
-      return -1;
-    case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(l));
-    case WM_DROPFILES: {
-      const auto drop = reinterpret_cast<HDROP>(w);
-      std::vector<std::string> files;
-      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-      for (UINT i = 0; i < count; ++i) {
-        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-        ::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
-        name.resize(name.size() - 1);
-        files.push_back(Narrow(name));
-      }
-      ::DragFinish(drop);
-      RunFiles(files);
-      return 0;
-    }
-    case WM_CLOSE:
-      if (commands_->AskToClose()) {
-        Remember();
-        ::DestroyWindow(window_);
-      }
-      return 0;
-    case WM_DESTROY:
-      ::KillTimer(window_, ID_PollTimer);
-      accessibility_.Detach();
-      commands_->ReleaseRegistry();
-      window_ = nullptr;
-      ::PostQuitMessage(0);
-      return 0;
-    default: break;
-  }
-  return ::DefWindowProcW(window_, message, w, l);
 }
 
 }  // namespace quarnel::win32

@@ -22,6 +22,8 @@ namespace quarnel::win32 {
 class SplashWindow;
 
 inline constexpr wchar_t kMainClass[] = L"QuarnelMainWindow";
+// The run's thread wakes the window with a message of the program's own as the run ends.
+inline constexpr UINT kWakeMessage = WM_APP + 1;
 
 class MainWindow final : private WindowSide {
  public:
@@ -65,6 +67,21 @@ class MainWindow final : private WindowSide {
   template <class Window>
   friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
+  // One handler a message (main_window_messages.cpp).
+  LRESULT OnSize();
+  LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
+  LRESULT OnSetFocus();
+  LRESULT OnPoll();
+  bool OnCommand(UINT command, UINT code);
+  LRESULT OnLogMenu(LPARAM at);
+  LRESULT OnMenuSelect(UINT item, UINT flags, LPARAM menu);
+  LRESULT OnMeasureItem(MEASUREITEMSTRUCT& measure) const;
+  LRESULT OnDrawItem(WPARAM control, const DRAWITEMSTRUCT& item) const;
+  LRESULT OnLogKey(UINT key);
+  LRESULT OnDropFiles(HDROP drop);
+  LRESULT OnClose();
+  LRESULT OnDestroy();
+  static constexpr int kGlyphSize = 16;
   void BuildMenus();
   void BuildToolBar();
   void Layout();
@@ -84,7 +101,6 @@ class MainWindow final : private WindowSide {
   void ShowRun(const RunState& state) override;
   void WakeFromRun() override;
   LRESULT Notify(const NMHDR& header);
-  bool HandleCommandKey(const MSG& message);
   void ShowLogMenu(LPARAM at);
   void LogScrolled();
   void Restore();
@@ -92,6 +108,7 @@ class MainWindow final : private WindowSide {
   void BuildLineTips();
   void ApplyDpi();
   HIMAGELIST MakeGlyphs() const;
+  static HACCEL MakeAccelerators();
   static LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
                                            DWORD_PTR self);
 
@@ -108,6 +125,7 @@ class MainWindow final : private WindowSide {
   bool maximised_ = false;
   HIMAGELIST glyphs_ = nullptr;
   HFONT windowFont_ = nullptr;
+  HACCEL accelerators_ = nullptr;
   HFONT listFont_ = nullptr;
   LogBox log_;
   LogAccessibility accessibility_;

@@ -64,24 +64,13 @@ void MainWindow::LogScrolled() {
   commands_->Tail().UserMoved(top + rows >= log_.LineCount());
 }
 
-bool MainWindow::HandleCommandKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || ::GetAncestor(message.hwnd, GA_ROOT) != window_)
-    return false;
-  const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  UINT command = 0;
-  if (control && message.wParam == 'O') command = ID_UnpackItem;
-  if (control && message.wParam == 'S') command = ID_PackItem;
-  if (control && message.wParam == 'Q') command = ID_ExitItem;
-  if (control && message.wParam == 'C' && message.hwnd == listBox_) command = ID_CopyItem;
-  if (!control && message.wParam == VK_F1) command = ID_AboutItem;
-  if (!control && message.wParam == VK_ESCAPE) command = ID_CancelItem;
-  if (command == 0) return false;
-  ::PostMessageW(window_, WM_COMMAND, command, 0);
-  return true;
-}
-
 bool MainWindow::HandleKey(const MSG& message) {
-  if (HandleCommandKey(message)) return true;
+  // The window's shortcuts, from its accelerator table, wherever the focus is in it.
+  MSG key = message;
+  if (accelerators_ != nullptr && ::GetAncestor(message.hwnd, GA_ROOT) == window_ &&
+      ::TranslateAcceleratorW(window_, accelerators_, &key)) {
+    return true;
+  }
   if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_))
     return false;
   const bool onToolBar = message.hwnd == toolBar_;

@@ -6,20 +6,15 @@
 #include <string>
 
 #include "quarnel/utf16_windows.h"
+#include "window_logic.h"
 
 namespace quarnel::win32 {
 
 using quarnel::Narrow;
 using quarnel::Wide;
 
-// A hint's parts: the tooltip before the first "|", the status-bar text after it (the whole
-// hint where it has no "|").
-inline std::wstring HintTip(const std::string& hint) {
-  return Wide(hint.substr(0, hint.find('|')));
-}
-inline std::wstring HintStatus(const std::string& hint) {
-  const std::size_t bar = hint.find('|');
-  return Wide(bar == std::string::npos ? hint : hint.substr(bar + 1));
-}
+// A hint's parts (see SplitHint), as Win32 calls take them.
+inline std::wstring HintTip(const std::string& hint) { return Wide(SplitHint(hint).tip); }
+inline std::wstring HintStatus(const std::string& hint) { return Wide(SplitHint(hint).status); }
 
 }  // namespace quarnel::win32

@@ -34,11 +34,11 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
   EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
-  EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...");
-  EXPECT_EQ(MenuText(menu, ID_PackItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)");
+  EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...\tCtrl+O");
+  EXPECT_EQ(MenuText(menu, ID_PackItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)\tCtrl+S");
   EXPECT_EQ(MenuText(menu, ID_VerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
-  EXPECT_EQ(MenuText(menu, ID_ExitItem, MF_BYCOMMAND), "E&xit");
-  EXPECT_EQ(MenuText(menu, ID_AboutItem, MF_BYCOMMAND), "&About...");
+  EXPECT_EQ(MenuText(menu, ID_ExitItem, MF_BYCOMMAND), "E&xit\tCtrl+Q");
+  EXPECT_EQ(MenuText(menu, ID_AboutItem, MF_BYCOMMAND), "&About...\tF1");
   EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_BUTTONCOUNT, 0, 0), 2);
   for (const UINT item : {ID_UnpackItem, ID_PackItem}) {  // each with its glyph
     MENUITEMINFOW info{};
@@ -202,6 +202,18 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   EXPECT_EQ(window.Log().TipAt(last),
             "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
   EXPECT_EQ(window.Log().TipAt(0), window.Log().TextAt(0));
+
+  // The shortcuts the menus show come from the accelerator table, wherever the focus is.
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  seams.choices = {};  // the person cancels the dialog
+  EXPECT_TRUE(key(window.ToolBar(), 'S'));
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  ASSERT_EQ(seams.seen.size(), 2u);
+  EXPECT_EQ(seams.seen[1].title, kSaveTitle);
 }
 
 TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
