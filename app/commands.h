@@ -69,8 +69,8 @@ class WindowCommands {
 
   void CreateRegistry();   // the registry of logged files, with its placeholder
   void ReleaseRegistry();  // the registry goes; commands do nothing from then on
-  void Unpack();           // FileOpen1Execute
-  void Pack();             // FileSave1Execute
+  void Unpack();           // an archive chosen and unpacked
+  void Pack();             // an index file chosen and its folder packed
   void Verify();           // an archive chosen, checked, its findings in the log
   // The double-click rule, for the link of the selected line.
   void OpenLine(std::int32_t link);

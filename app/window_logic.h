@@ -66,7 +66,7 @@ class RunFailures {
 inline constexpr int kStartTicks = 6;
 inline constexpr int kAboutTicks = 30;
 
-// The splash window's countdown (Timer1 and its tag) and its OK button.
+// The splash window's countdown, in seconds left, and its OK button.
 // A hint's parts: the tooltip before the first "|", the status-bar text after it (the whole
 // hint where it has no "|").
 struct HintParts {
