@@ -20,7 +20,6 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-
 class MemberFoldersTest : public ::testing::Test {
  protected:
   Outcome Unpack(const std::vector<Member>& members) {
@@ -145,8 +144,7 @@ TEST_F(MemberFoldersTest, APackSaysWhatItLeftOutAndWhatIsMissing) {
   EXPECT_NE(log.remarks[0].find("the index lists 1 member the folder no longer holds: data\\b.ini"),
             std::string::npos)
       << log.remarks[0];
-  EXPECT_EQ(log.lines[log.lines.size() - 3].text,
-            testing::kPackDone);
+  EXPECT_EQ(log.lines[log.lines.size() - 3].text, testing::kPackDone);
 }
 
 // A folder that lost every member its index lists would be packed into an empty archive in

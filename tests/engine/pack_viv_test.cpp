@@ -21,7 +21,6 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-
 class PackVivTest : public ::testing::Test {
  protected:
   // A folder `name` under the temporary folder, holding the members and an index file.

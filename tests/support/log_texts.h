@@ -4,7 +4,8 @@
 namespace quarnel::testing {
 
 inline constexpr char kUnpackDone[] = "All files processed.";
-inline constexpr char kUnpackFatal[] = "FATAL ERROR:  unknown error occured in extracting process ...";
+inline constexpr char kUnpackFatal[] =
+    "FATAL ERROR:  unknown error occured in extracting process ...";
 inline constexpr char kPackDone[] = "All files imported and Viv-file written to disk.";
 inline constexpr char kPackFatal[] = "Fatal Error occured in generating viv-file process ...";
 
