@@ -75,6 +75,9 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules = k
 // folder: the name up to its last "." is the base of its backups, the rest their extension.
 PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePath,
                           const PathRules& rules = kNativeRules);
+// The names of an archive edited where it stands: its folder, its name, its backups' base and
+// extension, as a pack with that archive named would have them.
+PackPaths ArchivePaths(std::string_view archivePath, const PathRules& rules = kNativeRules);
 std::string BackupSuffix(int number, std::string_view extension = ".viv");  // "_0001.viv"
 std::string BackupName(const PackPaths& paths, int number);
 // Whether `name` is one of the archive's backup names, in any case.
@@ -99,5 +102,12 @@ std::optional<MemberName> SplitMemberName(std::string_view name,
                                           const PathRules& rules = kNativeRules);
 std::string MemberPath(std::string_view outputDirectory, const MemberName& member,
                        const PathRules& rules = kNativeRules);
+
+// Whether two member names are one for the games and for an unpack: letters compared
+// upper-cased from a to z, "\\" and "/" alike.
+bool SameMemberName(std::string_view a, std::string_view b);
+// Whether `name` matches `pattern`, where "*" stands for any run of bytes and "?" for one, the
+// rest compared as SameMemberName does: the patterns of a driver's member names.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 }  // namespace quarnel

@@ -46,10 +46,12 @@ enum class PackKind { Car, Other };
 constexpr std::int64_t AlignmentOf(PackKind kind) { return kind == PackKind::Car ? 128 : 16; }
 
 // Zero bytes that follow a block of `length` bytes so the next one starts aligned.
-constexpr std::int64_t FillAfter(std::int64_t length, PackKind kind) {
-  const std::int64_t alignment = AlignmentOf(kind);
+constexpr std::int64_t FillFor(std::int64_t length, std::int64_t alignment) {
   const std::int64_t rest = length % alignment;
   return rest == 0 ? 0 : alignment - rest;
+}
+constexpr std::int64_t FillAfter(std::int64_t length, PackKind kind) {
+  return FillFor(length, AlignmentOf(kind));
 }
 
 // The header's ArchiveSize: the file's length without the fill it holds.

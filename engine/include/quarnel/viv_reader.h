@@ -46,11 +46,18 @@ bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& varian
 // compare them, which read the later one), the number of that earliest entry. Reads the
 // directory once more; its memory follows the number of entries.
 std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive);
+// The same of the names `next` gives, one a call, until it gives false.
+std::map<std::int32_t, std::int32_t> RepeatedNames(const std::function<bool(std::string&)>& next);
 
 // Whether the member's data lies inside the archive; CheckMemberRange throws FormatError
 // where it does not.
 bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry);
 void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry);
+
+// A failure met while the archive's bytes were read, thrown in the archive's own words where the
+// archive changed meanwhile; and the check, after a read, that it did not.
+[[noreturn]] void ThrowArchiveFailure(const OpenedArchive& archive, const FileError& failure);
+void CheckArchiveUnchanged(FileSystem& fs, const OpenedArchive& archive);
 
 // Reads up to `length` bytes at `offset` of the directory's source; fewer only at its end.
 using ReadBytes = std::function<std::size_t(std::int64_t offset, char* buffer, std::size_t length)>;

@@ -1,4 +1,5 @@
 #include "quarnel/viv_reader.h"
+#include "disk_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,15 +75,24 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
 }
 
 std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive) {
-  std::vector<std::pair<std::size_t, std::int32_t>>
-      hashes;  // of each name upper-cased, with its number
   DirectoryWalk walk(fs, archive);
   VivEntry entry;
-  for (std::int32_t number = 1; walk.Next(entry); ++number) {
-    for (char& c : entry.Name) {
+  return RepeatedNames([&](std::string& name) {
+    if (!walk.Next(entry)) return false;
+    name = std::move(entry.Name);
+    return true;
+  });
+}
+
+std::map<std::int32_t, std::int32_t> RepeatedNames(const std::function<bool(std::string&)>& next) {
+  std::vector<std::pair<std::size_t, std::int32_t>>
+      hashes;  // of each name upper-cased, with its number
+  std::string name;
+  for (std::int32_t number = 1; next(name); ++number) {
+    for (char& c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    hashes.emplace_back(std::hash<std::string>{}(entry.Name), number);
+    hashes.emplace_back(std::hash<std::string>{}(name), number);
   }
   std::sort(hashes.begin(), hashes.end());
   std::map<std::int32_t, std::int32_t> repeated;
@@ -105,6 +115,22 @@ bool MemberInRange(const OpenedArchive& archive, const VivEntry& entry) {
 void CheckMemberRange(const OpenedArchive& archive, const VivEntry& entry) {
   if (!MemberInRange(archive, entry)) {
     throw FormatError("the data of " + entry.Name + " lies outside the archive");
+  }
+}
+
+void ThrowArchiveFailure(const OpenedArchive& archive, const FileError& failure) {
+  if (failure.Kind() == ErrorKind::Changed && failure.Path() == archive.file.Path()) {
+    throw FileError("cannot read all of", failure.Path(), ErrorKind::Changed, 0,
+                    "the archive changed while it was read");
+  }
+  throw failure;
+}
+
+void CheckArchiveUnchanged(FileSystem& fs, const OpenedArchive& archive) {
+  try {
+    CheckUnchanged(fs, archive.file, archive.stamp);
+  } catch (const FileError& error) {
+    ThrowArchiveFailure(archive, error);
   }
 }
 

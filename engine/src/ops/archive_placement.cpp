@@ -83,6 +83,17 @@ bool ArchivePlacement::Run() {
   const bool earlier = !there.name.empty();
   // The new archive takes the earlier one's name, so the folder keeps one archive of it.
   const std::string target = earlier ? there.name : names_.archiveName;
+  if (!keepBackup_) {
+    log_.AppendLine("Writing new " + Printable(names_.archiveName) + " to disk.");
+    try {
+      temp_.NameReplace(target);
+    } catch (const FileError& error) {
+      FailedToPlace("Could not give the new Viv-file the name " + names_.outputDirectory + target);
+      log_.ExplainLastLine(error.what());
+      return false;
+    }
+    return FlushPlaced(target);
+  }
   int backup = 1;
   while (there.upperCased.count(UpperCase(BackupName(names_, backup))) != 0) ++backup;
   while (true) {

@@ -30,9 +30,10 @@ std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPat
 
 class ArchivePlacement {
  public:
+  // Without `keepBackup`, the earlier archive is replaced in one step and kept nowhere.
   ArchivePlacement(FileSystem& fs, OperationLog& log, const PackPaths& names, const Folder& output,
-                   StagedFile& temp)
-      : fs_(fs), log_(log), names_(names), output_(output), temp_(temp) {}
+                   StagedFile& temp, bool keepBackup = true)
+      : fs_(fs), log_(log), names_(names), output_(output), temp_(temp), keepBackup_(keepBackup) {}
 
   // False, having said why in the log, where the new archive could not be put in place.
   bool Run();
@@ -48,6 +49,7 @@ class ArchivePlacement {
   const PackPaths& names_;
   const Folder& output_;
   StagedFile& temp_;
+  bool keepBackup_;
   bool linksWork_ = true;
 };
 

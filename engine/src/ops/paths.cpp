@@ -168,6 +168,17 @@ PackPaths DerivePackPaths(std::string_view indexPath, const PathRules& rules) {
 PackPaths DerivePackPaths(std::string_view indexPath, std::string_view archivePath,
                           const PathRules& rules) {
   PackPaths paths = DerivePackPaths(indexPath, rules);
+  const PackPaths archive = ArchivePaths(archivePath, rules);
+  paths.outputDirectory = archive.outputDirectory;
+  paths.temporaryFile = archive.temporaryFile;
+  paths.archiveName = archive.archiveName;
+  paths.baseName = archive.baseName;
+  paths.extension = archive.extension;
+  return paths;
+}
+
+PackPaths ArchivePaths(std::string_view archivePath, const PathRules& rules) {
+  PackPaths paths;
   paths.outputDirectory = FolderOf(archivePath, rules);
   paths.temporaryFile = paths.outputDirectory + kTemporaryName;
   paths.archiveName = FileNameOf(archivePath, rules);
@@ -237,6 +248,44 @@ std::string MemberPath(std::string_view outputDirectory, const MemberName& membe
   }
   path += member.file;
   return path;
+}
+
+namespace {
+
+// A member name's byte as the games compare it: letters in either case and both separators
+// alike.
+char Folded(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c == '\\' ? '/' : c;
+}
+
+}  // namespace
+
+bool SameMemberName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Folded(x) == Folded(y); });
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  const auto upper = Folded;
+  // One pass, going back only to just after the last "*": linear in practice, never exponential.
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace quarnel

@@ -1,0 +1,181 @@
+#include "quarnel/archive.h"
+
+#include <algorithm>
+
+#include "disk_helpers.h"
+#include "quarnel/paths.h"
+
+namespace quarnel {
+namespace {
+
+// The boundary a packer laid the members on: the first starts on the one after the directory,
+// and every one on it.
+std::int64_t AlignmentOf(const std::vector<ArchiveMember>& members, std::int64_t directorySize) {
+  if (members.empty()) return 16;
+  std::int64_t first = members.front().offset;
+  for (const ArchiveMember& m : members) first = std::min(first, m.offset);
+  for (const std::int64_t alignment : {std::int64_t{128}, std::int64_t{16}}) {
+    const bool onIt = std::all_of(members.begin(), members.end(), [&](const ArchiveMember& m) {
+      return m.offset % alignment == 0;
+    });
+    if (onIt && first == directorySize + FillFor(directorySize, alignment)) return alignment;
+  }
+  return 1;
+}
+
+}  // namespace
+
+Archive::Archive(const std::string& path, FileSystem& fs) : fs_(fs) {
+  const std::optional<std::string> normal = NormalisedAbsolute(path);
+  if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
+  path_ = *normal;
+  Load();
+}
+
+void Archive::Load() {
+  opened_ = {};
+  if (ReadArchiveHead(fs_, path_, opened_) == HeadStatus::NotAnArchive) {
+    throw FormatError("not a VIV file: " + opened_.notAnArchive);
+  }
+  members_.clear();
+  DirectoryWalk walk(fs_, opened_);
+  VivEntry entry;
+  std::int64_t sizes = 0;
+  for (std::int32_t position = 1; walk.Next(entry); ++position) {
+    CheckMemberRange(opened_, entry);
+    members_.push_back({entry.Name, entry.Offset, entry.Size, position});
+    sizes += entry.Size;
+  }
+  entriesEnd_ = walk.Position();
+  // The tag and the size field's way from the header read again, the directory not: the sizes
+  // are summed above.
+  char head[kHeaderSize] = {};
+  if (fs_.ReadAt(opened_.file, 0, head, kHeaderSize) < kHeaderSize) {
+    throw FileError("cannot read all of", path_, ErrorKind::CutShort);
+  }
+  variant_ = {.tag = LoadField(head)};
+  sizeWayKnown_ =
+      ReadSizeWay(head + 4, opened_.length, opened_.header.DirectorySize + sizes, variant_);
+  CheckArchiveUnchanged(fs_, opened_);
+  alignment_ = AlignmentOf(members_, opened_.header.DirectorySize);
+  plan_.clear();
+  for (std::size_t i = 0; i < members_.size(); ++i) plan_.push_back({members_[i].name, i, {}});
+  said_.clear();
+}
+
+std::optional<std::size_t> Archive::Find(std::string_view name) const {
+  for (std::size_t i = members_.size(); i-- > 0;) {
+    if (SameMemberName(members_[i].name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::map<std::int32_t, std::int32_t> Archive::Repeats() const {
+  std::size_t next = 0;
+  return RepeatedNames([&](std::string& name) {
+    if (next == members_.size()) return false;
+    name = members_[next++].name;
+    return true;
+  });
+}
+
+std::vector<std::size_t> Archive::Matching(std::string_view pattern) const {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (MatchesPattern(pattern, members_[i].name)) found.push_back(i);
+  }
+  return found;
+}
+
+std::size_t Archive::Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length) {
+  const ArchiveMember& m = members_.at(member);
+  if (from < 0 || from >= m.size) return 0;
+  const auto wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(length), m.size - from));
+  const std::size_t got = fs_.ReadAt(opened_.file, m.offset + from, buffer, wanted);
+  CheckArchiveUnchanged(fs_, opened_);
+  if (got < wanted) throw FileError("cannot read all of", path_, ErrorKind::CutShort);
+  return got;
+}
+
+std::size_t Archive::PlannedIndex(std::string_view name) const {
+  for (std::size_t i = plan_.size(); i-- > 0;) {
+    if (SameMemberName(plan_[i].name, name)) return i;
+  }
+  throw FormatError("the archive holds no member named \"" + Printable(name) + "\"");
+}
+
+void Archive::CheckNewName(const std::string& name, std::optional<std::size_t> except) const {
+  // Stored, it is unpacked on either system: it must be a name both would write.
+  const std::optional<MemberName> windows = SplitMemberName(name, kWindowsRules);
+  const bool fits = windows && SplitMemberName(name, kPosixRules) &&
+                    windows->file.size() <= kLongestFileName &&
+                    std::all_of(windows->folders.begin(), windows->folders.end(),
+                                [](const std::string& f) { return f.size() <= kLongestFileName; });
+  if (!fits) {
+    throw FormatError("\"" + Printable(name) + "\" is no name an unpack would write: it must be " +
+                      "a relative name of plain parts, none of them a device's name");
+  }
+  for (std::size_t i = 0; i < plan_.size(); ++i) {
+    if (i != except && SameMemberName(plan_[i].name, name)) {
+      throw FormatError("the archive would hold two members named \"" + Printable(name) + "\"");
+    }
+  }
+}
+
+void Archive::CheckFile(const std::string& file) const {
+  const File opened = fs_.OpenRead(file);
+  if (fs_.SizeOf(opened) > kLargestField) {
+    throw FileError("cannot take", file, ErrorKind::TooLong, 0,
+                    "a member is less than 2 GB; this file is more");
+  }
+}
+
+void Archive::Replace(std::string_view name, const std::string& file) {
+  const std::size_t at = PlannedIndex(name);
+  CheckFile(file);
+  plan_[at].original.reset();
+  plan_[at].file = file;
+  said_.push_back("Replacing " + Printable(plan_[at].name) + " with " + Printable(file));
+}
+
+std::string Archive::StoredName(std::string name) const {
+  // Folders are written with the separator the archive's members already use.
+  for (const ArchiveMember& m : members_) {
+    const std::size_t at = m.name.find_first_of("\\/");
+    if (at == std::string::npos) continue;
+    const char other = m.name[at] == '/' ? '\\' : '/';
+    std::replace(name.begin(), name.end(), other, m.name[at]);
+    break;
+  }
+  return name;
+}
+
+void Archive::Add(const std::string& storedName, const std::string& file) {
+  const std::string name = StoredName(storedName);
+  CheckNewName(name, std::nullopt);
+  CheckFile(file);
+  plan_.push_back({name, std::nullopt, file});
+  said_.push_back("Adding " + Printable(name) + " from " + Printable(file));
+}
+
+void Archive::Delete(std::string_view pattern) {
+  const auto kept = std::stable_partition(plan_.begin(), plan_.end(), [&](const Planned& p) {
+    return !MatchesPattern(pattern, p.name);
+  });
+  if (kept == plan_.end()) {
+    throw FormatError("the archive holds no member named \"" + Printable(pattern) + "\"");
+  }
+  for (auto p = kept; p != plan_.end(); ++p) said_.push_back("Deleting " + Printable(p->name));
+  plan_.erase(kept, plan_.end());
+}
+
+void Archive::Rename(std::string_view oldName, const std::string& newName) {
+  const std::size_t at = PlannedIndex(oldName);
+  const std::string name = StoredName(newName);
+  CheckNewName(name, at);
+  said_.push_back("Renaming " + Printable(plan_[at].name) + " to " + Printable(name));
+  plan_[at].name = name;
+}
+
+}  // namespace quarnel
