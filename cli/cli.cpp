@@ -1,5 +1,8 @@
 #include "cli.h"
 
+#include "archive_commands.h"
+#include "cli_run.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,10 +29,6 @@ namespace {
 // Lock-free, so a signal handler may set it.
 std::atomic<int> cancelSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-
-void Complain(std::FILE* err, const std::string& path, const std::string& what) {
-  std::fprintf(err, "quarnel-cli: %s: %s\n", Printable(path).c_str(), what.c_str());
-}
 
 constexpr char kUsage[] =
     "Usage: quarnel-cli COMMAND FILE...\n"
@@ -59,18 +58,55 @@ constexpr char kUsage[] =
     "    --tag BIGF|BIG4  Write this tag.\n"
     "    --keep-order     List the members in the index's order, files it does not name\n"
     "                     after them.\n"
-    "  list ARCHIVE       Print the archive's directory, one member a line: number,\n"
+    "  list [--long|--json] ARCHIVE\n"
+    "                     Print the archive's directory, one member a line: number,\n"
     "                     offset, size and name; a name that comes again is marked.\n"
+    "                     --long adds the tag, the size field's way, the directory's\n"
+    "                     size, the bytes after its entries, the members' boundary and\n"
+    "                     each member's; --json prints one object for scripts (tag,\n"
+    "                     byteOrder, sizeField, headerSize, markLength, alignment,\n"
+    "                     length, members with name, offset, size and nameOf for a\n"
+    "                     name again), each byte of a name above 127 as \\u0080 to\n"
+    "                     \\u00ff.\n"
     "  verify ARCHIVE [INDEX]\n"
     "                     Read the whole archive and check its header, every member's\n"
     "                     range, the names, names twice and shared bytes; with the index\n"
     "                     of its folder, also compare every member with its file there.\n"
     "                     Exit 1 for a fault or a folder that differs; remarks leave 0.\n"
+    "  extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
+    "                     Write the members named (\"*\" and \"?\" match any run and any\n"
+    "                     one character, letters in either case, \"\\\" and \"/\" alike;\n"
+    "                     every member where none is named) into FOLDER, made if\n"
+    "                     missing, or into the folder an unpack makes; member folders\n"
+    "                     are made as an unpack makes them, no index is written, and a\n"
+    "                     file already there is never overwritten.\n"
+    "  cat ARCHIVE MEMBER Write the member's bytes to standard output, unchanged (where\n"
+    "                     two have its name, the later, which the games read).\n"
+    "  add [--as NAME] ARCHIVE FILE...\n"
+    "                     Add each file, under its own name or (one file) under NAME,\n"
+    "                     which may lead through folders (data/x.ini), after the\n"
+    "                     members there.\n"
+    "  replace ARCHIVE MEMBER FILE\n"
+    "                     Put the file's bytes in place of the member's.\n"
+    "  delete ARCHIVE MEMBER|PATTERN...\n"
+    "                     Take out every member each names.\n"
+    "  rename ARCHIVE OLD NEW\n"
+    "                     Give the member OLD the name NEW.\n"
+    "    --no-backup      add, replace, delete and rename save the archive as a pack\n"
+    "                     does: written whole beside it first, the earlier one kept as\n"
+    "                     NAME_0001.viv (or the next free number); with this option\n"
+    "                     the earlier one is replaced and not kept. Everything not\n"
+    "                     edited stays as it was: the members' order and bytes, the tag,\n"
+    "                     the size field's way, the bytes after the directory and the\n"
+    "                     alignment. A member that is not there, a pattern that names\n"
+    "                     none, a name an unpack would refuse or one the archive would\n"
+    "                     then hold twice: the reason, and nothing written.\n"
+    "  \"--\" ends the options, for a name that begins with \"-\".\n"
     "\n"
-    "unpack, pack and verify print every log line to standard output as the window's log\n"
-    "shows it; a path that is not an existing file, and the reason a run failed, are\n"
-    "reported on standard error. Control characters in names are shown as escapes (\\n,\n"
-    "\\x1b). list and verify write nothing.\n"
+    "unpack, pack, verify, extract and the edits print every log line to standard output\n"
+    "as the window's log shows it; a path that is not an existing file, and the reason a\n"
+    "run failed, are reported on standard error. Control characters in names are shown\n"
+    "as escapes (\\n, \\x1b). list, verify and cat write nothing to the disk.\n"
     "\n"
     "Options:\n"
     "  -h, --help         Show this text.\n"
@@ -83,134 +119,22 @@ constexpr char kUsage[] =
     "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error, 130\n"
     "after Ctrl+C (143 after SIGTERM).\n";
 
-// Log lines go out as they come, in one buffered stream; why a run failed goes to `err`.
-class StreamLog final : public OperationLog {
- public:
-  StreamLog(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
-  void AppendLine(std::string_view text, std::int32_t, bool) override {
-    // As the system shows the names: on Windows an 8-bit name is printed in UTF-8.
-    const std::string shown = SystemName(text);
-    std::fwrite(shown.data(), 1, shown.size(), out_);
-    std::fputc('\n', out_);
-    if (!text.empty()) lastLine_ = text;
-  }
-  bool CancelRequested() override { return CancelRequestedBy() != 0; }
-  void ExplainLastLine(std::string_view reason) override {
-    std::fflush(out_);
-    Complain(err_, path_, Printable(reason));
-    explained_ = true;
-  }
-  void Remark(std::string_view text) override {
-    std::fflush(out_);
-    Complain(err_, path_, Printable(text));
-  }
-  void StartRun(std::string path) {
-    path_ = std::move(path);
-    lastLine_.clear();
-    explained_ = false;
-  }
-  // A run that ended with a line of its own ("Not a VIV file", a missing member) and no
-  // reason beside it still says why on standard error.
-  void EndRun(Outcome outcome) {
-    if (outcome == Outcome::Completed || explained_) return;
-    std::fflush(out_);
-    Complain(err_, path_, Printable(lastLine_));
-  }
-
- private:
-  std::FILE* out_;
-  std::FILE* err_;
-  std::string path_;
-  std::string lastLine_;
-  bool explained_ = false;
-};
-
-// Paths are UTF-8 in the engine; std::filesystem reads a plain string in the ANSI code page
-// on Windows.
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// Says so on `err` when the path is not an existing file.
-bool IsExistingFile(const std::string& path, std::FILE* err) {
-  std::error_code error;
-  const auto status = std::filesystem::status(PathOf(path), error);
-  if (std::filesystem::is_regular_file(status)) return true;
-  Complain(err, path,
-           std::filesystem::is_directory(status) ? "is a folder"
-           : std::filesystem::exists(status)     ? "not a regular file"
-                                                 : "no such file");
-  return false;
-}
-
-// The engine takes full paths only; a ".." is resolved on the disk, since a link on the way
-// decides where it leads.
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), error);
-  if (error) return path;
-  for (const auto& part : absolute) {
-    if (part == "..") {
-      const auto folder = std::filesystem::canonical(absolute.parent_path(), error);
-      if (!error) absolute = folder / absolute.filename();
-      break;
-    }
-  }
-  return Utf8Of(absolute);
-}
-
-using Run = std::function<Outcome(const std::string&, OperationLog&, LoggedFiles&, FileSystem&)>;
-
-int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,
-            std::FILE* err) {
-  StreamLog log(out, err);
-  // Nothing is opened from the driver's log, so no path is kept.
-  LoggedFiles files = LoggedFiles::Counting();
-  int status = 0;
-  for (const std::string& path : paths) {
-    if (CancelRequestedBy() != 0) break;
-    if (!IsExistingFile(path, err)) {
-      status = 1;
-      continue;
-    }
-    log.StartRun(path);
-    const Outcome outcome = operation(Absolute(path), log, files, NativeFileSystem());
-    log.EndRun(outcome);
-    if (outcome != Outcome::Completed) status = 1;
-    std::fflush(out);
-  }
-  return status;
-}
-
 // pack [-o ARCHIVE] [--tag BIGF|BIG4] [--keep-order] INDEX...; nothing when the words do not
 // make a pack (a usage error).
 std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
+  const std::optional<Words> w = ParseWords(words, {"--keep-order"}, {"-o", "--output", "--tag"});
+  if (!w || w->plain.empty()) return std::nullopt;
   PackOptions options;
-  std::string archive;
-  std::vector<std::string> indexes;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    const bool valued = word == "-o" || word == "--output" || word == "--tag";
-    if (valued && i + 1 == words.size()) return std::nullopt;
-    if (word == "-o" || word == "--output") {
-      archive = words[++i];
-    } else if (word == "--tag") {
-      const std::string& tag = words[++i];
-      if (tag != "BIGF" && tag != "BIG4") return std::nullopt;
-      options.tag = tag == "BIGF" ? kArchiveMagic : kBig4Magic;
-    } else if (word == "--keep-order") {
-      options.keepOrder = true;
-    } else {
-      indexes.push_back(word);
-    }
+  options.keepOrder = w->flags.count("--keep-order") != 0;
+  if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
+    if (tag->second != "BIGF" && tag->second != "BIG4") return std::nullopt;
+    options.tag = tag->second == "BIGF" ? kArchiveMagic : kBig4Magic;
   }
-  if (indexes.empty() || (!archive.empty() && indexes.size() != 1)) return std::nullopt;
-  if (!archive.empty()) {
+  if (w->values.count("-o") && w->values.count("--output")) return std::nullopt;
+  const auto named = w->values.count("-o") ? w->values.find("-o") : w->values.find("--output");
+  if (named != w->values.end()) {
+    const std::string& archive = named->second;
+    if (w->plain.size() != 1) return std::nullopt;
     std::error_code error;
     if (std::filesystem::is_directory(PathOf(archive), error)) {
       Complain(err, archive, "is a folder; -o names the archive to write");
@@ -220,36 +144,7 @@ std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, s
   }
   return RunEach([&options](const std::string& path, OperationLog& log, LoggedFiles& files,
                             FileSystem& fs) { return PackVIVWith(path, options, log, files, fs); },
-                 indexes, out, err);
-}
-
-int List(const std::string& path, std::FILE* out, std::FILE* err) {
-  if (!IsExistingFile(path, err)) return 1;
-  try {
-    OpenedArchive archive;
-    if (ReadArchiveHead(NativeFileSystem(), path, archive) == HeadStatus::NotAnArchive) {
-      Complain(err, path, "not a VIV file: " + archive.notAnArchive);
-      return 1;
-    }
-    // A name the games read only once, from its later entry, is marked where it comes again.
-    const std::map<std::int32_t, std::int32_t> repeated =
-        RepeatedNames(NativeFileSystem(), archive);
-    DirectoryWalk walk(NativeFileSystem(), archive);
-    VivEntry entry;
-    for (int number = 1; walk.Next(entry); ++number) {
-      CheckMemberRange(archive, entry);
-      std::fprintf(out, "%5d %10d %10d  %s", number, entry.Offset, entry.Size,
-                   SystemName(Printable(entry.Name)).c_str());
-      const auto again = repeated.find(number);
-      if (again != repeated.end()) std::fprintf(out, "  (the name of %d again)", again->second);
-      std::fputc('\n', out);
-    }
-  } catch (const std::exception& error) {
-    std::fflush(out);
-    Complain(err, path, "damaged archive: " + Printable(error.what()));
-    return 1;
-  }
-  return 0;
+                 w->plain, out, err);
 }
 
 // verify ARCHIVE [INDEX]: the findings as log lines, the run failing on a fault or where the
@@ -302,6 +197,10 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     std::fputs(kUsage, out);
     return 0;
   }
+  if (args.size() == 2 && IsCommand(args[0]) && (args[1] == "-h" || args[1] == "--help")) {
+    std::fputs(kUsage, out);
+    return 0;
+  }
   if (args.size() == 1 && args[0] == "--version") {
     std::fprintf(out, "quarnel-cli %s\n", kVersion);
     return 0;
@@ -313,8 +212,15 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (command == "pack") {
       if (const std::optional<int> status = Pack(paths, out, err)) return *status;
     }
-    if (command == "list" && paths.size() == 1) return List(paths[0], out, err);
     if (command == "verify" && paths.size() <= 2) return Verify(paths, out, err);
+    std::optional<int> status;
+    if (command == "list") status = ListCommand(paths, out, err);
+    if (command == "extract") status = ExtractCommand(paths, out, err);
+    if (command == "cat") status = CatCommand(paths, out, err);
+    if (command == "add" || command == "replace" || command == "delete" || command == "rename") {
+      status = EditCommand(command, paths, out, err);
+    }
+    if (status) return *status;
   }
   if (FilesOnly(args)) return RunFiles(args, out, err);
   std::fputs(kUsage, err);
@@ -322,6 +228,19 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 }
 
 }  // namespace
+
+bool IsCommand(std::string_view word) {
+  for (const std::string_view command : {"unpack", "pack", "list", "verify", "extract", "cat",
+                                         "add", "replace", "delete", "rename"}) {
+    if (word == command) return true;
+  }
+  return false;
+}
+
+bool TakesMemberNames(std::string_view command) {
+  return command == "extract" || command == "cat" || command == "replace" || command == "delete" ||
+         command == "rename";
+}
 
 void RequestCancel(int signal) noexcept { cancelSignal.store(signal); }
 

@@ -65,8 +65,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
+  // Member names after the archive are the archive's to match, not the disk's.
+  const bool members = argc > 1 && quarnel::TakesMemberNames(quarnel::Narrow(argv[1]));
   for (int i = 0; i < argc; ++i) {
-    if (i == 0) {
+    if (i == 0 || (members && i > 2)) {
       args.push_back(quarnel::Narrow(argv[i]));
     } else {
       AddExpanded(argv[i], args);
@@ -80,8 +82,8 @@ int wmain(int argc, wchar_t** argv) {
   ::_setmode(::_fileno(stderr), _O_BINARY);
   const int status =
       quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
-  const bool filesOnly = args.size() > 1 && args[1] != "unpack" && args[1] != "pack" &&
-                         args[1] != "list" && args[1].rfind('-', 0) != 0;
+  const bool filesOnly =
+      args.size() > 1 && !quarnel::IsCommand(args[1]) && args[1].rfind('-', 0) != 0;
   if (filesOnly && quarnel::CancelRequestedBy() == 0 && HasAVisibleConsoleOfItsOwn()) {
     std::fputs("\nPress Enter to close this window.\n", stdout);
     std::fflush(stdout);

@@ -1,0 +1,40 @@
+// The driver's commands on one archive's members: list, extract, cat, add, replace, delete and
+// rename.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarnel {
+
+// A command's words taken apart: its options (those it knows, a value after each of
+// `valued`), and the rest in order. "--" ends the options, for a name that begins with "-".
+struct Words {
+  std::vector<std::string> plain;
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+};
+// Nothing where a word is an option the command does not know, or a value is missing.
+std::optional<Words> ParseWords(const std::vector<std::string>& words,
+                                std::initializer_list<std::string_view> flags,
+                                std::initializer_list<std::string_view> valued);
+
+// Each takes the words after the command: nothing where they do not make one (a usage error),
+// else the exit status.
+std::optional<int> ListCommand(const std::vector<std::string>& words, std::FILE* out,
+                               std::FILE* err);
+std::optional<int> ExtractCommand(const std::vector<std::string>& words, std::FILE* out,
+                                  std::FILE* err);
+std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* out,
+                              std::FILE* err);
+// add, replace, delete and rename: one edit, one save.
+std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,
+                               std::FILE* out, std::FILE* err);
+
+}  // namespace quarnel

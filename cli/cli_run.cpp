@@ -1,0 +1,99 @@
+#include "cli_run.h"
+
+#include "cli.h"
+
+namespace quarnel {
+
+void Complain(std::FILE* err, const std::string& path, const std::string& what) {
+  std::fprintf(err, "quarnel-cli: %s: %s\n", Printable(path).c_str(), what.c_str());
+}
+
+void StreamLog::AppendLine(std::string_view text, std::int32_t, bool) {
+  // As the system shows the names: on Windows an 8-bit name is printed in UTF-8.
+  const std::string shown = SystemName(text);
+  std::fwrite(shown.data(), 1, shown.size(), out_);
+  std::fputc('\n', out_);
+  if (!text.empty()) lastLine_ = text;
+}
+
+bool StreamLog::CancelRequested() { return CancelRequestedBy() != 0; }
+
+void StreamLog::ExplainLastLine(std::string_view reason) {
+  std::fflush(out_);
+  Complain(err_, path_, Printable(reason));
+  explained_ = true;
+}
+
+void StreamLog::Remark(std::string_view text) {
+  std::fflush(out_);
+  Complain(err_, path_, Printable(text));
+}
+
+void StreamLog::StartRun(std::string path) {
+  path_ = std::move(path);
+  lastLine_.clear();
+  explained_ = false;
+}
+
+void StreamLog::EndRun(Outcome outcome) {
+  if (outcome == Outcome::Completed || explained_) return;
+  std::fflush(out_);
+  Complain(err_, path_, Printable(lastLine_));
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool IsExistingFile(const std::string& path, std::FILE* err) {
+  std::error_code error;
+  const auto status = std::filesystem::status(PathOf(path), error);
+  if (std::filesystem::is_regular_file(status)) return true;
+  Complain(err, path,
+           std::filesystem::is_directory(status) ? "is a folder"
+           : std::filesystem::exists(status)     ? "not a regular file"
+                                                 : "no such file");
+  return false;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), error);
+  if (error) return path;
+  for (const auto& part : absolute) {
+    if (part == "..") {
+      const auto folder = std::filesystem::canonical(absolute.parent_path(), error);
+      if (!error) absolute = folder / absolute.filename();
+      break;
+    }
+  }
+  return Utf8Of(absolute);
+}
+
+int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,
+            std::FILE* err) {
+  StreamLog log(out, err);
+  // Nothing is opened from the driver's log, so no path is kept.
+  LoggedFiles files = LoggedFiles::Counting();
+  int status = 0;
+  for (const std::string& path : paths) {
+    if (CancelRequestedBy() != 0) break;
+    if (!IsExistingFile(path, err)) {
+      status = 1;
+      continue;
+    }
+    log.StartRun(path);
+    const Outcome outcome = operation(Absolute(path), log, files, NativeFileSystem());
+    log.EndRun(outcome);
+    if (outcome != Outcome::Completed) status = 1;
+    std::fflush(out);
+  }
+  return status;
+}
+
+}  // namespace quarnel

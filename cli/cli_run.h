@@ -1,0 +1,56 @@
+// What every command of the driver shares: the log on standard output, reasons on standard
+// error, paths made full, and one run after another.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarnel/file_system.h"
+#include "quarnel/operation_log.h"
+
+namespace quarnel {
+
+// "quarnel-cli: PATH: WHAT" on `err`.
+void Complain(std::FILE* err, const std::string& path, const std::string& what);
+
+// Log lines go out as they come, in one buffered stream; why a run failed goes to `err`.
+class StreamLog final : public OperationLog {
+ public:
+  StreamLog(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  void AppendLine(std::string_view text, std::int32_t, bool) override;
+  bool CancelRequested() override;
+  void ExplainLastLine(std::string_view reason) override;
+  void Remark(std::string_view text) override;
+  void StartRun(std::string path);
+  // A run that ended with a line of its own ("Not a VIV file", a missing member) and no
+  // reason beside it still says why on standard error.
+  void EndRun(Outcome outcome);
+
+ private:
+  std::FILE* out_;
+  std::FILE* err_;
+  std::string path_;
+  std::string lastLine_;
+  bool explained_ = false;
+};
+
+// Paths are UTF-8 in the engine; std::filesystem reads a plain string in the ANSI code page
+// on Windows.
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+// Says so on `err` when the path is not an existing file.
+bool IsExistingFile(const std::string& path, std::FILE* err);
+// The engine takes full paths only; a ".." is resolved on the disk, since a link on the way
+// decides where it leads.
+std::string Absolute(const std::string& path);
+
+using Run = std::function<Outcome(const std::string&, OperationLog&, LoggedFiles&, FileSystem&)>;
+// The operation on each path in turn, each an existing file; 0 when every run completed.
+int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,
+            std::FILE* err);
+
+}  // namespace quarnel
