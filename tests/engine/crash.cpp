@@ -4,6 +4,7 @@
 #include "faulty_file_system.h"
 #include "quarnel/pack_viv.h"
 #include "recording_log.h"
+#include "scenes.h"
 
 namespace quarnel::testing {
 
@@ -16,7 +17,10 @@ void RunUntilKilled(int k, bool withoutLinks, const std::string& operation, cons
   disk.onCall = [&](const char*) {
     if (disk.Calls() == k) kill();
   };
-  (operation == "pack" ? PackVIV : ExtractVIV)(path, log, files, disk);
+  const Operation run = operation == "pack"   ? PackVIV
+                        : operation == "edit" ? EditScene::Edit
+                                              : ExtractVIV;
+  run(path, log, files, disk);
 }
 
 }  // namespace quarnel::testing

@@ -15,6 +15,7 @@ namespace quarnel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EditScene;
 using testing::kArchiveMembers;
 using testing::Member;
 using testing::NamesIn;
@@ -35,20 +36,32 @@ int CallsOfAWholeRun(Operation run, std::string Scene::*path, bool unnamed) {
   return counter.Calls();
 }
 
-// Killed at any disk call, with unnamed files and without them, a pack loses nothing and leaves
-// at most a hidden staging file: the new archive has no name the user sees until it is whole.
-TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
+// Killed at any disk call, with unnamed files and without them, the run loses nothing and
+// leaves at most a hidden staging file: the new archive has no name the user sees until it is
+// whole.
+template <typename Scene>
+void KillAtEveryCall(Operation run, std::string Scene::*path, const std::string& operation) {
   for (const bool unnamed : {true, false}) {
-    const int total = CallsOfAWholeRun<PackScene>(PackVIV, &PackScene::index, unnamed);
+    const int total = CallsOfAWholeRun<Scene>(run, path, unnamed);
     ASSERT_GT(total, 10);
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE((unnamed ? "unnamed files, killed at call " : "named staging, killed at call ") +
                    std::to_string(k));
-      PackScene scene;
-      ASSERT_TRUE(testing::KilledAtCall(k, !unnamed, "pack", scene.index));
+      Scene scene;
+      ASSERT_TRUE(testing::KilledAtCall(k, !unnamed, operation, scene.*path));
       scene.CheckAftermath(false, true);
     }
   }
+}
+
+TEST(CrashTest, APackKilledAtAnyStepLosesNothing) {
+  KillAtEveryCall<PackScene>(PackVIV, &PackScene::index, "pack");
+}
+
+// The archive's name holds the earlier archive or the edited one, and the earlier one is kept
+// under its backup name.
+TEST(CrashTest, AnEditKilledAtAnyStepLosesNothing) {
+  KillAtEveryCall<EditScene>(EditScene::Edit, &EditScene::archive, "edit");
 }
 
 // Killed at any disk call, with unnamed files and without them (as on FAT), an unpack leaves

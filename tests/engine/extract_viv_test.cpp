@@ -24,7 +24,7 @@ using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-constexpr char kSkipped[] = "*** WARNING: File already exists, file skipped!";
+using testing::kFileSkipped;
 
 class ExtractVivTest : public ::testing::Test {
  protected:
@@ -85,7 +85,7 @@ TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
 
   ASSERT_EQ(Unpack(path), Outcome::Completed);
   int skipped = 0;
-  for (const auto& line : log.lines) skipped += line.text == kSkipped && line.selected;
+  for (const auto& line : log.lines) skipped += line.text == kFileSkipped && line.selected;
   EXPECT_EQ(skipped, 3);
   EXPECT_EQ(ReadWholeFile(out + "car.fce"), "edited by the user");
   EXPECT_EQ(ReadWholeFile(out + "car.idx").substr(0, 4), "INDX");
@@ -110,7 +110,7 @@ TEST_F(ExtractVivTest, EmptyAndNegativeCountsGiveNoMembers) {
 TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
   const std::string path = Archive(BuildArchive({{"car.idx", "member"}, {"sub", "x"}}));
   ASSERT_EQ(Unpack(path), Outcome::Completed);
-  EXPECT_EQ(log.lines[5].text, kSkipped);
+  EXPECT_EQ(log.lines[5].text, kFileSkipped);
   EXPECT_EQ(ReadWholeFile(dir / "car/car.idx").substr(0, 4), "INDX");
   EXPECT_EQ(ReadWholeFile(dir / "car/sub"), "x");
 }
@@ -137,7 +137,7 @@ TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTimeAndSaidSo) {
   log = {};
   ASSERT_EQ(Unpack(path), Outcome::Completed);
   int skipped = 0;
-  for (const auto& line : log.lines) skipped += line.text == kSkipped;
+  for (const auto& line : log.lines) skipped += line.text == kFileSkipped;
   EXPECT_EQ(skipped, 3);
   EXPECT_TRUE(log.remarks.empty());
 }
@@ -282,9 +282,9 @@ TEST_F(ExtractVivTest, LinksAtMemberPathsCountAsExistingAndAreNotFollowed) {
   EXPECT_EQ(Unpack(archive), Outcome::Completed);
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
   EXPECT_EQ(ReadWholeFile(dir / "target"), "mine");
-  EXPECT_EQ(log.lines[5].text, kSkipped);
-  EXPECT_EQ(log.lines[7].text, kSkipped);
-  EXPECT_EQ(log.lines[9].text, kSkipped);
+  EXPECT_EQ(log.lines[5].text, kFileSkipped);
+  EXPECT_EQ(log.lines[7].text, kFileSkipped);
+  EXPECT_EQ(log.lines[9].text, kFileSkipped);
   EXPECT_TRUE(fs::is_empty(dir / "outside"));
 }
 

@@ -17,59 +17,12 @@ namespace quarnel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ArchiveDifferences;
 using testing::ArchiveShape;
 using testing::BuildArchive;
 using testing::Member;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char c : bytes) {
-    text += kDigits[static_cast<unsigned char>(c) >> 4];
-    text += kDigits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return text;
-}
-
-// Where two archives differ, field by field; empty where they agree byte for byte.
-std::string Differences(const std::string& got, const std::string& want) {
-  if (got == want) return {};
-  if (got.size() < kHeaderSize || want.size() < kHeaderSize)
-    return "an archive shorter than its header";
-  std::string report;
-  const char* fields[] = {"tag", "size field", "entry count", "directory size"};
-  for (int i = 0; i < 4; ++i) {
-    const std::string_view a = std::string_view(got).substr(4 * i, 4);
-    const std::string_view b = std::string_view(want).substr(4 * i, 4);
-    if (a != b) report += std::string(fields[i]) + ": " + Hex(a) + ", not " + Hex(b) + "\n";
-  }
-  std::size_t at = kHeaderSize;
-  std::size_t wantAt = kHeaderSize;
-  for (std::int32_t i = 0; i < std::min(LoadField(got.data() + 8), LoadField(want.data() + 8));
-       ++i) {
-    VivEntry a;
-    VivEntry b;
-    const std::size_t took = DecodeEntry(got.data() + at, got.size() - at, a);
-    const std::size_t wanted = DecodeEntry(want.data() + wantAt, want.size() - wantAt, b);
-    if (took == 0 || wanted == 0) return report + "an entry that does not fit\n";
-    if (a.Name != b.Name || a.Offset != b.Offset || a.Size != b.Size) {
-      report += "entry " + std::to_string(i + 1) + ": " + a.Name + " at " +
-                std::to_string(a.Offset) + ", " + std::to_string(a.Size) + " bytes, not " + b.Name +
-                " at " + std::to_string(b.Offset) + ", " + std::to_string(b.Size) + " bytes\n";
-    }
-    at += took;
-    wantAt += wanted;
-  }
-  if (got.size() != want.size()) {
-    report += std::to_string(got.size()) + " bytes, not " + std::to_string(want.size()) + "\n";
-  }
-  const auto first = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  if (report.empty())
-    report = "the bytes from " + std::to_string(first.first - got.begin()) + " on\n";
-  return report;
-}
 
 class FidelityTest : public ::testing::Test {
  protected:
@@ -163,7 +116,7 @@ TEST_F(FidelityTest, EveryVariantOfTheFamilyComesBackAsItWas) {
     const testing::RecordingLog log = RoundTrip(c.file, c.options);
     const std::string expected =
         c.expected.empty() ? original : BuildArchive(c.expected, c.kind, c.shape);
-    EXPECT_EQ(Differences(ReadWholeFile(dir / c.file), expected), "");
+    EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / c.file), expected), "");
     const std::string file = c.file;
     const std::size_t dot = file.rfind('.');
     EXPECT_EQ(ReadWholeFile(dir / (file.substr(0, dot) + "_0001" + file.substr(dot))), original);
@@ -181,8 +134,8 @@ TEST_F(FidelityTest, TwoArchivesWhoseNamesDifferAfterTheFirstDotStayApart) {
   WriteWholeFile(dir / "Mod_1.1.big", second);
   RoundTrip("Mod_1.0.big");
   RoundTrip("Mod_1.1.big");
-  EXPECT_EQ(Differences(ReadWholeFile(dir / "Mod_1.0.big"), first), "");
-  EXPECT_EQ(Differences(ReadWholeFile(dir / "Mod_1.1.big"), second), "");
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "Mod_1.0.big"), first), "");
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "Mod_1.1.big"), second), "");
   EXPECT_EQ(ReadWholeFile(dir / "Mod_1.1/lang.csf"), "one, then two");
   EXPECT_EQ(testing::NamesIn(dir.Path()),
             (std::vector<std::string>{"Mod_1.0", "Mod_1.0.big", "Mod_1.0_0001.big", "Mod_1.1",
@@ -198,12 +151,12 @@ TEST_F(FidelityTest, TheIndexAndTheTagAskedForDecideWhereNoEarlierArchiveDoes) {
   ASSERT_EQ(ExtractVIV(dir / "x.big", log, files), Outcome::Completed);
   fs::remove(dir / "x.big");
   ASSERT_EQ(PackVIV(dir / "x/x.idx", log, files), Outcome::Completed);
-  EXPECT_EQ(Differences(ReadWholeFile(dir / "x.viv"),
-                        BuildArchive(members, PackKind::Other, {"BIGF", true, kMark})),
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "x.viv"),
+                               BuildArchive(members, PackKind::Other, {"BIGF", true, kMark})),
             "");
   ASSERT_EQ(PackVIVWith(dir / "x/x.idx", Tagged(kBig4Magic), log, files), Outcome::Completed);
-  EXPECT_EQ(Differences(ReadWholeFile(dir / "x.viv"),
-                        BuildArchive(members, PackKind::Other, {"BIG4", true, kMark})),
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "x.viv"),
+                               BuildArchive(members, PackKind::Other, {"BIG4", true, kMark})),
             "");
 }
 
@@ -220,7 +173,7 @@ TEST_F(FidelityTest, TheOrderIsTheNamesWhateverTheDiskListsFirst) {
   ASSERT_EQ(
       PackVIV(dir / "tree/tree.idx", *std::make_unique<testing::RecordingLog>(), files, scrambled),
       Outcome::Completed);
-  EXPECT_EQ(Differences(ReadWholeFile(dir / "tree.viv"), plain), "");
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "tree.viv"), plain), "");
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "tree.viv")) names.push_back(entry.Name);
   // "." sorts before "\", which sorts before "_"; upper-cased, "a.txt" before "B.txt".

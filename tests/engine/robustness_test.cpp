@@ -13,6 +13,7 @@ namespace quarnel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EditScene;
 using testing::PackScene;
 using testing::ReadWholeFile;
 using testing::UnpackScene;
@@ -71,26 +72,45 @@ TEST(FaultInjection, UnpackSurvivesEveryFailingDiskCall) {
                              });
 }
 
+// A pack or an edit whose run met a failure: the earlier archive is kept, the new one stays
+// only where the log says so, a hidden one only where removing it failed too.
+template <typename Scene>
+void CheckPlacementFailed(const Scene& scene, const testing::RecordingLog& log, Outcome outcome,
+                          bool sticky, const char* done, const char* fatal) {
+  CheckFailed(log, outcome, done);
+  const std::string& last = log.lines.back().text;
+  EXPECT_TRUE(last == fatal || last.rfind("*** ERROR: ", 0) == 0) << last;
+  const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
+  scene.CheckAftermath(named, sticky || last.find(scene.dir / ".quarnel-") != std::string::npos);
+}
+
 TEST(FaultInjection, PackSurvivesEveryFailingDiskCall) {
-  FailEveryCall<PackScene>(
-      PackVIV, &PackScene::index,
-      [](const PackScene& scene, const testing::RecordingLog& log, Outcome outcome, bool failed,
-         bool sticky) {
-        if (!failed) {
-          EXPECT_EQ(outcome, Outcome::Completed);
-          EXPECT_EQ(ReadWholeFile(scene.dir / "CAR.viv"), scene.expected);
-          EXPECT_EQ(ReadWholeFile(scene.dir / "CAR_0002.viv"), "the earlier archive");
-          return;
-        }
-        CheckFailed(log, outcome, testing::kPackDone);
-        const std::string& last = log.lines.back().text;
-        EXPECT_TRUE(last == testing::kPackFatal || last.rfind("*** ERROR: ", 0) == 0) << last;
-        // The new archive stays only where the log says so; a hidden one only where removing
-        // it failed too.
-        const bool named = last.find(scene.dir / "_TEMPVIV.$$$") != std::string::npos;
-        scene.CheckAftermath(named,
-                             sticky || last.find(scene.dir / ".quarnel-") != std::string::npos);
-      });
+  FailEveryCall<PackScene>(PackVIV, &PackScene::index,
+                           [](const PackScene& scene, const testing::RecordingLog& log,
+                              Outcome outcome, bool failed, bool sticky) {
+                             if (failed) {
+                               return CheckPlacementFailed(scene, log, outcome, sticky,
+                                                           testing::kPackDone, testing::kPackFatal);
+                             }
+                             EXPECT_EQ(outcome, Outcome::Completed);
+                             EXPECT_EQ(ReadWholeFile(scene.dir / "CAR.viv"), scene.expected);
+                             EXPECT_EQ(ReadWholeFile(scene.dir / "CAR_0002.viv"),
+                                       "the earlier archive");
+                           });
+}
+
+TEST(FaultInjection, AnEditSurvivesEveryFailingDiskCall) {
+  FailEveryCall<EditScene>(EditScene::Edit, &EditScene::archive,
+                           [](const EditScene& scene, const testing::RecordingLog& log,
+                              Outcome outcome, bool failed, bool sticky) {
+                             if (failed) {
+                               return CheckPlacementFailed(scene, log, outcome, sticky,
+                                                           testing::kSaveDone, testing::kSaveFatal);
+                             }
+                             EXPECT_EQ(outcome, Outcome::Completed);
+                             EXPECT_EQ(ReadWholeFile(scene.archive), scene.expected);
+                             EXPECT_EQ(ReadWholeFile(scene.dir / "car_0002.viv"), scene.before);
+                           });
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "disk_helpers.h"
 #include "archive_builder.h"
+#include "log_texts.h"
+#include "quarnel/archive.h"
+#include "quarnel/paths.h"
 
 namespace quarnel::testing {
 
@@ -96,6 +99,68 @@ struct PackScene {
     EXPECT_TRUE(earlierSeen);
     for (const Member& m : kFolderMembers)
       EXPECT_EQ(ReadWholeFile(dir / ("CAR/" + m.name)), m.data);
+  }
+};
+
+// An archive edited where it stands: a member replaced, one added, one deleted and one renamed,
+// beside a backup of its name that is the user's own.
+struct EditScene {
+  TempDir dir;
+  std::string archive = dir / "car.viv";
+  std::string before = BuildArchive(kArchiveMembers);
+  std::string expected = BuildArchive({kArchiveMembers[0],
+                                       {"user.txt", "the new text"},
+                                       {"sub/renamed.bin", kArchiveMembers[2].data},
+                                       kArchiveMembers[3],
+                                       {"data/added.ini", "the new text"}});
+  EditScene() {
+    WriteWholeFile(archive, before);
+    WriteWholeFile(dir / "car_0001.viv", "an earlier backup");
+    WriteWholeFile(dir / "new.txt", "the new text");
+  }
+  // The four edits and their save, as an operation: a failure to open or edit ends in the
+  // save's own fatal line.
+  static Outcome Edit(const std::string& path, OperationLog& log, LoggedFiles&, FileSystem& fs) {
+    try {
+      Archive opened(path, fs);
+      const std::string file = FolderOf(path) + "new.txt";
+      opened.Replace("user.txt", file);
+      opened.Add("data/added.ini", file);
+      opened.Delete("dash.tga");
+      opened.Rename("sub/part.bin", "sub/renamed.bin");
+      return opened.Save(log);
+    } catch (const std::exception& error) {
+      log.AppendLine(kSaveFatal);
+      log.ExplainLastLine(error.what());
+      return Outcome::Failed;
+    }
+  }
+  // The earlier archive is at its name or at its backup's; its name holds it or the edited
+  // one, never a part of either; the temporary archive stays only where the log says so.
+  void CheckAftermath(bool tempAllowed, bool hiddenAllowed) const {
+    const std::set<std::string> allowed = {"car.viv", "car_0001.viv", "car_0002.viv", "new.txt"};
+    for (const std::string& name : NamesIn(dir.Path())) {
+      if (name == "_TEMPVIV.$$$") {
+        EXPECT_TRUE(tempAllowed);
+        EXPECT_EQ(ReadWholeFile(dir / name), expected);
+      } else if (IsStagingName(name)) {
+        EXPECT_TRUE(hiddenAllowed) << name;
+      } else {
+        EXPECT_EQ(allowed.count(name), 1u) << name;
+      }
+    }
+    EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), "an earlier backup");
+    EXPECT_EQ(ReadWholeFile(dir / "new.txt"), "the new text");
+    const bool archiveThere = fs::exists(archive);
+    const std::string now = archiveThere ? ReadWholeFile(archive) : std::string();
+    if (archiveThere) {
+      EXPECT_TRUE(now == before || now == expected);
+    }
+    if (!archiveThere || now == expected) {
+      EXPECT_EQ(ReadWholeFile(dir / "car_0002.viv"), before);
+    } else if (fs::exists(dir / "car_0002.viv")) {
+      EXPECT_EQ(ReadWholeFile(dir / "car_0002.viv"), before);  // a second link to it
+    }
   }
 };
 

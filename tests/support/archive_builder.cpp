@@ -230,4 +230,55 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    text += kDigits[static_cast<unsigned char>(c) >> 4];
+    text += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ArchiveDifferences(const std::string& got, const std::string& want) {
+  if (got == want) return {};
+  if (got.size() < kHeaderSize || want.size() < kHeaderSize)
+    return "an archive shorter than its header";
+  std::string report;
+  const char* fields[] = {"tag", "size field", "entry count", "directory size"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string_view a = std::string_view(got).substr(4 * i, 4);
+    const std::string_view b = std::string_view(want).substr(4 * i, 4);
+    if (a != b) report += std::string(fields[i]) + ": " + Hex(a) + ", not " + Hex(b) + "\n";
+  }
+  std::size_t at = kHeaderSize;
+  std::size_t wantAt = kHeaderSize;
+  for (std::int32_t i = 0; i < std::min(LoadField(got.data() + 8), LoadField(want.data() + 8));
+       ++i) {
+    VivEntry a;
+    VivEntry b;
+    const std::size_t took = DecodeEntry(got.data() + at, got.size() - at, a);
+    const std::size_t wanted = DecodeEntry(want.data() + wantAt, want.size() - wantAt, b);
+    if (took == 0 || wanted == 0) return report + "an entry that does not fit\n";
+    if (a.Name != b.Name || a.Offset != b.Offset || a.Size != b.Size) {
+      report += "entry " + std::to_string(i + 1) + ": " + a.Name + " at " +
+                std::to_string(a.Offset) + ", " + std::to_string(a.Size) + " bytes, not " + b.Name +
+                " at " + std::to_string(b.Offset) + ", " + std::to_string(b.Size) + " bytes\n";
+    }
+    at += took;
+    wantAt += wanted;
+  }
+  if (got.size() != want.size()) {
+    report += std::to_string(got.size()) + " bytes, not " + std::to_string(want.size()) + "\n";
+  }
+  const auto first = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  if (report.empty())
+    report = "the bytes from " + std::to_string(first.first - got.begin()) + " on\n";
+  return report;
+}
+
 }  // namespace quarnel::testing

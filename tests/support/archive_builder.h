@@ -44,6 +44,10 @@ void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int coun
                            std::size_t minSize, std::size_t maxSize,
                            PackKind kind = PackKind::Other);
 
+// Where two archives differ, field by field (header, then each entry); empty where they agree
+// byte for byte.
+std::string ArchiveDifferences(const std::string& got, const std::string& want);
+
 // Members in the order a pack lists them: by name, upper-cased from a to z, byte by byte.
 void SortAsPacked(std::vector<Member>& members);
 

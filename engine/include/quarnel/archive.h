@@ -77,8 +77,8 @@ class Archive {
   // One member of the archive a save writes: from the archive as it is, or from a file.
   struct Planned {
     std::string name;
-    std::optional<std::size_t> original;  // a member of the archive as opened
-    std::string file;                     // else the file it is written from
+    std::optional<std::size_t> original;  // the member of the archive as opened it stands for
+    std::string file;                     // where not empty, the file its bytes come from
   };
   struct Layout;
   void Load();

@@ -134,7 +134,6 @@ void Archive::CheckFile(const std::string& file) const {
 void Archive::Replace(std::string_view name, const std::string& file) {
   const std::size_t at = PlannedIndex(name);
   CheckFile(file);
-  plan_[at].original.reset();
   plan_[at].file = file;
   said_.push_back("Replacing " + Printable(plan_[at].name) + " with " + Printable(file));
 }

@@ -37,22 +37,39 @@ void CheckFits(std::int64_t end) {
 
 }  // namespace
 
-// Where each member of the edited archive goes, and the spans of the earlier archive that
-// are copied whole: members that follow one another there and here keep the bytes between them.
+// Where each member of the edited archive goes, and what is copied where: spans of the earlier
+// archive (members that follow one another there and here, with the bytes between them) and
+// the files' bytes, in the order they lie in the new archive, with zeros between.
 struct Archive::Layout {
-  struct Span {
+  struct Copy {
     std::int64_t at = 0;    // in the new archive
-    std::int64_t from = 0;  // in the earlier one
+    std::int64_t from = 0;  // in its source
     std::int64_t length = 0;
-    std::size_t first = 0;  // the planned member it begins with
+    int file = -1;  // an index into `files`; -1: the earlier archive
+  };
+  struct Source {
+    std::string path;
+    FileStamp stamp;  // as its size was taken
   };
   std::int64_t directorySize = 0;
   std::vector<std::int64_t> offsets;  // of each planned member
   std::vector<std::int64_t> sizes;
-  std::vector<FileStamp> stamps;  // of each member written from a file, as its size was taken
-  std::vector<Span> spans;
+  std::vector<Copy> copies;
+  std::vector<Source> files;
   std::int64_t length = 0;
   std::int64_t memberBytes = 0;
+
+  // Bytes of the earlier archive at `at`, joined to the copy before where they follow it there.
+  void CopyOriginal(std::int64_t at, std::int64_t from, std::int64_t count) {
+    if (!copies.empty()) {
+      Copy& last = copies.back();
+      if (last.file < 0 && last.at + last.length == at && last.from + last.length == from) {
+        last.length += count;
+        return;
+      }
+    }
+    copies.push_back({at, from, count, -1});
+  }
 };
 
 Archive::Layout Archive::PlanLayout() const {
@@ -63,41 +80,45 @@ Archive::Layout Archive::PlanLayout() const {
   }
   if (directorySize > kLargestField) throw FormatError("the edited directory would pass 2 GB");
   layout.directorySize = directorySize;
-  std::int64_t dataEnd = 0;  // where the earlier archive's last member ends
+  // Where the member before each one ended in the earlier archive (the directory, for the
+  // first), and where the last one ends.
+  const auto endBefore = [&](std::size_t member) {
+    return member == 0 ? DirectorySize() : members_[member - 1].offset + members_[member - 1].size;
+  };
+  std::int64_t dataEnd = DirectorySize();
   for (const ArchiveMember& m : members_) dataEnd = std::max(dataEnd, m.offset + m.size);
   std::int64_t position = directorySize;
   for (std::size_t j = 0; j < plan_.size(); ++j) {
     const Planned& p = plan_[j];
-    std::int64_t offset = 0;
+    // A member that keeps its neighbour before keeps what lay between them: on an archive of
+    // no boundary those bytes are the packer's own; on one of a boundary they are its fill,
+    // which is worked out anew.
+    const bool keepsNeighbour =
+        p.original &&
+        (j == 0 ? *p.original == 0
+                : plan_[j - 1].original && *plan_[j - 1].original + 1 == *p.original) &&
+        members_[*p.original].offset >= endBefore(*p.original);
+    std::int64_t offset = position + FillFor(position, alignment_);
+    if (keepsNeighbour && alignment_ == 1) {
+      const std::int64_t from = endBefore(*p.original);
+      offset = position + (members_[*p.original].offset - from);
+      layout.CopyOriginal(position, from, offset - position);
+    }
     std::int64_t size = 0;
-    if (p.original) {
+    if (p.file.empty()) {
       const ArchiveMember& m = members_[*p.original];
       size = m.size;
-      const std::optional<std::size_t> before = j > 0 ? plan_[j - 1].original : std::nullopt;
-      const bool follows = before && *before + 1 == *p.original &&
-                           m.offset >= members_[*before].offset + members_[*before].size;
-      if (follows) {
-        Layout::Span& span = layout.spans.back();
-        offset = span.at + (m.offset - span.from);
-        span.length = m.offset + m.size - span.from;
-      } else if (j == 0 && alignment_ == 1 && m.offset > DirectorySize()) {
-        // A packer that left bytes after the directory left them for a reason of its own.
-        offset = directorySize + (m.offset - DirectorySize());
-        layout.spans.push_back(
-            {directorySize, DirectorySize(), m.offset + m.size - DirectorySize(), j});
-      } else {
-        offset = position + FillFor(position, alignment_);
-        layout.spans.push_back({offset, m.offset, m.size, j});
-      }
+      layout.CopyOriginal(offset, m.offset, size);
     } else {
       const File file = fs_.OpenRead(p.file);
-      layout.stamps.push_back(fs_.StampOf(file));
-      size = layout.stamps.back().size;
+      const FileStamp stamp = fs_.StampOf(file);
+      size = stamp.size;
       if (size > kLargestField) {
         throw FileError("cannot take", p.file, ErrorKind::TooLong, 0,
                         "a member is less than 2 GB; this file is more");
       }
-      offset = position + FillFor(position, alignment_);
+      layout.files.push_back({p.file, stamp});
+      layout.copies.push_back({offset, 0, size, static_cast<int>(layout.files.size() - 1)});
     }
     position = offset + size;
     CheckFits(position);
@@ -105,16 +126,16 @@ Archive::Layout Archive::PlanLayout() const {
     layout.sizes.push_back(size);
     layout.memberBytes += size;
   }
-  // What followed the last member (a fill, a packer's trailer) stays where that member does.
-  if (!plan_.empty() && plan_.back().original && !layout.spans.empty()) {
+  // What followed the last member (a fill, a packer's trailer) stays after it.
+  if (!plan_.empty() && plan_.back().original && Length() > dataEnd) {
     const ArchiveMember& last = members_[*plan_.back().original];
-    if (last.offset + last.size == dataEnd && Length() > dataEnd) {
-      layout.spans.back().length += Length() - dataEnd;
+    if (last.offset + last.size == dataEnd) {
+      layout.CopyOriginal(position, dataEnd, Length() - dataEnd);
       position += Length() - dataEnd;
       CheckFits(position);
     }
   }
-  layout.length = std::max(position, directorySize);
+  layout.length = position;
   return layout;
 }
 
@@ -126,8 +147,7 @@ void Archive::WriteEdited(const File& temp, const Layout& layout, OperationLog& 
   header.EntryCount = static_cast<std::int32_t>(plan_.size());
   header.DirectorySize = static_cast<std::int32_t>(layout.directorySize);
   EncodeHeader(header, bytes.data());
-  ArchiveVariant way = variant_;
-  if (!sizeWayKnown_) way = ArchiveVariant{.tag = variant_.tag};
+  const ArchiveVariant way = sizeWayKnown_ ? variant_ : ArchiveVariant{.tag = variant_.tag};
   StoreSizeField(bytes.data() + 4, way, layout.length, layout.directorySize + layout.memberBytes);
   std::int64_t at = 0;
   for (std::size_t j = 0; j < plan_.size(); ++j) {
@@ -146,36 +166,27 @@ void Archive::WriteEdited(const File& temp, const Layout& layout, OperationLog& 
   fs_.WriteAt(temp, at, bytes.data(), bytes.size());
   at += static_cast<std::int64_t>(bytes.size());
   fs_.CopyRange(opened_.file, entriesEnd_, temp, at, MarkLength());
-  // The members in order: a span of the earlier archive where one begins, a file's bytes where
-  // one is planned, zeros in between.
+  // Then every copy in order, zeros before each where it does not follow the one before.
   std::int64_t written = layout.directorySize;
-  std::size_t span = 0;
-  std::size_t stamp = 0;
-  const auto total = static_cast<std::int64_t>(plan_.size());
+  const auto total = static_cast<std::int64_t>(layout.copies.size());
   log.Progress(0, total);
-  for (std::size_t j = 0; j < plan_.size(); ++j) {
+  for (std::size_t k = 0; k < layout.copies.size(); ++k) {
     StopIfAsked(log);
-    const Planned& p = plan_[j];
-    const std::int64_t offset = layout.offsets[j];
-    if (p.original) {
-      if (span < layout.spans.size() && layout.spans[span].first == j) {
-        const Layout::Span& s = layout.spans[span++];
-        WriteZeros(fs_, temp, written, s.at - written);
-        fs_.CopyRange(opened_.file, s.from, temp, s.at, s.length);
-        fs_.StartWriteBack(temp, s.at, s.length);
-        written = s.at + s.length;
-      }
+    const Layout::Copy& c = layout.copies[k];
+    WriteZeros(fs_, temp, written, c.at - written);
+    if (c.file < 0) {
+      fs_.CopyRange(opened_.file, c.from, temp, c.at, c.length);
     } else {
-      const File file = fs_.OpenRead(p.file);
       // The file as its size was taken, and still so once it is copied.
-      const FileStamp& was = layout.stamps[stamp++];
-      CheckUnchanged(fs_, file, was);
-      WriteZeros(fs_, temp, written, offset - written);
-      fs_.CopyRange(file, 0, temp, offset, layout.sizes[j]);
-      CheckUnchanged(fs_, file, was);
-      written = offset + layout.sizes[j];
+      const Layout::Source& source = layout.files[static_cast<std::size_t>(c.file)];
+      const File file = fs_.OpenRead(source.path);
+      CheckUnchanged(fs_, file, source.stamp);
+      fs_.CopyRange(file, c.from, temp, c.at, c.length);
+      CheckUnchanged(fs_, file, source.stamp);
     }
-    log.Progress(static_cast<std::int64_t>(j) + 1, total);
+    fs_.StartWriteBack(temp, c.at, c.length);
+    written = c.at + c.length;
+    log.Progress(static_cast<std::int64_t>(k) + 1, total);
   }
   CheckArchiveUnchanged(fs_, opened_);
   // On disk before the earlier archive is touched, so a crash cannot cost both.

@@ -1,0 +1,250 @@
+// An archive opened once and edited where it stands: each edit gives the archive it should,
+// field by field, whatever of the family it is; what no edit touched stays as it was; an edit
+// that cannot be made is refused before anything is written.
+#include "quarnel/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "faulty_file_system.h"
+#include "log_texts.h"
+#include "quarnel/viv_reader.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveDifferences;
+using testing::ArchiveShape;
+using testing::BuildArchive;
+using testing::Member;
+using testing::NamesIn;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+const std::string kMark = std::string("L253") + std::string("\0\0\0\x01", 4);
+
+struct Variant {
+  const char* what;
+  PackKind kind;
+  ArchiveShape shape;
+};
+const Variant kVariants[] = {
+    {"BIGF", PackKind::Other, {}},
+    {"BIG4 with its size field little-endian and a mark", PackKind::Other, {"BIG4", true, kMark}},
+    {"a car's", PackKind::Car, {}},
+};
+
+const std::vector<Member> kBefore = {{"car.fce", std::string(300, 'f')},
+                                     {"data\\x.ini", "[x]\r\nA=1\r\n"},
+                                     {"tex.tga", std::string(1000, 't')}};
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::vector<Member>& members, const Variant& v) {
+    const std::string bytes = BuildArchive(members, v.kind, v.shape);
+    WriteWholeFile(archive, bytes);
+    return bytes;
+  }
+
+  testing::TempDir dir;
+  std::string archive = dir / "car.viv";
+  std::string file = dir / "new.ini";
+  testing::RecordingLog log;
+};
+
+TEST_F(ArchiveTest, EachEditGivesTheArchiveItShouldInEveryVariant) {
+  WriteWholeFile(file, "NEW=2\r\n");
+  struct Edit {
+    const char* what;
+    std::function<void(Archive&)> edit;
+    std::vector<Member> after;
+  };
+  const Edit edits[] = {
+      {"a replace",
+       [&](Archive& a) { a.Replace("DATA/X.INI", file); },
+       {kBefore[0], {"data\\x.ini", "NEW=2\r\n"}, kBefore[2]}},
+      {"an add in a folder, written with the archive's separator",
+       [&](Archive& a) { a.Add("more/new.ini", file); },
+       {kBefore[0], kBefore[1], kBefore[2], {"more\\new.ini", "NEW=2\r\n"}}},
+      {"a delete", [&](Archive& a) { a.Delete("car.fce"); }, {kBefore[1], kBefore[2]}},
+      {"a rename",
+       [&](Archive& a) { a.Rename("tex.tga", "textures\\tex.tga"); },
+       {kBefore[0], kBefore[1], {"textures\\tex.tga", kBefore[2].data}}},
+  };
+  for (const Variant& v : kVariants) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.what) + " of " + v.what);
+      const std::string before = Write(kBefore, v);
+      fs::remove(dir / "car_0001.viv");
+      Archive opened(archive);
+      e.edit(opened);
+      ASSERT_EQ(opened.Save(log), Outcome::Completed) << log.Texts().back();
+      EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), BuildArchive(e.after, v.kind, v.shape)),
+                "");
+      EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), before);
+      // The object holds the saved archive.
+      EXPECT_EQ(opened.Members().size(), e.after.size());
+      EXPECT_FALSE(opened.Edited());
+    }
+  }
+  EXPECT_EQ(log.lines.back().text, "");
+  EXPECT_EQ(log.lines[log.lines.size() - 3].text, testing::kSaveDone);
+}
+
+// An archive no packer of ours would write: members on no boundary, bytes after the directory,
+// between members and after the last. A rename moves every member and keeps every such byte.
+TEST_F(ArchiveTest, BytesNoEditTouchedStayWhereTheirMembersGo) {
+  const auto build = [](const std::string& second) {
+    const std::string entries =
+        testing::EntryBytes(0, 0, "one") + testing::EntryBytes(0, 0, second);
+    const std::int32_t directory = static_cast<std::int32_t>(16 + entries.size() + kMark.size());
+    const std::int32_t first = directory + 7;
+    const std::int32_t then = first + 5 + 4;
+    std::string bytes = testing::HeaderBytes("BIG4", 0, 2, directory) +
+                        testing::EntryBytes(first, 5, "one") +
+                        testing::EntryBytes(then, 3, second) + kMark + "PADDING" + "11111" +
+                        "JUNK" + "222" + "TRAILER";
+    // The strategy games' size field: the file's length, little-endian.
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(length >> (8 * i));
+    return bytes;
+  };
+  WriteWholeFile(archive, build("two"));
+  Archive opened(archive);
+  EXPECT_EQ(opened.Alignment(), 1);
+  EXPECT_EQ(opened.MarkLength(), static_cast<std::int64_t>(kMark.size()));
+  opened.Rename("two", "a much longer name");
+  ASSERT_EQ(opened.Save(log, false), Outcome::Completed);
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), build("a much longer name")), "");
+  EXPECT_FALSE(fs::exists(dir / "car_0001.viv"));  // no backup asked for
+
+  // A member replaced by bytes of its size changes those bytes only.
+  WriteWholeFile(file, "999");
+  Archive again(archive);
+  again.Replace("a much longer name", file);
+  ASSERT_EQ(again.Save(log), Outcome::Completed);
+  std::string expected = build("a much longer name");
+  expected.replace(expected.find("222"), 3, "999");
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), expected), "");
+}
+
+TEST_F(ArchiveTest, AMemberIsReadAsAStreamUntilTheArchiveChanges) {
+  const std::string before = Write(kBefore, kVariants[2]);
+  Archive opened(archive);
+  ASSERT_EQ(opened.Members().size(), 3u);
+  EXPECT_EQ(opened.Members()[2].position, 3);
+  EXPECT_EQ(opened.Alignment(), 128);
+  const std::size_t tex = *opened.Find("TEX.TGA");
+  std::string read;
+  char chunk[300];
+  for (std::int64_t at = 0;;) {
+    const std::size_t got = opened.Read(tex, at, chunk, sizeof chunk);
+    if (got == 0) break;
+    read.append(chunk, got);
+    at += static_cast<std::int64_t>(got);
+  }
+  EXPECT_EQ(read, kBefore[2].data);
+  EXPECT_EQ(opened.Matching("*.?NI"), std::vector<std::size_t>{1});
+  EXPECT_FALSE(opened.Find("tex"));
+
+  testing::WriteWholeFile(archive, before + "more");  // written in place: the same file
+  EXPECT_THROW(opened.Read(tex, 0, chunk, sizeof chunk), FileError);
+  opened.Rename("tex.tga", "t.tga");
+  EXPECT_EQ(opened.Save(log), Outcome::Failed);
+  EXPECT_EQ(log.reasons.back().find("the archive changed while it was read") != std::string::npos,
+            true)
+      << log.reasons.back();
+  EXPECT_EQ(ReadWholeFile(archive), before + "more");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv"}));
+}
+
+TEST_F(ArchiveTest, AnEditThatCannotBeMadeIsRefusedWithItsReason) {
+  Write(kBefore, kVariants[0]);
+  WriteWholeFile(file, "x");
+  fs::create_directory(dir / "folder");
+  struct Refused {
+    const char* what;
+    std::function<void(Archive&)> edit;
+    const char* reason;
+  };
+  const Refused cases[] = {
+      {"a member that is not there", [&](Archive& a) { a.Replace("nope.ini", file); },
+       "holds no member named \"nope.ini\""},
+      {"a delete that matches none", [&](Archive& a) { a.Delete("*.dds"); },
+       "holds no member named \"*.dds\""},
+      {"a name held already, in another case and separator",
+       [&](Archive& a) { a.Add("DATA/X.ini", file); }, "two members named \"DATA\\X.ini\""},
+      {"a rename onto another member", [&](Archive& a) { a.Rename("car.fce", "TEX.tga"); },
+       "two members named \"TEX.tga\""},
+      {"a name leading out", [&](Archive& a) { a.Add("../x.ini", file); }, "no name an unpack"},
+      {"an absolute name", [&](Archive& a) { a.Add("/etc/x", file); }, "no name an unpack"},
+      {"a drive name", [&](Archive& a) { a.Rename("car.fce", "C:car.fce"); }, "no name an unpack"},
+      {"a device's name", [&](Archive& a) { a.Add("data/NUL.txt", file); }, "no name an unpack"},
+      {"an empty name", [&](Archive& a) { a.Add("", file); }, "no name an unpack"},
+      {"a part too long", [&](Archive& a) { a.Add(std::string(256, 'n'), file); },
+       "no name an unpack"},
+      {"a folder for a file", [&](Archive& a) { a.Add("f", dir / "folder"); }, "folder:"},
+      {"a file that is not there", [&](Archive& a) { a.Replace("car.fce", dir / "gone"); }, "gone"},
+  };
+  const std::vector<std::string> names = NamesIn(dir.Path());
+  const std::string before = ReadWholeFile(archive);
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive opened(archive);
+    try {
+      c.edit(opened);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(opened.Edited());
+  }
+  EXPECT_EQ(NamesIn(dir.Path()), names);
+  EXPECT_EQ(ReadWholeFile(archive), before);
+}
+
+// What the user had at the archive's name is never replaced by an edit of another file: not a
+// file put there since, not a folder, and a member's file that changes while it is copied
+// fails the save.
+TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
+  const std::string before = Write(kBefore, kVariants[0]);
+  WriteWholeFile(file, std::string(100000, 'n'));
+  {
+    Archive opened(archive);
+    opened.Delete("car.fce");
+    WriteWholeFile(dir / "other.viv", "another file");
+    fs::rename(dir / "other.viv", archive);
+    EXPECT_EQ(opened.Save(log), Outcome::Failed);
+    EXPECT_NE(log.reasons.back().find("another file took the archive's place"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(archive), "another file");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "new.ini"}));
+  }
+  WriteWholeFile(archive, before);
+  {
+    testing::FaultyFileSystem disk;
+    bool written = false;
+    disk.onRead = [&](const char*, const std::string& path) {
+      if (path == file && !written) {
+        written = true;
+        std::ofstream(file, std::ios::app) << "more";
+      }
+    };
+    Archive watched(archive, disk);
+    watched.Replace("tex.tga", file);
+    EXPECT_EQ(watched.Save(log), Outcome::Failed);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "new.ini"}));
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
