@@ -1,5 +1,6 @@
 // The driver: its table of cases in-process through RunCli, and the real binary once.
 #include "cli.h"
+#include "cli_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,10 @@ namespace quarnel {
 namespace {
 
 using testing::BuildArchive;
+using testing::Cli;
+using testing::CliRun;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string bytes;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-  return bytes;
-}
-
-// RunCli with its streams caught in temporary files.
-CliRun Cli(std::vector<std::string> args, std::FILE* out = nullptr) {
-  args.insert(args.begin(), "quarnel-cli");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::FILE* caughtOut = std::tmpfile();
-  std::FILE* caughtErr = std::tmpfile();
-  const int status =
-      RunCli(static_cast<int>(argv.size()), argv.data(), out ? out : caughtOut, caughtErr);
-  return {status, Drain(caughtOut), Drain(caughtErr)};
-}
 
 class CliTest : public ::testing::Test {
  protected:
