@@ -1,9 +1,9 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-//                 [--tables main,limit,scaling,huge]
+//                 [--tables main,limit,scaling,huge,members]
 // Prints a table of median ratios and peak memory; the small unpack at its limit, with
 // processor time, on five cores and on two; then time per member as the member count grows to
-// a million, beside tar.
+// a million, beside tar; then one member at a time in a large archive.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "archive_builder.h"
 #include "harness.h"
+#include "member_ops.h"
 #include "small_unpack.h"
 
 using namespace quarnel::bench;
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge]\n",
+          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members]\n",
           stderr);
       return 2;
     }
@@ -273,6 +274,10 @@ int main(int argc, char** argv) {
   }
   if (wanted("scaling")) ScalingTable(o);
   if (o.huge && wanted("huge")) HugeArchive(o);
+  if (wanted("members")) {
+    std::printf("\n");
+    PrintRows(MemberTable(o));
+  }
   fs::remove_all(o.dir);
   return 0;
 }

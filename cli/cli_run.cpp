@@ -1,5 +1,7 @@
 #include "cli_run.h"
 
+#include <charconv>
+
 #include "cli.h"
 
 namespace quarnel {
@@ -73,6 +75,36 @@ std::string Absolute(const std::string& path) {
     }
   }
   return Utf8Of(absolute);
+}
+
+std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err) {
+  if (!IsExistingFile(path, err)) return nullptr;
+  try {
+    return std::make_unique<Archive>(Absolute(path));
+  } catch (const std::exception& error) {
+    Complain(err, path, Printable(error.what()));
+    return nullptr;
+  }
+}
+
+LineWriter& LineWriter::Number(long long value, int width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto length = static_cast<int>(end - digits);
+  if (width > length) text_.append(static_cast<std::size_t>(width - length), ' ');
+  text_.append(digits, end);
+  return *this;
+}
+
+void LineWriter::EndLine() {
+  text_ += '\n';
+  if (text_.size() >= (std::size_t{1} << 16)) Flush();
+}
+
+void LineWriter::Flush() {
+  // A failed write shows in the stream's error state, which RunCli reports.
+  if (!text_.empty()) std::fwrite(text_.data(), 1, text_.size(), out_);
+  text_.clear();
 }
 
 int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,

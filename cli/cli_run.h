@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quarnel/archive.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 
@@ -47,6 +49,31 @@ bool IsExistingFile(const std::string& path, std::FILE* err);
 // The engine takes full paths only; a ".." is resolved on the disk, since a link on the way
 // decides where it leads.
 std::string Absolute(const std::string& path);
+
+// The archive at `path` opened, or nothing, having said why.
+std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err);
+
+// Text for `out` gathered and written in large pieces: a listing of a hundred thousand
+// members is mostly the writing of its lines.
+class LineWriter {
+ public:
+  explicit LineWriter(std::FILE* out) : out_(out) {}
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+  ~LineWriter() { Flush(); }
+  LineWriter& Text(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
+  // Right-aligned in `width` characters.
+  LineWriter& Number(long long value, int width = 0);
+  void EndLine();
+  void Flush();
+
+ private:
+  std::FILE* out_;
+  std::string text_;
+};
 
 using Run = std::function<Outcome(const std::string&, OperationLog&, LoggedFiles&, FileSystem&)>;
 // The operation on each path in turn, each an existing file; 0 when every run completed.

@@ -118,13 +118,15 @@ TEST_F(ArchiveTest, BytesNoEditTouchedStayWhereTheirMembersGo) {
     return bytes;
   };
   WriteWholeFile(archive, build("two"));
-  Archive opened(archive);
-  EXPECT_EQ(opened.Alignment(), 1);
-  EXPECT_EQ(opened.MarkLength(), static_cast<std::int64_t>(kMark.size()));
-  opened.Rename("two", "a much longer name");
-  ASSERT_EQ(opened.Save(log, false), Outcome::Completed);
-  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), build("a much longer name")), "");
-  EXPECT_FALSE(fs::exists(dir / "car_0001.viv"));  // no backup asked for
+  {
+    Archive opened(archive);
+    EXPECT_EQ(opened.Alignment(), 1);
+    EXPECT_EQ(opened.MarkLength(), static_cast<std::int64_t>(kMark.size()));
+    opened.Rename("two", "a much longer name");
+    ASSERT_EQ(opened.Save(log, false), Outcome::Completed);
+    EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), build("a much longer name")), "");
+    EXPECT_FALSE(fs::exists(dir / "car_0001.viv"));  // no backup asked for
+  }  // Windows gives no name held open to another file
 
   // A member replaced by bytes of its size changes those bytes only.
   WriteWholeFile(file, "999");
@@ -221,11 +223,18 @@ TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
     Archive opened(archive);
     opened.Delete("car.fce");
     WriteWholeFile(dir / "other.viv", "another file");
-    fs::rename(dir / "other.viv", archive);
-    EXPECT_EQ(opened.Save(log), Outcome::Failed);
-    EXPECT_NE(log.reasons.back().find("another file took the archive's place"), std::string::npos);
-    EXPECT_EQ(ReadWholeFile(archive), "another file");
-    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "new.ini"}));
+    std::error_code refused;
+    fs::rename(dir / "other.viv", archive, refused);
+    // Windows lets no file take the name of one held open.
+    if (!refused) {
+      EXPECT_EQ(opened.Save(log), Outcome::Failed);
+      EXPECT_NE(log.reasons.back().find("another file took the archive's place"),
+                std::string::npos);
+      EXPECT_EQ(ReadWholeFile(archive), "another file");
+      EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "new.ini"}));
+    } else {
+      fs::remove(dir / "other.viv");
+    }
   }
   WriteWholeFile(archive, before);
   {

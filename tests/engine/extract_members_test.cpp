@@ -105,20 +105,23 @@ TEST_F(ExtractMembersTest, AChoiceThatCannotBeMetWritesNothing) {
 }
 
 TEST_F(ExtractMembersTest, TheNamedFolderIsMadeOrReachedAsTheUserLeadsAndKeepsItsFiles) {
-  // Made where nothing stands.
+  // Made where nothing stands; a file already there kept as it was.
   ASSERT_EQ(Extract({"car.fce"}, dir / "made"), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "made/car.fce"), "fce");
   EXPECT_FALSE(fs::exists(dir / "car"));
-  // Reached through the user's own link, and a file already there kept as it was.
-  fs::create_directory(dir / "real");
-  WriteWholeFile(dir / "real/dash.tga", "mine");
-  fs::create_directory_symlink(dir / "real", dir / "link");
-  ASSERT_EQ(Extract({"dash.tga", "car.fce"}, dir / "link"), Outcome::Completed);
-  EXPECT_EQ(ReadWholeFile(dir / "real/dash.tga"), "mine");
-  EXPECT_EQ(ReadWholeFile(dir / "real/car.fce"), "fce");
+  WriteWholeFile(dir / "made/dash.tga", "mine");
+  ASSERT_EQ(Extract({"dash.tga", "*.ini"}, dir / "made"), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "made/dash.tga"), "mine");
   EXPECT_NE(std::find(log.Texts().begin(), log.Texts().end(), testing::kFileSkipped),
             log.Texts().end());
-  EXPECT_EQ(FilesUnder(dir / "real"), (std::vector<std::string>{"car.fce", "dash.tga"}));
+  EXPECT_EQ(FilesUnder(dir / "made"),
+            (std::vector<std::string>{"car.fce", "dash.tga", "data/Car.ini", "data/deep/x.ini"}));
+  // Reached through the user's own link.
+  QUARNEL_NEEDS_LINKS();
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "link");
+  ASSERT_EQ(Extract({"car.fce"}, dir / "link"), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "real/car.fce"), "fce");
 }
 
 TEST(MemberPatterns, MatchAsTheGamesCompareNames) {

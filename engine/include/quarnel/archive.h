@@ -85,6 +85,9 @@ class Archive {
   Layout PlanLayout() const;
   void WriteEdited(const File& temp, const Layout& layout, OperationLog& log);
   void CheckStillThere(const Folder& output, const std::string& name) const;
+  // The earlier archive is let go while the new one takes its name, and held again after.
+  void Reopen();
+  void CheckHeld() const;
   std::size_t PlannedIndex(std::string_view name) const;
   std::string StoredName(std::string name) const;
   void CheckNewName(const std::string& name, std::optional<std::size_t> except) const;

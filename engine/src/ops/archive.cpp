@@ -38,12 +38,17 @@ void Archive::Load() {
     throw FormatError("not a VIV file: " + opened_.notAnArchive);
   }
   members_.clear();
+  // As many as the directory can hold, whatever the header claims.
+  const std::int64_t room =
+      opened_.header.DirectorySize / static_cast<std::int64_t>(kEntryFixedSize + 1);
+  members_.reserve(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(opened_.header.EntryCount, 0, room)));
   DirectoryWalk walk(fs_, opened_);
   VivEntry entry;
   std::int64_t sizes = 0;
   for (std::int32_t position = 1; walk.Next(entry); ++position) {
     CheckMemberRange(opened_, entry);
-    members_.push_back({entry.Name, entry.Offset, entry.Size, position});
+    members_.push_back({std::move(entry.Name), entry.Offset, entry.Size, position});
     sizes += entry.Size;
   }
   entriesEnd_ = walk.Position();
@@ -59,6 +64,7 @@ void Archive::Load() {
   CheckArchiveUnchanged(fs_, opened_);
   alignment_ = AlignmentOf(members_, opened_.header.DirectorySize);
   plan_.clear();
+  plan_.reserve(members_.size());
   for (std::size_t i = 0; i < members_.size(); ++i) plan_.push_back({members_[i].name, i, {}});
   said_.clear();
 }
@@ -89,6 +95,7 @@ std::vector<std::size_t> Archive::Matching(std::string_view pattern) const {
 
 std::size_t Archive::Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length) {
   const ArchiveMember& m = members_.at(member);
+  CheckHeld();
   if (from < 0 || from >= m.size) return 0;
   const auto wanted = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(length), m.size - from));
@@ -96,6 +103,13 @@ std::size_t Archive::Read(std::size_t member, std::int64_t from, char* buffer, s
   CheckArchiveUnchanged(fs_, opened_);
   if (got < wanted) throw FileError("cannot read all of", path_, ErrorKind::CutShort);
   return got;
+}
+
+void Archive::CheckHeld() const {
+  if (!opened_.file.IsOpen()) {
+    throw FileError("cannot read", path_, ErrorKind::Changed, 0,
+                    "the archive was moved or replaced since it was opened");
+  }
 }
 
 std::size_t Archive::PlannedIndex(std::string_view name) const {

@@ -204,11 +204,22 @@ void Archive::CheckStillThere(const Folder& output, const std::string& name) con
   CheckArchiveUnchanged(fs_, opened_);
 }
 
+void Archive::Reopen() {
+  try {
+    opened_.file = fs_.OpenRead(path_);
+    CheckArchiveUnchanged(fs_, opened_);
+  } catch (const std::exception&) {
+    // Moved to its backup name or gone: the next read says the archive changed.
+    opened_.file = File();
+  }
+}
+
 Outcome Archive::Save(OperationLog& log, bool keepBackup) {
   const PackPaths names = ArchivePaths(path_);
   return GuardedRun(log, kFatal, kCancelled, [&] {
     LogFileLine(log, names.outputDirectory, names.archiveName);
     for (const std::string& line : said_) AppendSelected(log, line);
+    CheckHeld();
     const Folder output = fs_.OpenFolder(names.outputDirectory);
     if (keepBackup && BackupName(names, 1).size() > kLongestFileName) {
       return FailWith(log, kFatal,
@@ -225,7 +236,13 @@ Outcome Archive::Save(OperationLog& log, bool keepBackup) {
     StagedFile temp(fs_, output);
     temp.Fill(names.archiveName, [&] { WriteEdited(temp.Get(), layout, log); });
     CheckStillThere(output, FindEarlier(fs_, output, names.archiveName).name);
-    if (!ArchivePlacement(fs_, log, names, output, temp, keepBackup).Run()) return Outcome::Failed;
+    // Windows replaces no name that a handle holds open; the earlier archive is read again
+    // where the new one could not take its place.
+    opened_.file = File();
+    if (!ArchivePlacement(fs_, log, names, output, temp, keepBackup).Run()) {
+      Reopen();
+      return Outcome::Failed;
+    }
     try {
       Load();
     } catch (const std::exception& error) {
