@@ -101,7 +101,9 @@ class Archive {
   bool sizeWayKnown_ = false;
   std::int64_t entriesEnd_ = 0;
   std::int64_t alignment_ = 16;
-  std::vector<Planned> plan_;
+  void Plan();
+  std::vector<Planned> plan_;  // made by the first edit
+  bool planned_ = false;
   std::vector<std::string> said_;  // the log's line for each edit, in order
 };
 

@@ -46,8 +46,10 @@ bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& varian
 // compare them, which read the later one), the number of that earliest entry. Reads the
 // directory once more; its memory follows the number of entries.
 std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive);
-// The same of the names `next` gives, one a call, until it gives false.
-std::map<std::int32_t, std::int32_t> RepeatedNames(const std::function<bool(std::string&)>& next);
+// The same of the names `next` gives, one a call, until it gives false; `expected`, how many
+// there may be, sizes the table once.
+std::map<std::int32_t, std::int32_t> RepeatedNames(
+    const std::function<bool(std::string_view&)>& next, std::size_t expected = 0);
 
 // Whether the member's data lies inside the archive; CheckMemberRange throws FormatError
 // where it does not.

@@ -11,6 +11,19 @@ namespace {
 // Room for the longest entry, and many short ones.
 constexpr std::size_t kWindow = 2 * (DirectoryWalk::kLongestName + kEntryFixedSize + 1);
 
+// FNV-1a of the name upper-cased from a to z, its bits mixed so that the low ones alone
+// spread names well.
+std::uint64_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdu;
+  return hash ^ (hash >> 33);
+}
+
 }  // namespace
 
 HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive) {
@@ -77,32 +90,53 @@ std::string WhyNotAnArchive(const char* bytes, std::size_t length) {
 std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedArchive& archive) {
   DirectoryWalk walk(fs, archive);
   VivEntry entry;
-  return RepeatedNames([&](std::string& name) {
-    if (!walk.Next(entry)) return false;
-    name = std::move(entry.Name);
-    return true;
-  });
+  return RepeatedNames(
+      [&](std::string_view& name) {
+        if (!walk.Next(entry)) return false;
+        name = entry.Name;
+        return true;
+      },
+      // No more than the file can hold, whatever its header claims.
+      static_cast<std::size_t>(std::min<std::int64_t>(
+          walk.Count(), archive.length / static_cast<std::int64_t>(kEntryFixedSize + 1))));
 }
 
-std::map<std::int32_t, std::int32_t> RepeatedNames(const std::function<bool(std::string&)>& next) {
-  std::vector<std::pair<std::size_t, std::int32_t>>
-      hashes;  // of each name upper-cased, with its number
-  std::string name;
-  for (std::int32_t number = 1; next(name); ++number) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    hashes.emplace_back(std::hash<std::string>{}(name), number);
-  }
-  std::sort(hashes.begin(), hashes.end());
+std::map<std::int32_t, std::int32_t> RepeatedNames(
+    const std::function<bool(std::string_view&)>& next, std::size_t expected) {
+  // Each name's hash, upper-cased as it is taken, in a table kept at most half full: one look
+  // a name, however many there are.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int32_t number = 0;  // 0: empty
+  };
+  std::size_t slots = 1024;
+  while (slots < 2 * expected) slots *= 2;
+  std::vector<Slot> table(slots);
+  std::size_t used = 0;
+  const auto place = [&](const Slot& slot) -> Slot& {
+    const std::size_t mask = table.size() - 1;
+    std::size_t at = slot.hash & mask;
+    while (table[at].number != 0 && table[at].hash != slot.hash) at = (at + 1) & mask;
+    return table[at];
+  };
   std::map<std::int32_t, std::int32_t> repeated;
-  for (std::size_t start = 0; start < hashes.size();) {
-    std::size_t end = start + 1;
-    while (end < hashes.size() && hashes[end].first == hashes[start].first) ++end;
-    for (std::size_t later = start + 1; later < end; ++later) {
-      repeated.emplace(hashes[later].second, hashes[start].second);
+  std::string_view name;
+  for (std::int32_t number = 1; next(name); ++number) {
+    if (2 * (used + 1) > table.size()) {
+      std::vector<Slot> old(table.size() * 2);
+      old.swap(table);
+      for (const Slot& slot : old) {
+        if (slot.number != 0) place(slot) = slot;
+      }
     }
-    start = end;
+    const Slot slot{FoldedHash(name), number};
+    Slot& there = place(slot);
+    if (there.number != 0) {
+      repeated.emplace(number, there.number);
+    } else {
+      there = slot;
+      ++used;
+    }
   }
   return repeated;
 }

@@ -63,10 +63,17 @@ void Archive::Load() {
       ReadSizeWay(head + 4, opened_.length, opened_.header.DirectorySize + sizes, variant_);
   CheckArchiveUnchanged(fs_, opened_);
   alignment_ = AlignmentOf(members_, opened_.header.DirectorySize);
+  // The plan is made by the first edit: an archive only looked at keeps one copy of its names.
   plan_.clear();
+  planned_ = false;
+  said_.clear();
+}
+
+void Archive::Plan() {
+  if (planned_) return;
   plan_.reserve(members_.size());
   for (std::size_t i = 0; i < members_.size(); ++i) plan_.push_back({members_[i].name, i, {}});
-  said_.clear();
+  planned_ = true;
 }
 
 std::optional<std::size_t> Archive::Find(std::string_view name) const {
@@ -78,11 +85,13 @@ std::optional<std::size_t> Archive::Find(std::string_view name) const {
 
 std::map<std::int32_t, std::int32_t> Archive::Repeats() const {
   std::size_t next = 0;
-  return RepeatedNames([&](std::string& name) {
-    if (next == members_.size()) return false;
-    name = members_[next++].name;
-    return true;
-  });
+  return RepeatedNames(
+      [&](std::string_view& name) {
+        if (next == members_.size()) return false;
+        name = members_[next++].name;
+        return true;
+      },
+      members_.size());
 }
 
 std::vector<std::size_t> Archive::Matching(std::string_view pattern) const {
@@ -146,6 +155,7 @@ void Archive::CheckFile(const std::string& file) const {
 }
 
 void Archive::Replace(std::string_view name, const std::string& file) {
+  Plan();
   const std::size_t at = PlannedIndex(name);
   CheckFile(file);
   plan_[at].file = file;
@@ -165,6 +175,7 @@ std::string Archive::StoredName(std::string name) const {
 }
 
 void Archive::Add(const std::string& storedName, const std::string& file) {
+  Plan();
   const std::string name = StoredName(storedName);
   CheckNewName(name, std::nullopt);
   CheckFile(file);
@@ -173,6 +184,7 @@ void Archive::Add(const std::string& storedName, const std::string& file) {
 }
 
 void Archive::Delete(std::string_view pattern) {
+  Plan();
   const auto kept = std::stable_partition(plan_.begin(), plan_.end(), [&](const Planned& p) {
     return !MatchesPattern(pattern, p.name);
   });
@@ -184,6 +196,7 @@ void Archive::Delete(std::string_view pattern) {
 }
 
 void Archive::Rename(std::string_view oldName, const std::string& newName) {
+  Plan();
   const std::size_t at = PlannedIndex(oldName);
   const std::string name = StoredName(newName);
   CheckNewName(name, at);

@@ -220,6 +220,7 @@ Outcome Archive::Save(OperationLog& log, bool keepBackup) {
     LogFileLine(log, names.outputDirectory, names.archiveName);
     for (const std::string& line : said_) AppendSelected(log, line);
     CheckHeld();
+    Plan();
     const Folder output = fs_.OpenFolder(names.outputDirectory);
     if (keepBackup && BackupName(names, 1).size() > kLongestFileName) {
       return FailWith(log, kFatal,
