@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "copy_windows.h"
 #include "native_disk.h"
 #include "disk_helpers.h"
 #include "quarnel/paths.h"
@@ -384,7 +385,7 @@ class WindowsFileSystem final : public FileSystem {
 
   void CopyRange(const File& from, std::int64_t fromOffset, const File& to, std::int64_t toOffset,
                  std::int64_t length) override {
-    CopyThroughBuffer(*this, from, fromOffset, to, toOffset, length);
+    CopyLarge(*this, from, fromOffset, to, toOffset, length);
   }
 
   void Truncate(const File& file, std::int64_t length) override {
