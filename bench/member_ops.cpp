@@ -26,8 +26,7 @@ std::vector<Row> MemberTable(const Options& o) {
   // Both sides end with their new archive on disk: the save flushes it before it takes the
   // archive's name, so cp is followed by a sync of its copy.
   rows.push_back(Compare(
-      "replace one small member of a " + shown + " archive vs cp + sync of it", "<= 1.2",
-      o.repeat,
+      "replace one small member of a " + shown + " archive vs cp + sync of it", "<= 1.2", o.repeat,
       [&] {
         fs::remove(dir / "big_0001.viv");
         fs::remove(copy);
