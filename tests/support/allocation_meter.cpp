@@ -43,3 +43,20 @@ void operator delete(void* pointer) noexcept { Give(pointer); }
 void operator delete[](void* pointer) noexcept { Give(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { Give(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { Give(pointer); }
+// The standard library's temporary buffers ask with nothrow and give back with plain delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Take(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Take(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { Give(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Give(pointer); }
