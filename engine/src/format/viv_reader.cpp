@@ -103,39 +103,48 @@ std::map<std::int32_t, std::int32_t> RepeatedNames(FileSystem& fs, const OpenedA
 
 std::map<std::int32_t, std::int32_t> RepeatedNames(
     const std::function<bool(std::string_view&)>& next, std::size_t expected) {
-  // Each name's hash, upper-cased as it is taken, in a table kept at most half full: one look
-  // a name, however many there are.
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::int32_t number = 0;  // 0: empty
-  };
-  std::size_t slots = 1024;
-  while (slots < 2 * expected) slots *= 2;
-  std::vector<Slot> table(slots);
-  std::size_t used = 0;
-  const auto place = [&](const Slot& slot) -> Slot& {
-    const std::size_t mask = table.size() - 1;
-    std::size_t at = slot.hash & mask;
-    while (table[at].number != 0 && table[at].hash != slot.hash) at = (at + 1) & mask;
-    return table[at];
-  };
-  std::map<std::int32_t, std::int32_t> repeated;
+  // Each name's hash, upper-cased as it is taken. A set of a bit a hash, small enough to stay
+  // in the processor's cache, finds the few hashes that may come twice; only those are looked
+  // up whole, in a sorted list as small.
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(expected);
   std::string_view name;
-  for (std::int32_t number = 1; next(name); ++number) {
-    if (2 * (used + 1) > table.size()) {
-      std::vector<Slot> old(table.size() * 2);
-      old.swap(table);
-      for (const Slot& slot : old) {
-        if (slot.number != 0) place(slot) = slot;
-      }
-    }
-    const Slot slot{FoldedHash(name), number};
-    Slot& there = place(slot);
-    if (there.number != 0) {
-      repeated.emplace(number, there.number);
+  while (next(name)) hashes.push_back(FoldedHash(name));
+  std::size_t bits = 1024;
+  while (bits < 8 * hashes.size()) bits *= 2;
+  const auto bitOf = [mask = bits - 1](std::uint64_t hash, int shift) {
+    const std::size_t at = (hash >> shift) & mask;
+    return std::pair<std::size_t, std::uint64_t>{at / 64, std::uint64_t{1} << (at % 64)};
+  };
+  std::vector<std::uint64_t> seen(bits / 64);
+  std::vector<std::uint64_t> suspects;
+  for (const std::uint64_t hash : hashes) {
+    const auto [word, bit] = bitOf(hash, 0);
+    if (seen[word] & bit) suspects.push_back(hash);
+    seen[word] |= bit;
+  }
+  std::map<std::int32_t, std::int32_t> repeated;
+  if (suspects.empty()) return repeated;
+  std::sort(suspects.begin(), suspects.end());
+  suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+  // The suspects' own bits, from other bits of the hash, spare most names the search.
+  std::fill(seen.begin(), seen.end(), 0);
+  for (const std::uint64_t hash : suspects) {
+    const auto [word, bit] = bitOf(hash, 32);
+    seen[word] |= bit;
+  }
+  std::vector<std::int32_t> first(suspects.size(), 0);
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    const auto [word, bit] = bitOf(hashes[i], 32);
+    if (!(seen[word] & bit)) continue;
+    const auto at = std::lower_bound(suspects.begin(), suspects.end(), hashes[i]);
+    if (at == suspects.end() || *at != hashes[i]) continue;
+    std::int32_t& earliest = first[static_cast<std::size_t>(at - suspects.begin())];
+    const auto number = static_cast<std::int32_t>(i + 1);
+    if (earliest == 0) {
+      earliest = number;
     } else {
-      there = slot;
-      ++used;
+      repeated.emplace(number, earliest);
     }
   }
   return repeated;
