@@ -126,8 +126,10 @@ void PrintRows(const std::vector<Row>& rows) {
       "Quarnel peak RSS |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
-    std::printf("| %s | %.4f | %.4f | %.2f | %s | %.2f | %.1f MiB |\n", r.name.c_str(), r.quarnel,
-                r.reference, r.ratio, r.goal.c_str(), r.processorRatio,
+    // Two places hide a ratio far below 1, whose goal is a fraction too.
+    std::printf("| %s | %.4f | %.4f | %.*f | %s | %.*f | %.1f MiB |\n", r.name.c_str(), r.quarnel,
+                r.reference, r.ratio < 0.1 ? 4 : 2, r.ratio, r.goal.c_str(),
+                r.processorRatio < 0.1 ? 4 : 2, r.processorRatio,
                 static_cast<double>(r.peakKiB) / 1024);
   }
   std::fflush(stdout);
