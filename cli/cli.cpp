@@ -2,6 +2,7 @@
 
 #include "archive_commands.h"
 #include "cli_run.h"
+#include "help_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,95 +30,6 @@ namespace {
 // Lock-free, so a signal handler may set it.
 std::atomic<int> cancelSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-
-constexpr char kUsage[] =
-    "Usage: quarnel-cli COMMAND FILE...\n"
-    "       quarnel-cli FILE...  (each archive unpacked, each .idx packed, in order)\n"
-    "\n"
-    "Unpacks the archives of the family (.viv, .big; tag BIGF or BIG4) and packs unpacked\n"
-    "folders back into them.\n"
-    "\n"
-    "Commands:\n"
-    "  unpack ARCHIVE...  Unpack each archive into a folder next to it, with an index file\n"
-    "                     NAME.idx in it: a .viv into its name up to its first \".\", any\n"
-    "                     other archive into its name up to its last (Mod_1.0.big into\n"
-    "                     Mod_1.0). Member files already there are never overwritten.\n"
-    "  pack [OPTIONS] INDEX...\n"
-    "                     Pack every file of each index file's folder into NAME.viv in\n"
-    "                     the folder above it, or into the NAME.big (or other archive of\n"
-    "                     that name) it came from where no NAME.viv is there. The earlier\n"
-    "                     archive is kept as NAME_0001.viv (or .big, or the next free\n"
-    "                     number). Members are aligned to 128 bytes when the index path\n"
-    "                     contains CAR.IDX, else to 16, and listed in the order of their\n"
-    "                     names. The tag, the size field and the bytes after the directory\n"
-    "                     are written as the earlier archive (or the index) has them.\n"
-    "                     Where the index names members in subfolders, those subfolders\n"
-    "                     are packed too, with \"\\\" in the names.\n"
-    "    -o ARCHIVE       Write ARCHIVE (any name); an earlier file of that name is kept\n"
-    "                     as ARCHIVE's name with _0001 before its extension.\n"
-    "    --tag BIGF|BIG4  Write this tag.\n"
-    "    --keep-order     List the members in the index's order, files it does not name\n"
-    "                     after them.\n"
-    "  list [--long|--json] ARCHIVE\n"
-    "                     Print the archive's directory, one member a line: number,\n"
-    "                     offset, size and name; a name that comes again is marked.\n"
-    "                     --long adds the tag, the size field's way, the directory's\n"
-    "                     size, the bytes after its entries, the members' boundary and\n"
-    "                     each member's; --json prints one object for scripts (tag,\n"
-    "                     byteOrder, sizeField, headerSize, markLength, alignment,\n"
-    "                     length, members with name, offset, size and nameOf for a\n"
-    "                     name again), each byte of a name above 127 as \\u0080 to\n"
-    "                     \\u00ff.\n"
-    "  verify ARCHIVE [INDEX]\n"
-    "                     Read the whole archive and check its header, every member's\n"
-    "                     range, the names, names twice and shared bytes; with the index\n"
-    "                     of its folder, also compare every member with its file there.\n"
-    "                     Exit 1 for a fault or a folder that differs; remarks leave 0.\n"
-    "  extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
-    "                     Write the members named (\"*\" and \"?\" match any run and any\n"
-    "                     one character, letters in either case, \"\\\" and \"/\" alike;\n"
-    "                     every member where none is named) into FOLDER, made if\n"
-    "                     missing, or into the folder an unpack makes; member folders\n"
-    "                     are made as an unpack makes them, no index is written, and a\n"
-    "                     file already there is never overwritten.\n"
-    "  cat ARCHIVE MEMBER Write the member's bytes to standard output, unchanged (where\n"
-    "                     two have its name, the later, which the games read).\n"
-    "  add [--as NAME] ARCHIVE FILE...\n"
-    "                     Add each file, under its own name or (one file) under NAME,\n"
-    "                     which may lead through folders (data/x.ini), after the\n"
-    "                     members there.\n"
-    "  replace ARCHIVE MEMBER FILE\n"
-    "                     Put the file's bytes in place of the member's.\n"
-    "  delete ARCHIVE MEMBER|PATTERN...\n"
-    "                     Take out every member each names.\n"
-    "  rename ARCHIVE OLD NEW\n"
-    "                     Give the member OLD the name NEW.\n"
-    "    --no-backup      add, replace, delete and rename save the archive as a pack\n"
-    "                     does: written whole beside it first, the earlier one kept as\n"
-    "                     NAME_0001.viv (or the next free number); with this option\n"
-    "                     the earlier one is replaced and not kept. Everything not\n"
-    "                     edited stays as it was: the members' order and bytes, the tag,\n"
-    "                     the size field's way, the bytes after the directory and the\n"
-    "                     alignment. A member that is not there, a pattern that names\n"
-    "                     none, a name an unpack would refuse or one the archive would\n"
-    "                     then hold twice: the reason, and nothing written.\n"
-    "  \"--\" ends the options, for a name that begins with \"-\".\n"
-    "\n"
-    "unpack, pack, verify, extract and the edits print every log line to standard output\n"
-    "as the window's log shows it; a path that is not an existing file, and the reason a\n"
-    "run failed, are reported on standard error. Control characters in names are shown\n"
-    "as escapes (\\n, \\x1b). list, verify and cat write nothing to the disk.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help         Show this text.\n"
-    "  --version          Show the version.\n"
-    "\n"
-    "Ctrl+C stops a run after the member being written, as Cancel does in the window: the\n"
-    "folder holds only whole members, and a pack leaves the earlier archive as it was. A\n"
-    "second Ctrl+C ends the program at once, still leaving no file cut short under its name.\n"
-    "\n"
-    "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error, 130\n"
-    "after Ctrl+C (143 after SIGTERM).\n";
 
 // pack [-o ARCHIVE] [--tag BIGF|BIG4] [--keep-order] INDEX...; nothing when the words do not
 // make a pack (a usage error).
@@ -194,11 +106,11 @@ int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* e
 
 int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    std::fputs(kUsage, out);
+    std::fputs(UsageText().c_str(), out);
     return 0;
   }
   if (args.size() == 2 && IsCommand(args[0]) && (args[1] == "-h" || args[1] == "--help")) {
-    std::fputs(kUsage, out);
+    std::fputs(CommandHelp(args[0]).c_str(), out);
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -223,7 +135,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (status) return *status;
   }
   if (FilesOnly(args)) return RunFiles(args, out, err);
-  std::fputs(kUsage, err);
+  std::fputs(UsageText().c_str(), err);
   return 2;
 }
 

@@ -183,6 +183,10 @@ TEST_F(CliTest, ExitStatusAndMessagesTellWhatHappened) {
       {{"unpack"}, 2, "", "Usage: quarnel-cli"},
       {{"frobnicate", "x"}, 2, "", "Usage: quarnel-cli"},
       {{"--help"}, 0, "unpack ARCHIVE...", ""},
+      // A command's help is its own, an edit's with the option they share.
+      {{"extract", "--help"}, 0, "Usage: quarnel-cli extract ARCHIVE [MEMBER|PATTERN...]", ""},
+      {{"cat", "-h"}, 0, "Usage: quarnel-cli cat ARCHIVE MEMBER\n                     Write", ""},
+      {{"rename", "--help"}, 0, "Give the member OLD the name NEW.\n    --no-backup", ""},
       {{"--version"}, 0, "quarnel-cli " QUARNEL_VERSION "\n", ""},
       // Files and no command, as when dropped onto the program: each by its extension.
       {{dir / "good.viv"}, 0, testing::kUnpackDone, ""},

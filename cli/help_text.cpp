@@ -1,0 +1,163 @@
+// The driver's help: every command's text, whole or one command's.
+#include "help_text.h"
+
+#include <array>
+
+namespace quarnel {
+namespace {
+
+constexpr char kHead[] =
+    "Usage: quarnel-cli COMMAND FILE...\n"
+    "       quarnel-cli FILE...  (each archive unpacked, each .idx packed, in order)\n"
+    "\n"
+    "Unpacks the archives of the family (.viv, .big; tag BIGF or BIG4) and packs unpacked\n"
+    "folders back into them.\n"
+    "\n"
+    "Commands:\n";
+
+struct CommandText {
+  std::string_view name;
+  std::string_view usage;  // the words the text begins with
+  std::string_view text;
+};
+
+constexpr std::array kCommands = {
+    CommandText{
+        "unpack", "unpack ARCHIVE...",
+        "  unpack ARCHIVE...  Unpack each archive into a folder next to it, with an index file\n"
+        "                     NAME.idx in it: a .viv into its name up to its first \".\", any\n"
+        "                     other archive into its name up to its last (Mod_1.0.big into\n"
+        "                     Mod_1.0). Member files already there are never overwritten.\n"},
+    CommandText{
+        "pack", "pack [OPTIONS] INDEX...",
+        "  pack [OPTIONS] INDEX...\n"
+        "                     Pack every file of each index file's folder into NAME.viv in\n"
+        "                     the folder above it, or into the NAME.big (or other archive of\n"
+        "                     that name) it came from where no NAME.viv is there. The earlier\n"
+        "                     archive is kept as NAME_0001.viv (or .big, or the next free\n"
+        "                     number). Members are aligned to 128 bytes when the index path\n"
+        "                     contains CAR.IDX, else to 16, and listed in the order of their\n"
+        "                     names. The tag, the size field and the bytes after the directory\n"
+        "                     are written as the earlier archive (or the index) has them.\n"
+        "                     Where the index names members in subfolders, those subfolders\n"
+        "                     are packed too, with \"\\\" in the names.\n"
+        "    -o ARCHIVE       Write ARCHIVE (any name); an earlier file of that name is kept\n"
+        "                     as ARCHIVE's name with _0001 before its extension.\n"
+        "    --tag BIGF|BIG4  Write this tag.\n"
+        "    --keep-order     List the members in the index's order, files it does not name\n"
+        "                     after them.\n"},
+    CommandText{
+        "list", "list [--long|--json] ARCHIVE",
+        "  list [--long|--json] ARCHIVE\n"
+        "                     Print the archive's directory, one member a line: number,\n"
+        "                     offset, size and name; a name that comes again is marked.\n"
+        "                     --long adds the tag, the size field's way, the directory's\n"
+        "                     size, the bytes after its entries, the members' boundary and\n"
+        "                     each member's; --json prints one object for scripts (tag,\n"
+        "                     byteOrder, sizeField, headerSize, markLength, alignment,\n"
+        "                     length, members with name, offset, size and nameOf for a\n"
+        "                     name again), each byte of a name above 127 as \\u0080 to\n"
+        "                     \\u00ff.\n"},
+    CommandText{
+        "verify", "verify ARCHIVE [INDEX]",
+        "  verify ARCHIVE [INDEX]\n"
+        "                     Read the whole archive and check its header, every member's\n"
+        "                     range, the names, names twice and shared bytes; with the index\n"
+        "                     of its folder, also compare every member with its file there.\n"
+        "                     Exit 1 for a fault or a folder that differs; remarks leave 0.\n"},
+    CommandText{
+        "extract", "extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]",
+        "  extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
+        "                     Write the members named (\"*\" and \"?\" match any run and any\n"
+        "                     one character, letters in either case, \"\\\" and \"/\" alike;\n"
+        "                     every member where none is named) into FOLDER, made if\n"
+        "                     missing, or into the folder an unpack makes; member folders\n"
+        "                     are made as an unpack makes them, no index is written, and a\n"
+        "                     file already there is never overwritten.\n"},
+    CommandText{
+        "cat", "cat ARCHIVE MEMBER",
+        "  cat ARCHIVE MEMBER Write the member's bytes to standard output, unchanged (where\n"
+        "                     two have its name, the later, which the games read).\n"},
+    CommandText{"add", "add [--as NAME] ARCHIVE FILE...",
+                "  add [--as NAME] ARCHIVE FILE...\n"
+                "                     Add each file, under its own name or (one file) under NAME,\n"
+                "                     which may lead through folders (data/x.ini), after the\n"
+                "                     members there.\n"},
+    CommandText{"replace", "replace ARCHIVE MEMBER FILE",
+                "  replace ARCHIVE MEMBER FILE\n"
+                "                     Put the file's bytes in place of the member's.\n"},
+    CommandText{"delete", "delete ARCHIVE MEMBER|PATTERN...",
+                "  delete ARCHIVE MEMBER|PATTERN...\n"
+                "                     Take out every member each names.\n"},
+    CommandText{"rename", "rename ARCHIVE OLD NEW",
+                "  rename ARCHIVE OLD NEW\n"
+                "                     Give the member OLD the name NEW.\n"},
+};
+
+// What the edits share, and the end of the options.
+constexpr char kEditOptions[] =
+    "    --no-backup      add, replace, delete and rename save the archive as a pack\n"
+    "                     does: written whole beside it first, the earlier one kept as\n"
+    "                     NAME_0001.viv (or the next free number); with this option\n"
+    "                     the earlier one is replaced and not kept. Everything not\n"
+    "                     edited stays as it was: the members' order and bytes, the tag,\n"
+    "                     the size field's way, the bytes after the directory and the\n"
+    "                     alignment. A member that is not there, a pattern that names\n"
+    "                     none, a name an unpack would refuse or one the archive would\n"
+    "                     then hold twice: the reason, and nothing written.\n";
+constexpr char kOptionsEnd[] = "  \"--\" ends the options, for a name that begins with \"-\".\n";
+
+constexpr char kTail[] =
+    "\n"
+    "unpack, pack, verify, extract and the edits print every log line to standard output\n"
+    "as the window's log shows it; a path that is not an existing file, and the reason a\n"
+    "run failed, are reported on standard error. Control characters in names are shown\n"
+    "as escapes (\\n, \\x1b). list, verify and cat write nothing to the disk.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         Show this text.\n"
+    "  --version          Show the version.\n"
+    "\n"
+    "Ctrl+C stops a run after the member being written, as Cancel does in the window: the\n"
+    "folder holds only whole members, and a pack leaves the earlier archive as it was. A\n"
+    "second Ctrl+C ends the program at once, still leaving no file cut short under its name.\n"
+    "\n"
+    "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error, 130\n"
+    "after Ctrl+C (143 after SIGTERM).\n";
+
+// Where a command's text begins beside its words.
+constexpr std::size_t kTextColumn = 21;
+
+bool IsEdit(std::string_view command) {
+  return command == "add" || command == "replace" || command == "delete" || command == "rename";
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string text = kHead;
+  for (const CommandText& command : kCommands) text += command.text;
+  return text.append(kEditOptions).append(kOptionsEnd).append(kTail);
+}
+
+std::string CommandHelp(std::string_view name) {
+  for (const CommandText& command : kCommands) {
+    if (command.name != name) continue;
+    // The text that begins beside the command's words in the whole help begins on a line
+    // of its own here.
+    std::string text = "Usage: quarnel-cli ";
+    text.append(command.usage).append("\n");
+    const std::size_t lineEnd = command.text.find('\n');
+    if (lineEnd > kTextColumn && lineEnd > command.usage.size() + 2) {
+      text.append(kTextColumn, ' ');
+      text.append(command.text.substr(kTextColumn, lineEnd - kTextColumn)).append("\n");
+    }
+    text.append(command.text.substr(lineEnd + 1));
+    if (IsEdit(name)) text += kEditOptions;
+    text += kOptionsEnd;
+    return text + "\nEvery command, the exit status and Ctrl+C: quarnel-cli --help\n";
+  }
+  return UsageText();
+}
+
+}  // namespace quarnel
