@@ -32,23 +32,44 @@ void ApplyEdit(Archive& archive, const std::string& command, const Words& words)
 
 }  // namespace
 
+const CommandOptions& OptionsOf(std::string_view command) {
+  static const std::map<std::string_view, CommandOptions> kOptions = {
+      {"pack", {{"--keep-order"}, {"-o", "--output", "--tag"}}},
+      {"list", {{"--long", "--json"}, {}}},
+      {"extract", {{}, {"-C"}}},
+      {"add", {{"--no-backup"}, {"--as"}}},
+      {"replace", {{"--no-backup"}, {}}},
+      {"delete", {{"--no-backup"}, {}}},
+      {"rename", {{"--no-backup"}, {}}},
+  };
+  static const CommandOptions kNone;
+  const auto found = kOptions.find(command);
+  return found == kOptions.end() ? kNone : found->second;
+}
+
 std::optional<Words> ParseWords(const std::vector<std::string>& words,
-                                std::initializer_list<std::string_view> flags,
-                                std::initializer_list<std::string_view> valued) {
+                                const CommandOptions& options, std::string* wrong) {
+  const auto knows = [](const std::vector<std::string_view>& list, const std::string& word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+  };
   Words parsed;
-  bool options = true;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (!options || word.size() < 2 || word[0] != '-') {
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
       parsed.plain.push_back(word);
     } else if (word == "--") {
-      options = false;
-    } else if (std::find(flags.begin(), flags.end(), word) != flags.end()) {
+      optionsEnded = true;
+    } else if (knows(options.flags, word)) {
       parsed.flags.insert(word);
-    } else if (std::find(valued.begin(), valued.end(), word) != valued.end() &&
-               i + 1 < words.size()) {
+    } else if (knows(options.valued, word) && i + 1 < words.size()) {
       parsed.values[word] = words[++i];
     } else {
+      if (wrong) {
+        *wrong = knows(options.valued, word)
+                     ? "the option \"" + Printable(word) + "\" needs a value after it"
+                     : "unknown option \"" + Printable(word) + "\"";
+      }
       return std::nullopt;
     }
   }
@@ -57,7 +78,7 @@ std::optional<Words> ParseWords(const std::vector<std::string>& words,
 
 std::optional<int> ExtractCommand(const std::vector<std::string>& words, std::FILE* out,
                                   std::FILE* err) {
-  const std::optional<Words> w = ParseWords(words, {}, {"-C"});
+  const std::optional<Words> w = ParseWords(words, OptionsOf("extract"));
   if (!w || w->plain.empty()) return std::nullopt;
   const std::vector<std::string> patterns(w->plain.begin() + 1, w->plain.end());
   const auto named = w->values.find("-C");
@@ -71,7 +92,7 @@ std::optional<int> ExtractCommand(const std::vector<std::string>& words, std::FI
 
 std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* out,
                               std::FILE* err) {
-  const std::optional<Words> w = ParseWords(words, {}, {});
+  const std::optional<Words> w = ParseWords(words, {});
   if (!w || w->plain.size() != 2) return std::nullopt;
   const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err);
   if (!archive) return 1;
@@ -99,8 +120,7 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
 
 std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,
                                std::FILE* out, std::FILE* err) {
-  const std::optional<Words> w = command == "add" ? ParseWords(words, {"--no-backup"}, {"--as"})
-                                                  : ParseWords(words, {"--no-backup"}, {});
+  const std::optional<Words> w = ParseWords(words, OptionsOf(command));
   if (!w) return std::nullopt;
   const std::size_t n = w->plain.size();
   // --as names one file; replace and rename take two words after the archive.

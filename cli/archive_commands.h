@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,10 +19,17 @@ struct Words {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;
 };
-// Nothing where a word is an option the command does not know, or a value is missing.
+// The options a command knows: flags, and those followed by a value.
+struct CommandOptions {
+  std::vector<std::string_view> flags;
+  std::vector<std::string_view> valued;
+};
+// Those of `command`; none for a word that is no command.
+const CommandOptions& OptionsOf(std::string_view command);
+// Nothing where a word is an option the command does not know, or a value is missing; then
+// `wrong`, where given, says which.
 std::optional<Words> ParseWords(const std::vector<std::string>& words,
-                                std::initializer_list<std::string_view> flags,
-                                std::initializer_list<std::string_view> valued);
+                                const CommandOptions& options, std::string* wrong = nullptr);
 
 // Each takes the words after the command: nothing where they do not make one (a usage error),
 // else the exit status.

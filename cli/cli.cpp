@@ -34,7 +34,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // pack [-o ARCHIVE] [--tag BIGF|BIG4] [--keep-order] INDEX...; nothing when the words do not
 // make a pack (a usage error).
 std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
-  const std::optional<Words> w = ParseWords(words, {"--keep-order"}, {"-o", "--output", "--tag"});
+  const std::optional<Words> w = ParseWords(words, OptionsOf("pack"));
   if (!w || w->plain.empty()) return std::nullopt;
   PackOptions options;
   options.keepOrder = w->flags.count("--keep-order") != 0;
@@ -104,12 +104,63 @@ int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* e
   return status;
 }
 
+// What is wrong with words that make no command: one line naming it.
+std::string UsageReason(const std::vector<std::string>& args) {
+  if (args.empty()) return "no command and no file given";
+  const std::string& command = args[0];
+  if (!IsCommand(command)) {
+    // Built by appending: GCC 12 warns wrongly of an overlap in "..." + a temporary string.
+    std::string reason(1, '"');
+    return reason.append(Printable(command))
+        .append("\" is no command, and no archive or index file");
+  }
+  const std::vector<std::string> words(args.begin() + 1, args.end());
+  std::string wrong;
+  const std::optional<Words> w = ParseWords(words, OptionsOf(command), &wrong);
+  if (!w) return command + ": " + wrong;
+  const auto value = [&](const char* option) {
+    const auto found = w->values.find(option);
+    return found == w->values.end() ? std::optional<std::string>() : found->second;
+  };
+  if (const auto tag = value("--tag"); tag && *tag != "BIGF" && *tag != "BIG4") {
+    return command + ": --tag takes BIGF or BIG4, not \"" + Printable(*tag) + "\"";
+  }
+  if (value("-o") && value("--output")) return command + ": -o and --output name one archive";
+  if ((value("-o") || value("--output")) && w->plain.size() > 1) {
+    return command + ": -o names the archive of one index, and " + std::to_string(w->plain.size()) +
+           " were given";
+  }
+  if (value("--as") && w->plain.size() > 2) {
+    return command + ": --as names one file, and " + std::to_string(w->plain.size() - 1) +
+           " were given";
+  }
+  if (w->flags.count("--long") && w->flags.count("--json")) {
+    return command + ": --long or --json, not both";
+  }
+  return command + ": not the words it takes (quarnel-cli " + std::string(CommandUsage(command)) +
+         ")";
+}
+
+int UsageError(const std::vector<std::string>& args, std::FILE* err) {
+  std::fprintf(err, "quarnel-cli: %s\n", UsageReason(args).c_str());
+  const bool command = !args.empty() && IsCommand(args[0]);
+  std::fprintf(err, "See \"quarnel-cli %s--help\".\n", command ? (args[0] + " ").c_str() : "");
+  return 2;
+}
+
+bool AsksForHelp(const std::string& word) {
+#ifdef _WIN32
+  if (word == "/?") return true;  // as Windows programs take it
+#endif
+  return word == "-h" || word == "--help";
+}
+
 int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+  if (args.size() == 1 && AsksForHelp(args[0])) {
     std::fputs(UsageText().c_str(), out);
     return 0;
   }
-  if (args.size() == 2 && IsCommand(args[0]) && (args[1] == "-h" || args[1] == "--help")) {
+  if (args.size() == 2 && IsCommand(args[0]) && AsksForHelp(args[1])) {
     std::fputs(CommandHelp(args[0]).c_str(), out);
     return 0;
   }
@@ -135,8 +186,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (status) return *status;
   }
   if (FilesOnly(args)) return RunFiles(args, out, err);
-  std::fputs(UsageText().c_str(), err);
-  return 2;
+  return UsageError(args, err);
 }
 
 }  // namespace

@@ -140,6 +140,13 @@ std::string UsageText() {
   return text.append(kEditOptions).append(kOptionsEnd).append(kTail);
 }
 
+std::string_view CommandUsage(std::string_view name) {
+  for (const CommandText& command : kCommands) {
+    if (command.name == name) return command.usage;
+  }
+  return {};
+}
+
 std::string CommandHelp(std::string_view name) {
   for (const CommandText& command : kCommands) {
     if (command.name != name) continue;

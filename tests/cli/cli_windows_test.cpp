@@ -54,6 +54,12 @@ TEST_F(CliWindowsTest, PatternsAreExpandedAsOtherConsolePrograms) {
   EXPECT_EQ(Start("unpack " + Quoted(dir / "none*.viv"), CREATE_NO_WINDOW, 60), 1);
 }
 
+// "/?" asks for the help, as of any Windows program, and is no pattern.
+TEST_F(CliWindowsTest, SlashQuestionMarkIsTheHelp) {
+  EXPECT_EQ(Start("/?", CREATE_NO_WINDOW, 60), 0);
+  EXPECT_EQ(Start("extract /?", CREATE_NO_WINDOW, 60), 0);
+}
+
 // Started by another program with a console nobody sees, it does not wait for an Enter that
 // can never come.
 TEST_F(CliWindowsTest, AHiddenConsoleIsNotWaitedOn) {

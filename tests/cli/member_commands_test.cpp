@@ -119,10 +119,10 @@ TEST_F(MemberCommandsTest, AnEditThatCannotBeMadeWritesNothing) {
     const char* said;
   };
   const Case cases[] = {
-      {{"replace", archive, "car.fce"}, 2, "Usage: "},
-      {{"add", archive, file, file, "--as", "x"}, 2, "Usage: "},
-      {{"delete", archive}, 2, "Usage: "},
-      {{"rename", "--force", archive, "a", "b"}, 2, "Usage: "},
+      {{"replace", archive, "car.fce"}, 2, "replace: not the words it takes"},
+      {{"add", archive, file, file, "--as", "x"}, 2, "add: --as names one file, and 2 were given"},
+      {{"delete", archive}, 2, "See \"quarnel-cli delete --help\"."},
+      {{"rename", "--force", archive, "a", "b"}, 2, "rename: unknown option \"--force\""},
       {{"delete", archive, "nope.ini"}, 1, "holds no member named \"nope.ini\"; nothing was"},
       {{"replace", archive, "car.fce", dir / "gone"}, 1, "gone: no such file"},
       {{"add", archive, dir.Path()}, 1, ": is a folder"},
