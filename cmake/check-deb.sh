@@ -7,7 +7,8 @@ deb=$(realpath "$1")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 contents=$(dpkg-deb --contents "$deb")
-for wanted in ./usr/bin/quarnel ./usr/bin/quarnel-cli ./usr/share/applications/quarnel.desktop \
+for wanted in ./usr/bin/quarnel ./usr/bin/quarnel-cli ./usr/share/doc/quarnel/copyright \
+    ./usr/share/applications/quarnel.desktop \
               ./usr/share/icons/hicolor/48x48/apps/quarnel.png ./usr/share/icons/hicolor/scalable/apps/quarnel.svg \
               ./usr/share/mime/packages/quarnel.xml; do
   grep -q " $wanted\$" <<<"$contents" || { echo "$(basename "$deb") lacks $wanted"; echo "$contents"; exit 1; }

@@ -17,6 +17,24 @@ run() { (cd "$build" && "$wine_run" "$@"); }
 printf 'BIGF\0\0\0\x23\0\0\0\x01\0\0\0\x1e\0\0\0\x20\0\0\0\x05a.txt\0\0\0hello' > "$work/one.viv"
 cp "$work/one.viv" "$work/two.viv"
 
+# The texts beside the programs, with Windows line ends; both programs' licence, manifest and
+# version resource.
+for text in README.txt LICENSE.txt; do
+  [[ -s "$release/$text" ]] || { echo "the release lacks $text"; exit 1; }
+  [[ $(grep -c $'\r$' "$release/$text") == $(wc -l < "$release/$text") ]] ||
+    { echo "$text has lines without CRLF"; exit 1; }
+done
+grep -q "MIT License" "$release/LICENSE.txt" || { echo "LICENSE.txt holds no licence"; exit 1; }
+for program in quarnel-cli.exe quarnel.exe; do
+  for wanted in 'level="asInvoker"' 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+      4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+      8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    grep -qa -- "$wanted" "$release/$program" || { echo "$program's manifest lacks $wanted"; exit 1; }
+  done
+  strings -el "$release/$program" | grep -q "^Copyright (c) 2026 The Quarnel team" ||
+    { echo "$program has no LegalCopyright"; exit 1; }
+done
+
 version=$(run "$release/quarnel-cli.exe" --version)
 [[ $version == "quarnel-cli "* ]] || { echo "quarnel-cli --version printed: $version"; exit 1; }
 run "$release/quarnel-cli.exe" unpack "$(windows "$work/one.viv")" > "$work/cli.log"
