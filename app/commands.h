@@ -17,6 +17,7 @@
 #include "quarnel/operation_log.h"
 #include "run_relay.h"
 #include "window_logic.h"
+#include "window_texts.h"
 
 namespace quarnel {
 
@@ -97,6 +98,9 @@ class WindowCommands {
   // Where a Pack before any Unpack starts: the user's home folder, or the folder of the index
   // chosen last.
   void SetPackHome(std::string folder) { packHome_ = std::move(folder); }
+  // The Unpack dialog's filter, counted from 1 in kOpenFilter: the one the user chose last.
+  int ArchiveFilter() const { return archiveFilter_; }
+  void SetArchiveFilter(int filter) { archiveFilter_ = filter; }
   const std::string& LastIndex() const { return lastIndex_; }
   void SetLastIndex(std::string path) { lastIndex_ = std::move(path); }
   TailFollowing& Tail() { return tail_; }
@@ -117,6 +121,7 @@ class WindowCommands {
   std::unique_ptr<LoggedFiles> files_;
   std::string lastArchive_;
   std::string lastIndex_;
+  int archiveFilter_ = kOpenFilterFirst;
   std::string packHome_;
   std::deque<Queued> queue_;
   RunRelay relay_;

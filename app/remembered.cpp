@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "commands.h"
+#include "window_logic.h"
+#include "window_texts.h"
 
 namespace quarnel {
 
@@ -41,11 +43,16 @@ bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int scr
 void LoadDialogFiles(SettingsStore& store, WindowCommands& commands) {
   commands.SetLastArchive(store.Read(kLastArchiveKey));
   commands.SetLastIndex(store.Read(kLastIndexKey));
+  const std::string filter = store.Read(kArchiveFilterKey);
+  if (filter.size() == 1 && filter[0] >= '1' && filter[0] - '0' <= FilterCount(kOpenFilter)) {
+    commands.SetArchiveFilter(filter[0] - '0');
+  }
 }
 
 void SaveDialogFiles(SettingsStore& store, const WindowCommands& commands) {
   store.Write(kLastArchiveKey, commands.LastArchive());
   store.Write(kLastIndexKey, commands.LastIndex());
+  store.Write(kArchiveFilterKey, std::to_string(commands.ArchiveFilter()));
 }
 
 }  // namespace quarnel

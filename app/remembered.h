@@ -22,6 +22,7 @@ class SettingsStore {
 inline constexpr char kPlaceKey[] = "window/place";
 inline constexpr char kLastArchiveKey[] = "dialogs/lastArchive";
 inline constexpr char kLastIndexKey[] = "dialogs/lastIndex";
+inline constexpr char kArchiveFilterKey[] = "dialogs/archiveFilter";
 
 // The window's outer rectangle, in the desktop's pixels, and whether it was maximised.
 struct WindowPlace {
@@ -39,7 +40,8 @@ std::optional<WindowPlace> ParsePlace(std::string_view text);
 bool PlaceShows(const WindowPlace& place, int screenLeft, int screenTop, int screenWidth,
                 int screenHeight);
 
-// The dialogs' files: read into the commands at start, written back at close.
+// The dialogs' files and the Unpack dialog's filter: read into the commands at start (a filter
+// that is not one of kOpenFilter's left as it is), written back at close.
 void LoadDialogFiles(SettingsStore& store, WindowCommands& commands);
 void SaveDialogFiles(SettingsStore& store, const WindowCommands& commands);
 

@@ -1,5 +1,6 @@
 #include "window_logic.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "quarnel/paths.h"
@@ -19,6 +20,11 @@ HintParts SplitHint(std::string_view hint) {
   const std::size_t bar = hint.find('|');
   if (bar == std::string_view::npos) return {std::string(hint), std::string(hint)};
   return {std::string(hint.substr(0, bar)), std::string(hint.substr(bar + 1))};
+}
+
+int FilterCount(std::string_view filter) {
+  const auto bars = static_cast<int>(std::count(filter.begin(), filter.end(), '|'));
+  return (bars + 1) / 2;
 }
 
 std::string DesktopFileLine(DesktopFile kind, const std::string& path) {

@@ -75,6 +75,9 @@ struct HintParts {
 };
 HintParts SplitHint(std::string_view hint);
 
+// How many filters a dialog's "Description|pattern|..." text holds.
+int FilterCount(std::string_view filter);
+
 class SplashCountdown {
  public:
   int SecondsLeft() const { return secondsLeft_; }

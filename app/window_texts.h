@@ -60,7 +60,12 @@ inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not wh
 
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
-inline constexpr char kOpenFilter[] = "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv";
+inline constexpr char kOpenFilter[] =
+    "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv|BIG archives (*.big)|*.big|"
+    "All archives (*.viv *.big)|*.viv;*.big";
+// The filter the Unpack dialog shows first, counted from 1 as Windows counts them, until the
+// user picks another.
+inline constexpr int kOpenFilterFirst = 2;
 inline constexpr char kOpenStartFolder[] = "d:\\car";
 inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
 inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";

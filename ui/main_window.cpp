@@ -108,8 +108,8 @@ QStringList NameFilters(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString& description = parts[i];
     const QString& pattern = parts[i + 1];
-    filters << (description.contains('(' + pattern + ')') ? description
-                                                          : description + " (" + pattern + ')');
+    // A description that shows its patterns is used as it is ("All archives (*.viv *.big)").
+    filters << (description.contains('(') ? description : description + " (" + pattern + ')');
   }
   return filters;
 }
@@ -299,12 +299,17 @@ QUrl FileUrl(const std::string& path) {
 std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive,
                                                      const char* title) {
   openDialog_->setWindowTitle(title);
+  const QStringList filters = openDialog_->nameFilters();
+  openDialog_->selectNameFilter(filters.value(commands_->ArchiveFilter() - 1));
   if (!lastArchive.empty()) {
     const QString last = FromBytes(lastArchive);
     openDialog_->setDirectory(QFileInfo(last).absolutePath());
     openDialog_->selectFile(last);
   }
   const std::optional<QString> path = seams_.Choose(*openDialog_);
+  // The filter the user picked stays, whether or not a file was chosen.
+  commands_->SetArchiveFilter(static_cast<int>(filters.indexOf(openDialog_->selectedNameFilter())) +
+                              1);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }

@@ -345,11 +345,17 @@ void MainWindow::RunFiles(const std::vector<std::string>& paths) { commands_->Ru
 std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive,
                                                      const char* title) {
   const std::string folder = lastArchive.empty() ? OpenStartFolder() : FolderOf(lastArchive);
-  return seams_.Choose(window_, {title, kOpenFilter, folder, FileNameOf(lastArchive)});
+  FileDialog dialog{title, kOpenFilter, folder, FileNameOf(lastArchive),
+                    commands_->ArchiveFilter()};
+  std::optional<std::string> path = seams_.Choose(window_, dialog);
+  // The filter the user picked stays, whether or not a file was chosen.
+  commands_->SetArchiveFilter(dialog.filterIndex);
+  return path;
 }
 
 std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
-  return seams_.Choose(window_, {kSaveTitle, kSaveFilter, start.folder, start.fileName});
+  FileDialog dialog{kSaveTitle, kSaveFilter, start.folder, start.fileName};
+  return seams_.Choose(window_, dialog);
 }
 
 bool MainWindow::OpenFile(const std::string& path) { return seams_.Open(window_, path); }

@@ -12,7 +12,7 @@
 
 namespace quarnel::win32 {
 
-std::optional<std::string> Seams::Choose(HWND owner, const FileDialog& dialog) {
+std::optional<std::string> Seams::Choose(HWND owner, FileDialog& dialog) {
   // The filter's parts end with a 0 each and the list with one more.
   std::wstring filter = Wide(dialog.filter);
   for (wchar_t& c : filter) {
@@ -28,14 +28,16 @@ std::optional<std::string> Seams::Choose(HWND owner, const FileDialog& dialog) {
   open.lStructSize = sizeof open;
   open.hwndOwner = owner;
   open.lpstrFilter = filter.c_str();
-  open.nFilterIndex = 2;
+  open.nFilterIndex = static_cast<DWORD>(dialog.filterIndex);
   open.lpstrFile = file.data();
   open.nMaxFile = static_cast<DWORD>(file.size());
   open.lpstrTitle = title.c_str();
   open.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   open.Flags =
       OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-  if (!::GetOpenFileNameW(&open)) return std::nullopt;
+  const bool chosen = ::GetOpenFileNameW(&open) != 0;
+  dialog.filterIndex = static_cast<int>(open.nFilterIndex);
+  if (!chosen) return std::nullopt;
   return Narrow(file.data());
 }
 

@@ -18,6 +18,7 @@ struct FileDialog {
   std::string filter;  // "Description|pattern|...", the second preselected
   std::string folder;  // where it starts; empty for the system's choice
   std::string fileName;
+  int filterIndex = 2;  // the filter shown first, from 1; the one shown last once it closes
 };
 
 // The taskbar button's progress.
@@ -32,7 +33,7 @@ class Seams {
  public:
   virtual ~Seams() = default;
   // The chosen file (UTF-8), or nothing when the person cancels.
-  virtual std::optional<std::string> Choose(HWND owner, const FileDialog& dialog);
+  virtual std::optional<std::string> Choose(HWND owner, FileDialog& dialog);
   // ShellExecuteW's "open": false when its result is 32 or less.
   virtual bool Open(HWND owner, const std::string& target);
   virtual void Warn(HWND owner, const std::string& title, const std::string& text);

@@ -15,6 +15,7 @@
 #include "gate.h"
 #include "quarnel/extract_viv.h"
 #include "recording_log.h"
+#include "remembered.h"
 #include "window_texts.h"
 #include "log_texts.h"
 
@@ -127,6 +128,27 @@ TEST_F(CommandFlow, CancelAndMissingFilesDoNothing) {
             (std::vector<std::string>{std::string(kOpenTitle) + " after []",
                                       std::string(kOpenTitle) + " after []",
                                       "index in [" + (dir / "missing") + "] as [missing.idx]"}));
+}
+
+// The Unpack dialog's filter comes back from the settings only as one of its own.
+TEST_F(CommandFlow, TheUnpackFilterIsTakenBackOnlyWhereItIsOneOfTheDialogs) {
+  class Store final : public SettingsStore {
+   public:
+    std::string Read(const char* key) override { return values[key]; }
+    void Write(const char* key, const std::string& value) override { values[key] = value; }
+    std::map<std::string, std::string> values;
+  } store;
+  EXPECT_EQ(FilterCount(kOpenFilter), 4);
+  const std::pair<const char*, int> cases[] = {{"3", 3}, {"4", 4}, {"1", 1}, {"", 2},
+                                               {"0", 2}, {"5", 2}, {"x", 2}, {"33", 2}};
+  for (const auto& [stored, taken] : cases) {
+    WindowCommands fresh{window, log, disk};
+    store.values[kArchiveFilterKey] = stored;
+    LoadDialogFiles(store, fresh);
+    EXPECT_EQ(fresh.ArchiveFilter(), taken) << stored;
+    SaveDialogFiles(store, fresh);
+    EXPECT_EQ(store.values[kArchiveFilterKey], std::to_string(taken));
+  }
 }
 
 // Verify asks for an archive under its own title and puts its findings in the log.

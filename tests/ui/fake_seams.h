@@ -46,6 +46,7 @@ class FakeSeams final : public UiSeams {
     seen.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.selectedNameFilter(),
                     dialog.directory().absolutePath(), dialog.selectedFiles(), dialog.fileMode()});
     if (beforeChoice) beforeChoice();
+    if (!pickFilter.isEmpty()) dialog.selectNameFilter(pickFilter);
     if (choices.empty()) return std::nullopt;
     const QString choice = choices.front();
     choices.pop_front();
@@ -67,6 +68,7 @@ class FakeSeams final : public UiSeams {
   }
 
   std::deque<QString> choices;  // a null QString: the person cancels
+  QString pickFilter;           // the filter the person picks in the dialog; empty: the one shown
   std::function<void()> beforeChoice;
   std::function<void()> whileWarning;  // runs while the box would be open
   bool noApplication = false;          // the desktop has no program for any file

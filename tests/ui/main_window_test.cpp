@@ -110,7 +110,8 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(Part<QFileDialog>(window, "openDialog")->windowTitle(),
              QString("Select Viv-file to unpack ..."));
     QCOMPARE(Part<QFileDialog>(window, "openDialog")->nameFilters(),
-             (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)"}));
+             (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)", "BIG archives (*.big)",
+                          "All archives (*.viv *.big)"}));
     QCOMPARE(Part<QFileDialog>(window, "openDialog")->selectedNameFilter(),
              QString("NFS Viv files (*.viv)"));
     QCOMPARE(Part<QFileDialog>(window, "openDialog")->directory().absolutePath(), QDir::homePath());

@@ -265,7 +265,8 @@ class WindowRunsTest : public testing::WindowTest {
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }
 
-  // The window's place and the dialogs' files come back at the next start.
+  // The window's place, the dialogs' files and the Unpack dialog's filter come back at the next
+  // start.
   void placeAndFilesAreRemembered() {
     FakeSeams seams;
     testing::WriteWholeFile(*dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
@@ -276,12 +277,20 @@ class WindowRunsTest : public testing::WindowTest {
       window.setGeometry(40, 50, 700, 500);
       window.RunFiles({Dir("car.viv")});
       testing::FinishRuns(window);
+      seams.pickFilter = "BIG archives (*.big)";
+      seams.choices = {QString()};  // the filter picked, then Cancel
+      window.OnUnpack();
+      seams.pickFilter.clear();
       window.close();
     }
     QCOMPARE(seams.settings.values[kLastArchiveKey], *dir / "car.viv");
+    QCOMPARE(seams.settings.values[kArchiveFilterKey], std::string("3"));
     MainWindow again(seams);
     QCOMPARE(again.geometry(), QRect(40, 50, 700, 500));
     QCOMPARE(again.Commands().LastArchive(), *dir / "car.viv");
+    seams.choices = {QString()};
+    again.OnUnpack();
+    QCOMPARE(seams.seen.back().selectedFilter, QString("BIG archives (*.big)"));
     seams.settings.values[kPlaceKey] = "90000 90000 700 500 0";  // on a screen no longer there
     MainWindow elsewhere(seams);
     QCOMPARE(elsewhere.size(), QSize(682, 481));

@@ -23,8 +23,9 @@ using quarnel::testing::TempDir;
 
 class FakeSeams final : public Seams {
  public:
-  std::optional<std::string> Choose(HWND, const FileDialog& dialog) override {
+  std::optional<std::string> Choose(HWND, FileDialog& dialog) override {
     seen.push_back(dialog);
+    if (pickFilter != 0) dialog.filterIndex = pickFilter;
     if (whileChoosing) whileChoosing();
     if (choices.empty()) return std::nullopt;
     std::string choice = choices.front();
@@ -69,6 +70,7 @@ class FakeSeams final : public Seams {
   std::function<void()> whileChoosing;  // as a modal dialog would, in its own message loop
   std::vector<std::string> choices;
   std::vector<FileDialog> seen;
+  int pickFilter = 0;  // the filter the person picks in the dialog; 0: the one shown
   std::vector<std::string> opened;
   std::vector<std::string> warnings;
   bool openWorks = true;

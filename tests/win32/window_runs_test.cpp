@@ -115,7 +115,8 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
 // Closing during a run asks first; the lines follow the tail until the user moves; Copy,
 // Clear, the keys, the names screen readers get, and the place kept for the next start.
 // Closing during a run asks: No goes on; Yes stops the run after its member and closes once it
-// has, keeping the window's place and the last archive for the next start.
+// has, keeping the window's place, the last archive and the Unpack dialog's filter for the next
+// start.
 TEST_F(Win32Window, ClosingDuringARunAsksAndTheNextStartRemembers) {
   testing::WriteWholeFile(dir / "car.viv",
                           testing::BuildArchive(testing::GenerateMembers(7, 100, 70000, 80000)));
@@ -129,6 +130,10 @@ TEST_F(Win32Window, ClosingDuringARunAsksAndTheNextStartRemembers) {
     EXPECT_TRUE(::IsWindow(window.Handle()));
     Finish(window);
     EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), testing::kUnpackDone);  // No
+    seams.pickFilter = 4;  // "All archives", then Cancel
+    ::SendMessageW(window.Handle(), WM_COMMAND, ID_UnpackItem, 0);
+    EXPECT_EQ(window.Commands().ArchiveFilter(), 4);
+    seams.pickFilter = 0;
 
     std::filesystem::remove_all(std::string(dir / "car"));
     seams.answer = true;
@@ -147,6 +152,9 @@ TEST_F(Win32Window, ClosingDuringARunAsksAndTheNextStartRemembers) {
   EXPECT_EQ(place.left, 30);
   EXPECT_EQ(place.right - place.left, 700);
   EXPECT_EQ(again.Commands().LastArchive(), dir / "car.viv");
+  EXPECT_EQ(seams.settings.values[kArchiveFilterKey], "4");
+  ::SendMessageW(again.Handle(), WM_COMMAND, ID_UnpackItem, 0);
+  EXPECT_EQ(seams.seen.back().filterIndex, 4);
 }
 
 // A window whose log holds one unpack's lines, for the tests of the log itself.
