@@ -142,6 +142,17 @@ TEST_P(FileSystemContract, AnUnnamedFileThatIsNeverNamedLeavesNothing) {
   EXPECT_TRUE(testing::NamesIn(dir.Path()).empty());
 }
 
+// A path past the old 260-character limit opens, whichever separator it is written with.
+TEST_P(FileSystemContract, ALongPathOpensWithEitherSeparator) {
+  const std::string folder = dir / std::string(230, 'f');
+  fs::create_directory(folder);
+  WriteWholeFile(folder + "/file", "long");
+  const File file = disk().OpenRead(folder + "/file");
+  char bytes[8] = {};
+  EXPECT_EQ(disk().ReadAt(file, 0, bytes, sizeof bytes), 4u);
+  EXPECT_EQ(std::string(bytes), "long");
+}
+
 TEST_P(FileSystemContract, CopiesExactRangesAtAnyOffsetAndFailsOnAShortSource) {
   std::string source(3 * 4096 + 77, '\0');
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);

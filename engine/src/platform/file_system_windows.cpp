@@ -36,6 +36,8 @@ constexpr int kDispositionInformation = 13;
 std::wstring Win32Path(const std::string& path) {
   std::wstring wide = Wide(path);
   if (wide.size() < 240 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // A path that says it is final is taken as it is written: "/" is no separator in it.
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
   if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
   if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
   return wide;
