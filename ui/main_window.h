@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "elided_label.h"
 #include "log_list.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
@@ -128,7 +129,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QFileDialog* openDialog_ = nullptr;
   QFileDialog* saveDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.
-  QLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
+  ElidedLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
   QProgressBar* runProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QAction* cancelItem_ = nullptr;  // Escape

@@ -19,9 +19,8 @@ namespace quarnel {
 // The label takes the status bar's room and gives way to a hint while one shows; the bar and
 // the button stay at its right while a run goes on.
 void MainWindow::BuildRunControls() {
-  runLabel_ = new QLabel(statusBar_);
+  runLabel_ = new ElidedLabel(statusBar_);
   runLabel_->setObjectName("runLabel");
-  runLabel_->setTextFormat(Qt::PlainText);
   statusBar_->addWidget(runLabel_, 1);
   runProgress_ = new QProgressBar(statusBar_);
   runProgress_->setObjectName("runProgress");
@@ -152,11 +151,11 @@ void MainWindow::ShowRun(const RunState& state) {
         0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
     if (state.total >= 0)
       runProgress_->setValue(static_cast<int>(std::min(state.done, state.total)));
-    runLabel_->setText(state.cancelling
-                           ? QString(kCancelling)
-                           : QString::fromStdString(ProgressText(state.done, state.total)));
+    runLabel_->Show(state.cancelling
+                        ? QString(kCancelling)
+                        : QString::fromStdString(ProgressText(state.done, state.total)));
   } else {
-    runLabel_->setText(DecodeBytes(state.held));
+    runLabel_->Show(DecodeBytes(state.held));
   }
 }
 

@@ -283,9 +283,7 @@ void MainWindow::Layout() {
   runBar_.Layout(dpi_);
 }
 
-void MainWindow::ShowStatus(const std::wstring& text) {
-  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
+void MainWindow::ShowStatus(const std::wstring& text) { runBar_.SetText(text); }
 
 // A hint shows over the run's text; without one the run's text comes back.
 void MainWindow::ShowHintOf(UINT command) {

@@ -15,6 +15,32 @@ namespace {
 
 constexpr int kProgressWidth = 160;
 constexpr int kCancelWidth = 64;
+// What the status bar keeps free around a part's text, and the tooltip's one tool.
+constexpr int kTextMargins = 8;
+constexpr UINT_PTR kTextTool = 1;
+
+// As much of the text as fits `width` in the bar's font, with an ellipsis where it is cut.
+std::wstring Elided(HWND bar, const std::wstring& text, int width) {
+  const HDC dc = ::GetDC(bar);
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+  SIZE whole{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &whole);
+  std::wstring shown = text;
+  if (whole.cx > width) {
+    static constexpr wchar_t kEllipsis[] = L"\u2026";
+    SIZE ellipsis{};
+    ::GetTextExtentPoint32W(dc, kEllipsis, 1, &ellipsis);
+    INT fits = 0;
+    ::GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()),
+                            std::max(0, width - static_cast<int>(ellipsis.cx)), &fits, nullptr,
+                            &whole);
+    shown = text.substr(0, static_cast<std::size_t>(std::max(0, fits))) + kEllipsis;
+  }
+  ::SelectObject(dc, before);
+  ::ReleaseDC(bar, dc);
+  return shown;
+}
 
 }  // namespace
 
@@ -31,6 +57,34 @@ void RunBar::Create(HWND window, HWND statusBar, std::unique_ptr<TaskbarProgress
                               WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
                               reinterpret_cast<HMENU>(ID_CancelButton), instance, nullptr);
   ::SendMessageW(cancel_, WM_SETFONT, ::SendMessageW(statusBar_, WM_GETFONT, 0, 0), FALSE);
+  tip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = statusBar_;
+  tool.uId = kTextTool;
+  tool.lpszText = tipText_.data();
+  ::SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
+void RunBar::SetText(const std::wstring& text) {
+  shown_ = text;
+  RECT part{};
+  ::SendMessageW(statusBar_, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+  const std::wstring cut = Elided(statusBar_, text, part.right - part.left - kTextMargins);
+  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(cut.c_str()));
+  tipText_ = cut == text ? std::wstring() : text;
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = statusBar_;
+  tool.uId = kTextTool;
+  tool.rect = part;
+  tool.lpszText = tipText_.data();
+  ::SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void RunBar::Layout(UINT dpi) {
@@ -54,6 +108,7 @@ void RunBar::Layout(UINT dpi) {
   ::SetWindowPos(cancel_, HWND_TOP, right - cancel, top + 2, cancel, height, SWP_NOACTIVATE);
   ::SetWindowPos(progress_, HWND_TOP, right - cancel - 4 - progress, top + 3, progress,
                  std::max(1, height - 2), SWP_NOACTIVATE);
+  SetText(shown_);  // cut anew to the part's room
 }
 
 void RunBar::Show(const RunState& state, UINT dpi) {
@@ -80,7 +135,7 @@ void RunBar::Show(const RunState& state, UINT dpi) {
   } else {
     text_ = Wide(state.held);
   }
-  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+  SetText(text_);
   if (taskbar_ != nullptr) {
     if (!running_) {
       taskbar_->SetState(window_, TBPF_NOPROGRESS);

@@ -25,7 +25,11 @@ class RunBar {
   void Show(const RunState& state, UINT dpi);
   // After the status bar was laid out anew.
   void Layout(UINT dpi);
+  // The first part's text (the run's, or a hint over it), cut with an ellipsis to the part's
+  // room, whole in the part's tooltip while it is cut.
+  void SetText(const std::wstring& text);
   const std::wstring& Text() const { return text_; }
+  HWND Tip() const { return tip_; }
   HWND Progress() const { return progress_; }
   HWND CancelButton() const { return cancel_; }
   bool Running() const { return running_; }
@@ -38,6 +42,9 @@ class RunBar {
   std::unique_ptr<TaskbarProgress> taskbar_;
   bool running_ = false;
   std::wstring text_;
+  HWND tip_ = nullptr;
+  std::wstring shown_;  // the first part's whole text
+  std::wstring tipText_;
 };
 
 }  // namespace quarnel::win32

@@ -229,6 +229,36 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }
 
+  // A reason of any length is cut to the status bar's room, whole in its tooltip, and the
+  // window keeps its size.
+  void aLongReasonIsCutInTheStatusBarAndWidensNothing() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    const std::string folder = *dir / (std::string(200, 'f') + "_ARC");
+    std::filesystem::create_directory(folder);
+    const std::string archive = folder + "/deep.viv";
+    testing::WriteWholeFile(archive, testing::BuildArchive({{"a", "1"}, {"a/x", "2"}}));
+    window.RunFiles({QString::fromStdString(archive)});
+    testing::FinishRuns(window);
+    QCoreApplication::processEvents();
+    auto* label = Part<QLabel>(window, "runLabel");
+    QVERIFY(label->text().size() > 250);
+    QVERIFY(label->text().endsWith(", where a file stands"));
+    QCOMPARE(label->toolTip(), label->text());
+    QCOMPARE(window.size(), before);
+    QVERIFY(label->width() < label->fontMetrics().horizontalAdvance(label->text()));
+    // A short one fits, and has no tooltip.
+    testing::WriteWholeFile(*dir / "bad.viv", "BIGH");
+    window.RunFiles({Dir("bad.viv")});
+    testing::FinishRuns(window);
+    QCoreApplication::processEvents();
+    QVERIFY(!label->text().isEmpty());
+    QCOMPARE(label->toolTip(), QString());
+  }
+
   void linesShowEightBitNamesWithoutReplacementMarks() {
     QCOMPARE(DecodeBytes("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
     QCOMPARE(DecodeBytes("caf\xe9"), QString::fromLatin1("caf\xe9"));

@@ -112,6 +112,40 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   Finish(window);
 }
 
+// A reason of any length is cut to the status bar's room with an ellipsis, whole in the
+// bar's tooltip; a short one is shown whole, with no tooltip.
+TEST_F(Win32Window, ALongReasonIsCutInTheStatusBarAndWholeInItsTooltip) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  const auto tipText = [&] {
+    std::wstring text(2048, L'\0');
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window.StatusBar();
+    tool.uId = 1;
+    tool.lpszText = text.data();
+    ::SendMessageW(window.Run().Tip(), TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    return Narrow(text.c_str());
+  };
+  const std::string folder = dir / (std::string(200, 'f') + "_ARC");
+  std::filesystem::create_directory(folder);
+  testing::WriteWholeFile(folder + "/deep.viv", testing::BuildArchive({{"a", "1"}, {"a/x", "2"}}));
+  window.RunFiles({folder + "/deep.viv"});
+  Finish(window);
+  const std::string shown = StatusText(window.StatusBar());
+  const std::string whole = tipText();
+  EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;  // the ellipsis
+  EXPECT_TRUE(whole.ends_with(", where a file stands")) << whole;
+  EXPECT_EQ(whole.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+  EXPECT_LT(shown.size(), whole.size());
+
+  testing::WriteWholeFile(dir / "bigh.viv", "BIGH" + std::string(60, '\0'));
+  window.RunFiles({dir / "bigh.viv"});
+  Finish(window);
+  EXPECT_FALSE(StatusText(window.StatusBar()).ends_with("\xE2\x80\xA6"));
+  EXPECT_EQ(tipText(), "");
+}
+
 // Closing during a run asks first; the lines follow the tail until the user moves; Copy,
 // Clear, the keys, the names screen readers get, and the place kept for the next start.
 // Closing during a run asks: No goes on; Yes stops the run after its member and closes once it
