@@ -199,6 +199,13 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void LogView::keyPressEvent(QKeyEvent* event) {
   const int rows = Rows();
+  if (event->matches(QKeySequence::SelectAll)) {
+    if (rows > 0) {
+      UserSelects(0, false);
+      UserSelects(rows - 1, true);
+    }
+    return;
+  }
   int row = current_;
   switch (event->key()) {
     case Qt::Key_Return:

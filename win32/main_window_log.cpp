@@ -85,6 +85,10 @@ bool MainWindow::HandleKey(const MSG& message) {
         ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
       }
       return true;
+    case 'A':  // Ctrl+A: every line, for Copy
+      if (onToolBar || (::GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
+      ::SendMessageW(listBox_, LB_SETSEL, TRUE, -1);
+      return true;
     case VK_LEFT:
     case VK_RIGHT:
       if (!onToolBar) return false;

@@ -222,6 +222,10 @@ class WindowRunsTest : public testing::WindowTest {
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 3\nline 4\n"));
+    // Ctrl+A takes every line.
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().count('\n'), window.Log().Model().rowCount());
 
     window.Files()->Add("/m/a");
     Part<QAction>(window, "clearItem")->trigger();

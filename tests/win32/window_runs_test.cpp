@@ -225,6 +225,16 @@ TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
                                                       std::string(window.Log().TextAt(4)) + "\r\n");
   ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
   ::CloseClipboard();
+  // Ctrl+A selects every line.
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  const MSG selectAll{window.LogList(), WM_KEYDOWN, 'A', 0, 0, {}};
+  EXPECT_TRUE(window.HandleKey(selectAll));
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETSELCOUNT, 0, 0), window.Log().LineCount());
   window.Log().SelectRow(window.Log().LineCount() - 1);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(window.LogList()));
