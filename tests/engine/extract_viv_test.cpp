@@ -117,7 +117,8 @@ TEST_F(ExtractVivTest, MemberNamedLikeTheIndexIsSkipped) {
 
 // In a folder the run made itself, a name that comes twice is still written once and then
 // skipped, even where the second entry's data lies outside the archive; the lines and the
-// closing remark say so, where a file that was there before is only "already there".
+// closing remark say so, where a file that was there before is only "already there", and
+// counted.
 TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTimeAndSaidSo) {
   std::string bytes = BuildArchive({{"twice", "first"}, {"twice", "again"}, {"twice", "third"}});
   StoreField(bytes.data() + 16 + 2 * (8 + 6) + 4,
@@ -139,7 +140,8 @@ TEST_F(ExtractVivTest, ANameThatComesTwiceIsSkippedTheSecondTimeAndSaidSo) {
   int skipped = 0;
   for (const auto& line : log.lines) skipped += line.text == kFileSkipped;
   EXPECT_EQ(skipped, 3);
-  EXPECT_TRUE(log.remarks.empty());
+  // Counted in one remark, so a rerun's skip lines need not be counted by hand.
+  EXPECT_EQ(log.remarks, std::vector<std::string>{"3 members already there were skipped"});
 }
 
 TEST_F(ExtractVivTest, NonArchivesAreNotVivFilesAndCreateNothing) {

@@ -58,6 +58,13 @@ TEST(Printable, EscapesControlBytesAndKeepsTheRest) {
   EXPECT_EQ(Printable("\xc3\xa9t\xe9"), "\xc3\xa9t\xe9");
 }
 
+TEST(GroupedCount, SetsThousandsApartWithCommas) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},          {999, "999"},           {1000, "1,000"},
+      {54272, "54,272"}, {1234567, "1,234,567"}, {-1000, "-1,000"}};
+  for (const auto& [count, text] : cases) EXPECT_EQ(GroupedCount(count), text);
+}
+
 TEST(MemberLines, FollowThePrintfColumns) {
   EXPECT_EQ(FormatMemberLine(1, " Exporting ", "car.fce", 1234),
             " 1 Exporting car.fce               1234 bytes");

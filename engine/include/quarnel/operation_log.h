@@ -83,6 +83,8 @@ using Operation = Outcome (*)(const std::string& path, OperationLog& log, Logged
 // The text with its control bytes (below 0x20, and 0x7F) written as escapes ("\\n", "\\x1b"),
 // so a name can neither forge a line nor drive a terminal.
 std::string Printable(std::string_view text);
+// A count with its thousands set apart by commas: "54,272".
+std::string GroupedCount(std::int64_t count);
 
 // "%2d<verb>%-16s  %8d bytes", the name made printable, without the length limits of a
 // fixed buffer.

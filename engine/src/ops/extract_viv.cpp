@@ -215,15 +215,25 @@ Outcome Extract(const std::string& path, const Choice& choice, OperationLog& log
                    total};
   ExportMembers(run);
   const int namedTwice = run.skips.namedTwice;
+  const std::int64_t alreadyThere = run.skips.alreadyThere;
   // The directory's last entries may have named no member written since the last look.
   CheckArchiveUnchanged(fs, archive);
   AppendSelected(log, "All files processed.");
-  if (namedTwice > 0) {
-    log.Remark("the archive names " + std::to_string(namedTwice) +
-               (namedTwice == 1 ? " file" : " files") + " twice; " +
-               (namedTwice == 1 ? "its file holds" : "each file holds") +
-               " the earlier copy, where the games read the later one");
+  // One remark of what was not written, so a rerun's thousands of skip lines are counted.
+  std::string remark;
+  if (alreadyThere > 0) {
+    remark =
+        GroupedCount(alreadyThere) + (alreadyThere == 1 ? " member already there was skipped"
+                                                        : " members already there were skipped");
   }
+  if (namedTwice > 0) {
+    if (!remark.empty()) remark += "; ";
+    remark += "the archive names " + std::to_string(namedTwice) +
+              (namedTwice == 1 ? " file" : " files") + " twice; " +
+              (namedTwice == 1 ? "its file holds" : "each file holds") +
+              " the earlier copy, where the games read the later one";
+  }
+  if (!remark.empty()) log.Remark(remark);
   log.AppendLine("");
   log.AppendLine("");
   return Outcome::Completed;

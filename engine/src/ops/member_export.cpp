@@ -35,7 +35,11 @@ bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& e
 const char* SkippedBecause(PathKind there, bool wasThere, const std::string& name, bool top,
                            Skips& skips) {
   if (there == PathKind::Other) return kNotRegular;
-  if (wasThere || (top && UpperCase(name) == skips.indexUpper)) return kFileExists;
+  if (wasThere) {
+    ++skips.alreadyThere;
+    return kFileExists;
+  }
+  if (top && UpperCase(name) == skips.indexUpper) return kFileExists;
   ++skips.namedTwice;
   return kNamedTwice;
 }

@@ -17,6 +17,7 @@ namespace quarnel {
 struct Skips {
   std::string indexUpper;  // the index's name, which a top member's name may be
   int namedTwice = 0;
+  std::int64_t alreadyThere = 0;  // members whose file the folder held before the run
 };
 
 struct MemberExport {

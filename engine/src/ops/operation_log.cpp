@@ -133,6 +133,14 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+std::string GroupedCount(std::int64_t count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return count < 0 ? "-" + digits : digits;
+}
+
 std::string FormatMemberLine(int number, std::string_view verb, std::string_view name,
                              std::int64_t size) {
   std::string line;
