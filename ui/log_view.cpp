@@ -104,10 +104,20 @@ void LogView::UpdateScrollBars() {
   horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
+// A run's reason, copied after its line, set apart from the log's own lines.
+constexpr char kReasonIndent[] = "    ";
+
 QString LogView::SelectedText() const {
   if (current_ < 0) return {};
   QStringList lines;
-  for (int row = FirstSelected(); row <= LastSelected(); ++row) lines << TextAt(row);
+  for (int row = FirstSelected(); row <= LastSelected(); ++row) {
+    lines << TextAt(row);
+    // A line that ended a run keeps its words; why it ended goes with it, on the next line.
+    const QString reason = model_ != nullptr
+                               ? model_->data(model_->index(row, 0), Qt::ToolTipRole).toString()
+                               : QString();
+    if (!reason.isEmpty()) lines << kReasonIndent + reason;
+  }
   return lines.join('\n') + '\n';
 }
 

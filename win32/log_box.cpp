@@ -36,7 +36,12 @@ std::string LogBox::SelectedText() const {
   ::SendMessageW(listBox_, LB_GETSELITEMS, static_cast<WPARAM>(count),
                  reinterpret_cast<LPARAM>(rows.data()));
   std::string text;
-  for (const int row : rows) text.append(TextAt(row)).append("\r\n");
+  for (const int row : rows) {
+    text.append(TextAt(row)).append("\r\n");
+    // A line that ended a run keeps its words; why it ended goes with it, on the next line.
+    const auto reason = reasons_.find(row);
+    if (reason != reasons_.end()) text.append("    ").append(reason->second).append("\r\n");
+  }
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -218,6 +219,11 @@ class MainWindowTest : public testing::WindowTest {
     Part<QStatusBar>(window, "statusBar")->clearMessage();
     QVERIFY(Part<QLabel>(window, "runLabel")->isVisible());
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), tip);
+    // Copied, the fatal line takes its reason with it.
+    Part<LogView>(window, "log")->SetCurrentRow(model.rowCount() - 1);
+    Part<QAction>(window, "copyItem")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString(testing::kUnpackFatal) + "\n    " + tip + "\n");
     // The run ended with a box naming the file and the reason.
     QCOMPARE(seams.warnings,
              QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});

@@ -202,6 +202,16 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   EXPECT_EQ(window.Log().TipAt(last),
             "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
   EXPECT_EQ(window.Log().TipAt(0), window.Log().TextAt(0));
+  // Copied, the fatal line takes its reason with it.
+  window.Log().SelectRow(last);
+  window.CopyLines();
+  ASSERT_TRUE(::OpenClipboard(window.Handle()));
+  const auto copied = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
+  EXPECT_EQ(
+      Narrow(copied != nullptr ? copied : L""),
+      std::string(window.Log().TextAt(last)) + "\r\n    " + window.Log().TipAt(last) + "\r\n");
+  ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+  ::CloseClipboard();
 
   // The shortcuts the menus show come from the accelerator table, wherever the focus is.
   BYTE keys[256] = {};
