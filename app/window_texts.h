@@ -12,6 +12,10 @@ inline constexpr char kClosingAfterTheRun[] = "Quarnel closes when the run under
 // The main window's layout, in pixels at 96 DPI, for both windows.
 inline constexpr int kWindowWidth = 682;
 inline constexpr int kWindowHeight = 481;
+// The smallest the window's inside may be made: room for the toolbar, three lines of the log,
+// and the status bar's count ("100000 of 100000"), bar and Cancel.
+inline constexpr int kMinimumWidth = 420;
+inline constexpr int kMinimumHeight = 200;
 inline constexpr int kToolBarHeight = 30;
 inline constexpr int kStatusBarHeight = 19;
 inline constexpr int kLineHeight = 16;  // a line of the log

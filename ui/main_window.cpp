@@ -130,6 +130,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   setObjectName("mainWindow");
   setWindowTitle(kCaption);
   resize(kWindowWidth, kWindowHeight);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
   setFont(PixelFont("System", kFontPixels, QFont::System));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));

@@ -69,6 +69,7 @@ class MainWindow final : private WindowSide {
   LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
   // One handler a message (main_window_messages.cpp).
   LRESULT OnSize();
+  LRESULT OnMinMaxInfo(MINMAXINFO& info) const;
   LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnSetFocus();
   LRESULT OnPoll();

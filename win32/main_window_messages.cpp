@@ -17,6 +17,9 @@ namespace quarnel::win32 {
 LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_SIZE: return OnSize();
+    case WM_GETMINMAXINFO:
+      if (listBox_ == nullptr) break;  // not made yet: the system's own limits
+      return OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(l));
     case WM_DPICHANGED: return OnDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
     case WM_SETFOCUS: return OnSetFocus();
     case kWakeMessage: return OnPoll();
@@ -44,6 +47,20 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
 
 LRESULT MainWindow::OnSize() {
   if (listBox_ != nullptr) Layout();
+  return 0;
+}
+
+// The smallest size the user can drag the window to: its inside at the minimum, scaled to its
+// DPI, with the frame and the menu it has now.
+LRESULT MainWindow::OnMinMaxInfo(MINMAXINFO& info) const {
+  RECT outer{};
+  RECT inner{};
+  ::GetWindowRect(window_, &outer);
+  ::GetClientRect(window_, &inner);
+  const int frameWidth = (outer.right - outer.left) - inner.right;
+  const int frameHeight = (outer.bottom - outer.top) - inner.bottom;
+  info.ptMinTrackSize = {Scaled(kMinimumWidth, dpi_) + frameWidth,
+                         Scaled(kMinimumHeight, dpi_) + frameHeight};
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
+#include <QProgressBar>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QElapsedTimer>

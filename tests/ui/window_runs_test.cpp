@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 
@@ -63,6 +64,35 @@ class WindowRunsTest : public testing::WindowTest {
       QCOMPARE(Lines(window).last(),
                QString("*** CANCELLED: stopped by the user; the files written so far are whole."));
     }
+  }
+
+  // At its smallest the window still shows its toolbar, lines of its log, and a run's count
+  // (of the largest archive), bar and Cancel side by side within the status bar.
+  void atItsSmallestEveryPartStillShows() {
+    HeldWindow held;
+    MainWindow& window = held.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(1, 1);
+    QCOMPARE(window.size(), QSize(kMinimumWidth, kMinimumHeight));
+    testing::WriteWholeFile(*dir / "big.viv",
+                            testing::BuildArchive(testing::GenerateMembers(1, 5, 70000, 80000)));
+    window.RunFiles({Dir("big.viv")});
+    QVERIFY(held.gate.AwaitReached());
+    QTest::qWait(50);
+    auto* bar = Part<QStatusBar>(window, "statusBar");
+    auto* label = Part<QLabel>(window, "runLabel");
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{label, Part<QProgressBar>(window, "runProgress"),
+                                         Part<QPushButton>(window, "cancelButton")}) {
+      QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+      QVERIFY2(part->geometry().left() >= 0 && part->geometry().right() < bar->width(),
+               qPrintable(part->objectName()));
+    }
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance("100000 of 100000"));
+    QVERIFY(Part<QToolBar>(window, "toolBar")->isVisible());
+    QVERIFY(Part<LogView>(window, "log")->height() >= 3 * kLineHeight);
+    held.gate.Open();
+    testing::FinishRuns(window);
   }
 
   // While a run goes on, the status bar counts its members, and Escape stops it after the

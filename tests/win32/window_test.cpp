@@ -162,6 +162,17 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   RECT status;
   ::GetWindowRect(window.StatusBar(), &status);
   EXPECT_LE(list.bottom, status.top);  // nothing hidden under the status bar
+  // It can be made no smaller than its minimum inside, at its DPI.
+  MINMAXINFO limits{};
+  ::SendMessageW(window.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  ::SetWindowPos(window.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT inside;
+  ::GetClientRect(window.Handle(), &inside);
+  EXPECT_EQ(inside.right, Scaled(kMinimumWidth, dpi));
+  EXPECT_EQ(inside.bottom, Scaled(kMinimumHeight, dpi));
+  ::GetWindowRect(window.LogList(), &list);
+  EXPECT_GE(list.bottom - list.top, 3 * Scaled(kLineHeight, dpi));
   SplashWindow splash(seams);
   RECT picture;
   ::GetWindowRect(splash.Handle(), &picture);
