@@ -1,6 +1,8 @@
 #include "log_view.h"
 
 #include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -209,6 +211,15 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void LogView::keyPressEvent(QKeyEvent* event) {
   const int rows = Rows();
+  // Shift+F10 and the Menu key open the context menu below the selected line, as on Windows.
+  if (event->key() == Qt::Key_Menu ||
+      (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    const int line = current_ >= 0 ? current_ - verticalScrollBar()->value() + 1 : 0;
+    const QPoint at(16, std::clamp(line * kRowHeight, 0, viewport()->height()));
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(this, &menu);
+    return;
+  }
   if (event->matches(QKeySequence::SelectAll)) {
     if (rows > 0) {
       UserSelects(0, false);

@@ -252,6 +252,21 @@ class WindowRunsTest : public testing::WindowTest {
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("line 2\nline 3\nline 4\n"));
+    // Shift+F10 and the Menu key open the log's menu, its items enabled for the line.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+      QStringList offered;
+      QTimer::singleShot(50, [&offered] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return;
+        for (const QAction* action : popup->actions()) {
+          if (action->isEnabled()) offered << action->text();
+        }
+        popup->close();
+      });
+      QTest::keyClick(Part<LogView>(window, "log"), key, modifiers);
+      QCOMPARE(offered, (QStringList{kCopyItem, kClearItem}));
+    }
     // Ctrl+A takes every line.
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_C, Qt::ControlModifier);
