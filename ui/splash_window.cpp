@@ -100,6 +100,9 @@ void SplashWindow::ShowAsAbout() {
   countdown_.StartAbout();
   countdownTimer_->start();
   okButton_->setVisible(countdown_.ShowsOk());
+  // Every time on OK, wherever Tab left the focus the last time, so Enter closes it.
+  okButton_->setDefault(true);
+  okButton_->setFocus();
   exec();
 }
 

@@ -113,6 +113,8 @@ void SplashWindow::StartTimer() { ::SetTimer(window_, ID_CountdownTimer, 1000, n
 void SplashWindow::ShowModal(HWND owner) {
   if (owner != nullptr) ::EnableWindow(owner, FALSE);
   open_ = true;
+  // Every time on OK, wherever Tab left the focus the last time, so Enter closes it.
+  linkFocused_ = false;
   ::ShowWindow(window_, SW_SHOW);
   ::UpdateWindow(window_);
   ::SetForegroundWindow(window_);

@@ -127,6 +127,17 @@ class SplashTest : public QObject {
     splash.ShowAsAbout();
     QCOMPARE(splash.SecondsLeft(), 0);
     QVERIFY(!Part<QTimer>(splash, "countdownTimer")->isActive());
+    // Opened again after Tab had reached the link, it has the focus on OK: Enter closes it.
+    for (int time = 0; time < 2; ++time) {
+      QWidget* focused = nullptr;
+      QTimer::singleShot(0, &splash, [&] {
+        focused = QApplication::focusWidget();
+        QTest::keyClick(&splash, Qt::Key_Tab);  // onto the link
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      });
+      splash.ShowAsAbout();
+      QCOMPARE(focused, static_cast<QWidget*>(Part<QPushButton>(splash, "okButton")));
+    }
   }
 
   void hoverTurnsTheLinkRedAndThePointerIntoAHand() {

@@ -266,6 +266,12 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   EXPECT_TRUE(splash.HandleLinkKey(tab));
   EXPECT_FALSE(splash.LinkFocused());
   EXPECT_FALSE(splash.HandleLinkKey(enter));  // Enter closes as before
+  // Left on the link, About opens again with the focus on OK.
+  EXPECT_TRUE(splash.HandleLinkKey(tab));
+  EXPECT_TRUE(splash.LinkFocused());
+  ::PostMessageW(splash.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  splash.ShowAsAbout();
+  EXPECT_FALSE(splash.LinkFocused());
   // About closes from the keyboard too: Enter, Escape, and Alt+F4's close.
   for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_CLOSE}}) {
     for (const WPARAM which : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
