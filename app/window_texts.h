@@ -94,6 +94,10 @@ inline constexpr char kNoProgramFor[] = "): no program is set to open it, or Fil
 #endif
 // Shown by the splash window, and entry 0 of the registry of logged files (never opened).
 inline constexpr char kWebAddress[] = "qn.example.org";
+// The splash and About window's name for assistive technology, which shows no title.
+inline constexpr char kAboutName[] = "About Quarnel";
+// The toolbar's button for the commands it has no room for.
+inline constexpr char kMoreCommandsName[] = "More commands";
 inline constexpr char kCreditText[] = "Made by the Quarnel team";
 inline constexpr char kNoticeText[] = "Free to use and to share, without any warranty. (c) 2026";
 

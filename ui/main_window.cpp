@@ -224,6 +224,10 @@ void MainWindow::BuildToolBar() {
   toolBar_->setFixedHeight(kToolBarHeight);
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
+  // Qt's own button for what does not fit has no name of its own.
+  if (auto* more = toolBar_->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+    more->setAccessibleName(kMoreCommandsName);
+  }
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolBar_->setContentsMargins(5, 0, 0, 0);  // the indent
   toolBar_->setStyleSheet("QToolBar { border: 1px solid palette(mid); }");

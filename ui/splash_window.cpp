@@ -1,5 +1,6 @@
 #include "splash_window.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <algorithm>
 #include <QFrame>
@@ -13,6 +14,32 @@
 #include "quarnel/operation_log.h"
 
 namespace quarnel {
+namespace {
+
+// The web address as assistive technology sees it: a link, opened by its press action as by
+// a click.
+class LinkAccessible final : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(QWidget* label) : QAccessibleWidget(label, QAccessible::Link) {}
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name ? widget()->accessibleName() : QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action != pressAction()) return;
+    if (auto* splash = qobject_cast<SplashWindow*>(widget()->window())) splash->OnLinkClick();
+  }
+};
+
+QAccessibleInterface* LinkFactory(const QString& className, QObject* object) {
+  auto* label = qobject_cast<QLabel*>(object);
+  if (className != "QLabel" || label == nullptr || label->objectName() != "linkLabel") {
+    return nullptr;
+  }
+  return new LinkAccessible(label);
+}
+
+}  // namespace
 
 SplashWindow::SplashWindow(UiSeams& seams, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), seams_(seams) {
@@ -22,9 +49,16 @@ SplashWindow::SplashWindow(UiSeams& seams, QWidget* parent)
   font.setStyleHint(QFont::SansSerif);
   setFont(font);
   setModal(true);
+  static const bool kLinkReadable = [] {
+    QAccessible::installFactory(&LinkFactory);
+    return true;
+  }();
+  (void)kLinkReadable;
+  setAccessibleName(kAboutName);
 
   picture_ = new QLabel(this);
   picture_->setObjectName("picture");
+  picture_->setAccessibleName(kAboutName);
   const QPixmap picture(":/pictures/splash.png");
   picture_->setPixmap(picture);
   picture_->setGeometry(0, 0, picture.width(), picture.height());
@@ -64,8 +98,10 @@ SplashWindow::SplashWindow(UiSeams& seams, QWidget* parent)
 }
 
 QLabel* SplashWindow::AddLabel(const char* name, const QString& text, QRect place) {
-  auto* label = new QLabel(text, this);
+  // Named before it has a text, so assistive technology first meets it by its name.
+  auto* label = new QLabel(this);
   label->setObjectName(name);
+  label->setText(text);
   label->setGeometry(place);
   label->setAttribute(Qt::WA_TranslucentBackground);
   // The artwork's panel is light whatever the desktop's palette: the text stays dark on it.

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QPalette>
 #include <QDesktopServices>
@@ -170,6 +171,17 @@ class SplashTest : public QObject {
     QTest::keyClick(Part<QLabel>(splash, "linkLabel"), Qt::Key_Return);
     const QUrl address("http://" + QString(kWebAddress));
     QCOMPARE(catcher.opened, (QList<QUrl>{address, address, address}));
+    // Assistive technology finds the window by name and the link as a link it can press.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&splash)->text(QAccessible::Name),
+             QString(kAboutName));
+    QAccessibleInterface* link =
+        QAccessible::queryAccessibleInterface(Part<QLabel>(splash, "linkLabel"));
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QString(kWebAddress));
+    QCOMPARE(link->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::pressAction()});
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(catcher.opened.size(), 4);
     QVERIFY(splash.isVisible());
     QVERIFY(seams.warnings.isEmpty());
     QCOMPARE(splash.cursor().shape(), Qt::ArrowCursor);

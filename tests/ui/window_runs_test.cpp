@@ -310,6 +310,10 @@ class WindowRunsTest : public testing::WindowTest {
     QCOMPARE(QAccessible::queryAccessibleInterface(Part<QToolButton>(window, "packButton"))
                  ->text(QAccessible::Name),
              QString("Pack"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(Part<QToolButton>(window, "qt_toolbar_ext_button"))
+            ->text(QAccessible::Name),
+        QString(kMoreCommandsName));
     window.Commands().Cancel();  // nothing runs: nothing happens
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }
