@@ -11,7 +11,8 @@ namespace quarnel {
 std::string PlaceText(const WindowPlace& place) {
   return std::to_string(place.left) + ' ' + std::to_string(place.top) + ' ' +
          std::to_string(place.width) + ' ' + std::to_string(place.height) + ' ' +
-         (place.maximised ? '1' : '0');
+         (place.maximised ? '1' : '0') +
+         (place.unitDpi != 0 ? ' ' + std::to_string(place.unitDpi) : std::string());
 }
 
 std::optional<WindowPlace> ParsePlace(std::string_view text) {
@@ -20,7 +21,16 @@ std::optional<WindowPlace> ParsePlace(std::string_view text) {
   int maximised = 0;
   if (!(in >> place.left >> place.top >> place.width >> place.height >> maximised))
     return std::nullopt;
+  // The unit, after the five fields of older texts, which gave none.
+  place.unitDpi = 0;
+  if (!(in >> place.unitDpi)) {
+    if (!in.eof()) return std::nullopt;
+    place.unitDpi = 0;
+  } else if (place.unitDpi != kPlaceUnitDpi) {
+    return std::nullopt;
+  }
   std::string rest;
+  in.clear();
   if (in >> rest) return std::nullopt;
   constexpr int kSmallest = 150;
   constexpr int kLargest = 30000;

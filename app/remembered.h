@@ -23,14 +23,18 @@ inline constexpr char kPlaceKey[] = "window/place";
 inline constexpr char kLastArchiveKey[] = "dialogs/lastArchive";
 inline constexpr char kLastIndexKey[] = "dialogs/lastIndex";
 inline constexpr char kArchiveFilterKey[] = "dialogs/archiveFilter";
+inline constexpr int kPlaceUnitDpi = 96;
 
-// The window's outer rectangle, in the desktop's pixels, and whether it was maximised.
+// The window's outer rectangle and whether it was maximised: its corner in the desktop's
+// pixels, its size in 96-DPI units (so it comes back as large on a screen of another DPI), or
+// in pixels where an older text gave no unit.
 struct WindowPlace {
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
   bool maximised = false;
+  int unitDpi = kPlaceUnitDpi;  // 0: the size is in pixels
 };
 std::string PlaceText(const WindowPlace& place);
 // Nothing for text of another form, or a size no window of ours would have.

@@ -21,6 +21,22 @@ inline UINT DpiOf(HWND window) {
 }
 
 inline int Scaled(int pixels, UINT dpi) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); }
+// Pixels at `dpi` as 96-DPI units.
+inline int Unscaled(int pixels, UINT dpi) { return ::MulDiv(pixels, 96, static_cast<int>(dpi)); }
+
+// The DPI of the monitor a point lies on: GetDpiForMonitor where the system has it (Windows
+// 8.1 on), else `fallback`.
+inline UINT DpiAt(POINT point, UINT fallback) {
+  using GetDpi = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+  static const auto get = shcore == nullptr ? nullptr
+                                            : reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+                                                  ::GetProcAddress(shcore, "GetDpiForMonitor")));
+  const HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
+  UINT x = 0, y = 0;
+  if (get != nullptr && monitor != nullptr && get(monitor, 0, &x, &y) == S_OK && y != 0) return y;
+  return fallback;
+}
 
 inline RECT Scaled(const RECT& rect, UINT dpi) {
   return {Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.right, dpi),

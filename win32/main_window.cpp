@@ -297,7 +297,11 @@ void MainWindow::Restore() {
   LoadDialogFiles(store, *commands_);
   const std::optional<WindowPlace> place = ParsePlace(store.Read(kPlaceKey));
   if (!place) return;
-  const RECT rect{place->left, place->top, place->left + place->width, place->top + place->height};
+  // A size in 96-DPI units comes back as large on the monitor it opens on, whatever its DPI.
+  const UINT there = DpiAt({place->left, place->top}, dpi_);
+  const int width = place->unitDpi != 0 ? Scaled(place->width, there) : place->width;
+  const int height = place->unitDpi != 0 ? Scaled(place->height, there) : place->height;
+  const RECT rect{place->left, place->top, place->left + width, place->top + height};
   if (::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) return;
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
@@ -315,9 +319,9 @@ void MainWindow::Remember() {
   placement.length = sizeof placement;
   if (!::GetWindowPlacement(window_, &placement)) return;
   const RECT& rect = placement.rcNormalPosition;
-  store.Write(kPlaceKey,
-              PlaceText({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                         placement.showCmd == SW_SHOWMAXIMIZED}));
+  store.Write(kPlaceKey, PlaceText({rect.left, rect.top, Unscaled(rect.right - rect.left, dpi_),
+                                    Unscaled(rect.bottom - rect.top, dpi_),
+                                    placement.showCmd == SW_SHOWMAXIMIZED}));
 }
 
 void MainWindow::OnUnpack() { commands_->Unpack(); }

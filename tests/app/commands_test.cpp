@@ -151,6 +151,23 @@ TEST_F(CommandFlow, TheUnpackFilterIsTakenBackOnlyWhereItIsOneOfTheDialogs) {
   }
 }
 
+// The window's place: its size in 96-DPI units since the unit is written; older texts, which
+// wrote none, are read in pixels; anything else is not a place.
+TEST(RememberedPlace, IsReadWithItsUnitOrAsPixelsFromOlderTexts) {
+  const WindowPlace kept{30, 40, 700, 500, true};
+  EXPECT_EQ(PlaceText(kept), "30 40 700 500 1 96");
+  const std::optional<WindowPlace> back = ParsePlace(PlaceText(kept));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->unitDpi, 96);
+  EXPECT_TRUE(back->maximised);
+  ASSERT_TRUE(ParsePlace("30 40 700 500 0"));
+  EXPECT_EQ(ParsePlace("30 40 700 500 0")->unitDpi, 0);
+  for (const char* refused : {"30 40 700 500 0 144", "30 40 700 500 0 x", "30 40 700 500 0 96 1",
+                              "30 40 100 500 0 96", "30 40 700 500 2", ""}) {
+    EXPECT_FALSE(ParsePlace(refused)) << refused;
+  }
+}
+
 // Verify asks for an archive under its own title and puts its findings in the log.
 TEST_F(CommandFlow, VerifyChecksTheArchiveChosen) {
   WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}, {"A", "2"}}));

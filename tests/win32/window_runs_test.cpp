@@ -178,7 +178,7 @@ TEST_F(Win32Window, ClosingDuringARunAsksAndTheNextStartRemembers) {
     Pump();
     EXPECT_EQ(window.Handle(), nullptr);
   }
-  EXPECT_EQ(seams.settings.values[kPlaceKey], "30 40 700 500 0");
+  EXPECT_EQ(seams.settings.values[kPlaceKey], "30 40 700 500 0 96");  // the size in 96-DPI units
   EXPECT_EQ(seams.settings.values[kLastArchiveKey], dir / "car.viv");
   MainWindow again(seams);
   RECT place{};
