@@ -47,6 +47,26 @@ const CommandOptions& OptionsOf(std::string_view command) {
   return found == kOptions.end() ? kNone : found->second;
 }
 
+std::string WrongOptions(const Words& w) {
+  const auto value = [&](const char* option) {
+    const auto found = w.values.find(option);
+    return found == w.values.end() ? std::optional<std::string>() : found->second;
+  };
+  if (const auto tag = value("--tag"); tag && *tag != "BIGF" && *tag != "BIG4") {
+    return "--tag takes BIGF or BIG4, not \"" + Printable(*tag) + "\"";
+  }
+  if (value("-o") && value("--output")) return "-o and --output name one archive";
+  if ((value("-o") || value("--output")) && w.plain.size() > 1) {
+    return "-o names the archive of one index, and " + std::to_string(w.plain.size()) +
+           " were given";
+  }
+  if (value("--as") && w.plain.size() > 2) {
+    return "--as names one file, and " + std::to_string(w.plain.size() - 1) + " were given";
+  }
+  if (w.flags.count("--long") && w.flags.count("--json")) return "--long or --json, not both";
+  return {};
+}
+
 std::optional<Words> ParseWords(const std::vector<std::string>& words,
                                 const CommandOptions& options, std::string* wrong) {
   const auto knows = [](const std::vector<std::string_view>& list, const std::string& word) {
@@ -121,12 +141,10 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
 std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,
                                std::FILE* out, std::FILE* err) {
   const std::optional<Words> w = ParseWords(words, OptionsOf(command));
-  if (!w) return std::nullopt;
+  if (!w || !WrongOptions(*w).empty()) return std::nullopt;
   const std::size_t n = w->plain.size();
-  // --as names one file; replace and rename take two words after the archive.
-  const bool fits = command == "add"      ? n >= 2 && (n == 2 || !w->values.count("--as"))
-                    : command == "delete" ? n >= 2
-                                          : n == 3;
+  // replace and rename take two words after the archive.
+  const bool fits = command == "add" || command == "delete" ? n >= 2 : n == 3;
   if (!fits) return std::nullopt;
   // The files an edit takes are checked before the archive is opened.
   if (command == "add") {

@@ -31,6 +31,11 @@ const CommandOptions& OptionsOf(std::string_view command);
 std::optional<Words> ParseWords(const std::vector<std::string>& words,
                                 const CommandOptions& options, std::string* wrong = nullptr);
 
+// What is wrong with options that parsed but do not go together or take no such value ("--tag
+// takes BIGF or BIG4, not ..."); empty where nothing is. The commands refuse such words, and
+// the usage error names the reason.
+std::string WrongOptions(const Words& words);
+
 // Each takes the words after the command: nothing where they do not make one (a usage error),
 // else the exit status.
 std::optional<int> ListCommand(const std::vector<std::string>& words, std::FILE* out,

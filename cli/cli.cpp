@@ -35,18 +35,15 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // make a pack (a usage error).
 std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
   const std::optional<Words> w = ParseWords(words, OptionsOf("pack"));
-  if (!w || w->plain.empty()) return std::nullopt;
+  if (!w || w->plain.empty() || !WrongOptions(*w).empty()) return std::nullopt;
   PackOptions options;
   options.keepOrder = w->flags.count("--keep-order") != 0;
   if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
-    if (tag->second != "BIGF" && tag->second != "BIG4") return std::nullopt;
     options.tag = tag->second == "BIGF" ? kArchiveMagic : kBig4Magic;
   }
-  if (w->values.count("-o") && w->values.count("--output")) return std::nullopt;
   const auto named = w->values.count("-o") ? w->values.find("-o") : w->values.find("--output");
   if (named != w->values.end()) {
     const std::string& archive = named->second;
-    if (w->plain.size() != 1) return std::nullopt;
     std::error_code error;
     if (std::filesystem::is_directory(PathOf(archive), error)) {
       Complain(err, archive, "is a folder; -o names the archive to write");
@@ -118,24 +115,8 @@ std::string UsageReason(const std::vector<std::string>& args) {
   std::string wrong;
   const std::optional<Words> w = ParseWords(words, OptionsOf(command), &wrong);
   if (!w) return command + ": " + wrong;
-  const auto value = [&](const char* option) {
-    const auto found = w->values.find(option);
-    return found == w->values.end() ? std::optional<std::string>() : found->second;
-  };
-  if (const auto tag = value("--tag"); tag && *tag != "BIGF" && *tag != "BIG4") {
-    return command + ": --tag takes BIGF or BIG4, not \"" + Printable(*tag) + "\"";
-  }
-  if (value("-o") && value("--output")) return command + ": -o and --output name one archive";
-  if ((value("-o") || value("--output")) && w->plain.size() > 1) {
-    return command + ": -o names the archive of one index, and " + std::to_string(w->plain.size()) +
-           " were given";
-  }
-  if (value("--as") && w->plain.size() > 2) {
-    return command + ": --as names one file, and " + std::to_string(w->plain.size() - 1) +
-           " were given";
-  }
-  if (w->flags.count("--long") && w->flags.count("--json")) {
-    return command + ": --long or --json, not both";
+  if (const std::string options = WrongOptions(*w); !options.empty()) {
+    return command + ": " + options;
   }
   return command + ": not the words it takes (quarnel-cli " + std::string(CommandUsage(command)) +
          ")";

@@ -160,7 +160,7 @@ int ListPlain(const std::string& path, std::FILE* out, std::FILE* err) {
 std::optional<int> ListCommand(const std::vector<std::string>& words, std::FILE* out,
                                std::FILE* err) {
   const std::optional<Words> w = ParseWords(words, OptionsOf("list"));
-  if (!w || w->plain.size() != 1 || w->flags.size() > 1) return std::nullopt;
+  if (!w || !WrongOptions(*w).empty() || w->plain.size() != 1) return std::nullopt;
   if (w->flags.empty()) return ListPlain(w->plain[0], out, err);
   const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err);
   if (!archive) return 1;

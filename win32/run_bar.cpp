@@ -60,14 +60,20 @@ void RunBar::Create(HWND window, HWND statusBar, std::unique_ptr<TaskbarProgress
   tip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+  TOOLINFOW tool = TextTool();
+  tool.uFlags = TTF_SUBCLASS;
+  ::SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
+// The tooltip's one tool: over the first part, with the text it shows.
+TOOLINFOW RunBar::TextTool() {
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = statusBar_;
   tool.uId = kTextTool;
   tool.lpszText = tipText_.data();
-  ::SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  ::SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);
+  return tool;
 }
 
 void RunBar::SetText(const std::wstring& text) {
@@ -77,12 +83,8 @@ void RunBar::SetText(const std::wstring& text) {
   const std::wstring cut = Elided(statusBar_, text, part.right - part.left - kTextMargins);
   ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(cut.c_str()));
   tipText_ = cut == text ? std::wstring() : text;
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = statusBar_;
-  tool.uId = kTextTool;
+  TOOLINFOW tool = TextTool();
   tool.rect = part;
-  tool.lpszText = tipText_.data();
   ::SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ class RunBar {
   std::unique_ptr<TaskbarProgress> taskbar_;
   bool running_ = false;
   std::wstring text_;
+  TOOLINFOW TextTool();
   HWND tip_ = nullptr;
   std::wstring shown_;  // the first part's whole text
   std::wstring tipText_;
