@@ -1,5 +1,5 @@
-// The driver on Windows: arguments arrive as UTF-16 and go on as UTF-8, output is UTF-8 with
-// "\n" line ends as on Linux.
+// The driver on Windows: arguments arrive as UTF-16 and go on as UTF-8; output is UTF-8 with
+// "\n" line ends as on Linux, and characters on a console.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "console_lines.h"
 #include "quarnel/utf16_windows.h"
 
 namespace {
@@ -77,11 +78,13 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  ::SetConsoleOutputCP(CP_UTF8);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
-  const int status =
-      quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
+  int status = 0;
+  {
+    const quarnel::ConsoleOutput console;
+    status = quarnel::RunCli(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
+  }
   const bool filesOnly =
       args.size() > 1 && !quarnel::IsCommand(args[1]) && args[1].rfind('-', 0) != 0;
   if (filesOnly && quarnel::CancelRequestedBy() == 0 && HasAVisibleConsoleOfItsOwn()) {

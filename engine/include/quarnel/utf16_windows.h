@@ -8,9 +8,9 @@
 
 namespace quarnel {
 
-// Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the ANSI code page,
-// as the games' own tools read them.
-std::wstring Wide(std::string_view text);
+// Valid UTF-8 as such; any other bytes (an old archive's 8-bit names) in the code page
+// `otherwise`, by default the ANSI one, as the games' own tools read them.
+std::wstring Wide(std::string_view text, unsigned int otherwise = 0);
 // UTF-16 as UTF-8.
 std::string Narrow(const wchar_t* text, std::size_t length);
 std::string Narrow(const std::wstring& text);

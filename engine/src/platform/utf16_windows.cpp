@@ -6,14 +6,14 @@
 
 namespace quarnel {
 
-std::wstring Wide(std::string_view text) {
+std::wstring Wide(std::string_view text, unsigned int otherwise) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   UINT page = CP_UTF8;
   DWORD flags = MB_ERR_INVALID_CHARS;
   int length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
   if (length == 0) {
-    page = CP_ACP;
+    page = otherwise;
     flags = 0;
     length = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
   }
