@@ -1,0 +1,206 @@
+// Quarnel on Windows against a reference run side by side, under Wine or on Windows:
+//   quarnel-bench-windows [--repeat N] [--dir D] [--tables disk,console]
+// disk: the unpack of 5,000 members of 1 B..64 KiB beside a plain writer (CreateFileW with
+// CREATE_NEW and one WriteFile a member, from the archive read into memory).
+// console: the driver's unpack of 3,000 members to this console beside the same run
+// redirected to a file; it needs a console, so run it in a terminal.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "quarnel/extract_viv.h"
+#include "quarnel/utf16_windows.h"
+
+namespace fs = std::filesystem;
+using quarnel::testing::DirectoryOf;
+using quarnel::testing::WriteGeneratedArchive;
+
+namespace {
+
+struct Times {
+  double seconds = 0;
+  double processorSeconds = 0;
+};
+
+double Seconds(const FILETIME& time) {
+  ULARGE_INTEGER value;
+  value.LowPart = time.dwLowDateTime;
+  value.HighPart = time.dwHighDateTime;
+  return static_cast<double>(value.QuadPart) / 1e7;
+}
+
+double ProcessorSeconds(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  if (!::GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  return Seconds(kernel) + Seconds(user);
+}
+
+Times Timed(const std::function<void()>& work) {
+  const double before = ProcessorSeconds(::GetCurrentProcess());
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  return {wall.count(), ProcessorSeconds(::GetCurrentProcess()) - before};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void Compare(const char* name, const char* goal, int repeat, const std::function<void()>& prepare,
+             const std::function<Times()>& quarnel, const std::function<Times()>& reference) {
+  std::vector<double> ours, theirs, ratios, processorRatios;
+  for (int i = 0; i < repeat; ++i) {
+    // Alternated, so a slow moment of the machine falls on both.
+    prepare();
+    const Times a = quarnel();
+    prepare();
+    const Times b = reference();
+    ours.push_back(a.seconds);
+    theirs.push_back(b.seconds);
+    ratios.push_back(a.seconds / b.seconds);
+    if (b.processorSeconds > 0) processorRatios.push_back(a.processorSeconds / b.processorSeconds);
+  }
+  std::printf("%-58s %8.3f s %8.3f s  ratio %5.2f (goal %s)", name, Median(ours), Median(theirs),
+              Median(ratios), goal);
+  if (!processorRatios.empty()) std::printf("  processor %5.2f", Median(processorRatios));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+class QuietLog final : public quarnel::OperationLog {
+ public:
+  void AppendLine(std::string_view, std::int32_t, bool) override {}
+};
+
+std::string ReadAll(const fs::path& path) {
+  const HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+  DWORD got = 0;
+  ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  ::CloseHandle(file);
+  bytes.resize(got);
+  return bytes;
+}
+
+// What a writer that knows nothing of batches does: each member created and written whole.
+void PlainWriter(const fs::path& archive, const fs::path& folder) {
+  const std::string bytes = ReadAll(archive);
+  ::CreateDirectoryW(folder.wstring().c_str(), nullptr);
+  for (const auto& entry : DirectoryOf(archive.string())) {
+    const std::wstring path = (folder / quarnel::Wide(entry.Name)).wstring();
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data() + entry.Offset, static_cast<DWORD>(entry.Size), &written,
+                nullptr);
+    ::CloseHandle(file);
+  }
+}
+
+void DiskTable(const fs::path& dir, int repeat) {
+  const fs::path root = dir / "disk";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path archive = root / "car.viv";
+  WriteGeneratedArchive(archive.string(), 42, 5000, 1, 64 * 1024);
+  Compare(
+      "unpack 5000 members of 1 B..64 KiB vs a plain writer", "<= 1.2", repeat,
+      [&] {
+        fs::remove_all(root / "car");
+        fs::remove_all(root / "plain");
+        fs::remove(root / "car.idx");
+      },
+      [&] {
+        return Timed([&] {
+          QuietLog log;
+          quarnel::LoggedFiles files = quarnel::LoggedFiles::Counting();
+          quarnel::ExtractVIV(archive.string(), log, files);
+        });
+      },
+      [&] { return Timed([&] { PlainWriter(archive, root / "plain"); }); });
+}
+
+// The driver started on `archive`, its output on `out`, until it ends.
+Times Driver(const fs::path& archive, HANDLE out) {
+  std::wstring line = L"\"" + quarnel::Wide(quarnel::testing::HostPath(QUARNEL_CLI)) +
+                      L"\" unpack \"" + archive.wstring() + L"\"";
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = out;
+  start.hStdError = out;
+  PROCESS_INFORMATION process{};
+  const auto begin = std::chrono::steady_clock::now();
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                        &process)) {
+    std::fprintf(stderr, "could not start %s\n", QUARNEL_CLI);
+    return {};
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
+  const Times times{wall.count(), ProcessorSeconds(process.hProcess)};
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return times;
+}
+
+void ConsoleTable(const fs::path& dir, int repeat) {
+  DWORD mode = 0;
+  const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!::GetConsoleMode(console, &mode)) {
+    std::printf("console: skipped, standard output is not a console\n");
+    return;
+  }
+  const fs::path root = dir / "console";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path archive = root / "car.viv";
+  WriteGeneratedArchive(archive.string(), 7, 3000, 1, 4096);
+  const fs::path logPath = root / "log.txt";
+  std::vector<double> ours, theirs;
+  Compare(
+      "unpack 3000 members to the console vs redirected", "<= 1.2", repeat,
+      [&] {
+        fs::remove_all(root / "car");
+        fs::remove(root / "car.idx");
+      },
+      [&] { return Driver(archive, console); },
+      [&] {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE file = ::CreateFileW(logPath.wstring().c_str(), GENERIC_WRITE, 0, &inherit,
+                                          CREATE_ALWAYS, 0, nullptr);
+        const Times times = Driver(archive, file);
+        ::CloseHandle(file);
+        return times;
+      });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 5;
+  fs::path dir = fs::temp_directory_path() / "quarnel-bench-windows";
+  std::string tables = "disk,console";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--dir") dir = argv[i + 1];
+    if (option == "--tables") tables = argv[i + 1];
+  }
+  fs::create_directories(dir);
+  if (tables.find("disk") != std::string::npos) DiskTable(dir, repeat);
+  if (tables.find("console") != std::string::npos) ConsoleTable(dir, repeat);
+  fs::remove_all(dir);
+  return 0;
+}
