@@ -8,11 +8,11 @@
 
 #include "copy_windows.h"
 #include "disk_helpers.h"
+#include "nt_windows.h"
 
 namespace quarnel {
 namespace {
 
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Reads past the cache must start and end on the volume's sector boundaries; this is a
 // multiple of every sector size in use.
 constexpr std::int64_t kAlignment = 64 * 1024;
@@ -39,7 +39,7 @@ void CopyLarge(FileSystem& fs, const File& from, std::int64_t fromOffset, const 
   Unbuffered source;
   Aligned buffer;
   if (length >= kLargeCopy) {
-    source.handle = ::ReOpenFile(reinterpret_cast<HANDLE>(from.Native()), GENERIC_READ, kShareAll,
+    source.handle = ::ReOpenFile(reinterpret_cast<HANDLE>(from.Native()), GENERIC_READ, nt::kShareAll,
                                  FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN);
     buffer.bytes = static_cast<char*>(
         ::VirtualAlloc(nullptr, kBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "quarnel/file_system.h"
@@ -22,6 +24,11 @@ bool IsStagingName(std::string_view name);
 // moves before the bytes do: asked after the copy, this tells whether what was copied is what
 // was there.
 void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
+// Where a platform's batch stopped short of `files`, the rest call by call from the first file
+// it did not write: that says why, if it fails.
+void FinishCallByCall(FileSystem& fs, const File& source, const FileStamp& unchanged,
+                      const Folder& folder, const std::vector<NewFile>& files,
+                      std::vector<LinkResult>& results, std::optional<FileError>& failure);
 // Exactly `length` bytes through one buffer; fails when the source ends early.
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length);

@@ -111,6 +111,17 @@ void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged
   throw FileError("cannot read all of", file.Path(), kind);
 }
 
+void FinishCallByCall(FileSystem& fs, const File& source, const FileStamp& unchanged,
+                      const Folder& folder, const std::vector<NewFile>& files,
+                      std::vector<LinkResult>& results, std::optional<FileError>& failure) {
+  if (results.size() >= files.size()) return;
+  const std::vector<NewFile> rest(files.begin() + static_cast<std::ptrdiff_t>(results.size()),
+                                  files.end());
+  const std::vector<LinkResult> more =
+      fs.FileSystem::WriteNewFiles(source, unchanged, folder, rest, failure);
+  results.insert(results.end(), more.begin(), more.end());
+}
+
 void CopyThroughBuffer(FileSystem& fs, const File& from, std::int64_t fromOffset, const File& to,
                        std::int64_t toOffset, std::int64_t length) {
   constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;

@@ -419,14 +419,7 @@ class PosixFileSystem final : public FileSystem {
         if (got.size() < chunk.size()) break;
       }
     }
-    if (results.size() < files.size()) {
-      // Call by call from the first file the batch did not write: it says why, if it fails.
-      const std::vector<NewFile> rest(files.begin() + static_cast<std::ptrdiff_t>(results.size()),
-                                      files.end());
-      const std::vector<LinkResult> more =
-          FileSystem::WriteNewFiles(source, unchanged, folder, rest, failure);
-      results.insert(results.end(), more.begin(), more.end());
-    }
+    FinishCallByCall(*this, source, unchanged, folder, files, results, failure);
     return results;
   }
 

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "quarnel/file_system.h"
 #include "copy_windows.h"
+#include "file_batch_windows.h"
+#include "nt_windows.h"
 #include "native_disk.h"
 #include "disk_helpers.h"
 #include "quarnel/paths.h"
@@ -19,133 +22,7 @@
 namespace quarnel {
 namespace {
 
-constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
-constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
-constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
-constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
-constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
-constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
-constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
-constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int kRenameInformation = 10;
-constexpr int kLinkInformation = 11;
-constexpr int kDispositionInformation = 13;
-
-// Win32 calls take at most MAX_PATH characters unless the path says it is already final.
-std::wstring Win32Path(const std::string& path) {
-  std::wstring wide = Wide(path);
-  if (wide.size() < 240 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  // A path that says it is final is taken as it is written: "/" is no separator in it.
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
-  if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
-  return wide;
-}
-
-HANDLE H(const Handle& handle) { return reinterpret_cast<HANDLE>(handle.Native()); }
-NativeHandle N(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
-
-// The error code is read first: building the message may run code that changes it.
-[[noreturn]] void FailWin32(const char* operation, const std::string& path) {
-  const DWORD code = ::GetLastError();
-  throw FileError(operation, path, KindOfSystemError(static_cast<int>(code)),
-                  static_cast<int>(code));
-}
-
-[[noreturn]] void FailNt(NTSTATUS status, const char* operation, const std::string& path) {
-  // A folder removed while it was held waits for its last handle to go, and refuses new names.
-  if (status == kDeletePending) throw FileError(operation, path, ErrorKind::Removed);
-  const auto code = static_cast<int>(::RtlNtStatusToDosError(status));
-  throw FileError(operation, path, KindOfSystemError(code), code);
-}
-
-std::string Inside(const Handle& folder, const std::string& name) {
-  return PathInside(folder.Path(), name);
-}
-
-void RequirePlainName(const std::string& name, const std::string& where) {
-  if (!IsPlainName(name)) throw FileError("cannot use the name", where, ErrorKind::BadName);
-}
-
-NTSTATUS OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG disposition,
-                      ULONG options, ULONG attributes, HANDLE* out) {
-  std::wstring wide = Wide(name);
-  UNICODE_STRING text;
-  text.Buffer = wide.data();
-  text.Length = text.MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
-  OBJECT_ATTRIBUTES object;
-  InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
-  IO_STATUS_BLOCK io{};
-  *out = INVALID_HANDLE_VALUE;
-  const NTSTATUS status =
-      ::NtCreateFile(out, access | SYNCHRONIZE, &object, &io, nullptr, attributes, kShareAll,
-                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  if (!NT_SUCCESS(status)) *out = INVALID_HANDLE_VALUE;
-  return status;
-}
-
-bool IsMissing(NTSTATUS status) { return status == kNameNotFound || status == kPathNotFound; }
-
-BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) FailWin32("cannot inspect", path);
-  return info;
-}
-
-bool IsReparsePoint(const BY_HANDLE_FILE_INFORMATION& info) {
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// Renames or links the file behind `file` to `name` in `folder`, through the handle.
-NTSTATUS SetName(HANDLE file, HANDLE folder, const std::string& name, bool replace, int kind) {
-  const std::wstring wide = Wide(name);
-  struct Header {
-    BOOLEAN ReplaceIfExists;
-    HANDLE RootDirectory;
-    ULONG FileNameLength;
-  };
-  std::vector<char> buffer(sizeof(Header) + (wide.size() + 1) * sizeof(wchar_t), 0);
-  auto* header = reinterpret_cast<Header*>(buffer.data());
-  header->ReplaceIfExists = replace ? TRUE : FALSE;
-  header->RootDirectory = folder;
-  header->FileNameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
-  std::copy(
-      wide.begin(), wide.end(),
-      reinterpret_cast<wchar_t*>(buffer.data() + offsetof(Header, FileNameLength) + sizeof(ULONG)));
-  IO_STATUS_BLOCK io{};
-  return ::NtSetInformationFile(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()),
-                                static_cast<FILE_INFORMATION_CLASS>(kind));
-}
-
-NTSTATUS SetDeleteOnClose(HANDLE file, bool remove) {
-  BOOLEAN disposition = remove ? TRUE : FALSE;
-  IO_STATUS_BLOCK io{};
-  return ::NtSetInformationFile(file, &io, &disposition, sizeof disposition,
-                                static_cast<FILE_INFORMATION_CLASS>(kDispositionInformation));
-}
-
-// Only files on a disk: "NUL", "CON" or a pipe would block a run or stream without end.
-File RequireDiskFile(HANDLE handle, const std::string& path) {
-  File file(N(handle), path);
-  if (::GetFileType(handle) != FILE_TYPE_DISK)
-    throw FileError("cannot open", path, ErrorKind::NotRegular);
-  if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw FileError("cannot open", path, ErrorKind::NotRegular);
-  }
-  return file;
-}
-
-// Where a positioned read or write starts, and how much one call takes.
-OVERLAPPED At(std::int64_t offset, std::size_t done) {
-  OVERLAPPED at{};
-  const auto position = static_cast<std::uint64_t>(offset) + done;
-  at.Offset = static_cast<DWORD>(position);
-  at.OffsetHigh = static_cast<DWORD>(position >> 32);
-  return at;
-}
-
-DWORD Chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30)); }
+using namespace nt;
 
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -417,6 +294,16 @@ class WindowsFileSystem final : public FileSystem {
       throw FileError("cannot flush", folder.Path(), KindOfSystemError(static_cast<int>(code)),
                       static_cast<int>(code));
     }
+  }
+
+  std::vector<LinkResult> WriteNewFiles(const File& source, const FileStamp& unchanged,
+                                        const Folder& folder, const std::vector<NewFile>& files,
+                                        std::optional<FileError>& failure) override {
+    std::vector<LinkResult> results;
+    if (features_.unnamedFiles && features_.renameNoReplace)
+      results = WriteNewFilesAtOnce(*this, source, unchanged, folder, files);
+    FinishCallByCall(*this, source, unchanged, folder, files, results, failure);
+    return results;
   }
 
   LinkResult Link(const Folder& folder, const std::string& existing,
