@@ -32,12 +32,16 @@ void WindowCommands::ReleaseRegistry() {
 void WindowCommands::Enqueue(Operation operation, const std::string& path) {
   if (!files_) return;
   queue_.push_back({operation, path});
-  if (!Running()) StartNext();
+  if (!Running()) {
+    StartNext(false);
+  } else {
+    side_.ShowRun(State());  // one more waiting
+  }
 }
 
 // The next file that waits, on a thread of its own. Files that turn out to be neither an
 // archive nor an index get their line here, between runs, never amid one.
-void WindowCommands::StartNext() {
+void WindowCommands::StartNext(bool waited) {
   while (!queue_.empty() && files_ && !closePending_) {
     const Queued next = queue_.front();
     queue_.pop_front();
@@ -58,9 +62,10 @@ void WindowCommands::StartNext() {
     relay_.Reset();
     heard_ = {};
     runPath_ = next.path;
+    ++started_;
     finished_.store(false);
     failures_.Ran();
-    tail_.RunStarted();
+    tail_.RunStarted(waited);
     LoggedFiles& files = *files_;
     worker_ = std::thread([this, operation, &files] {
       try {
@@ -105,7 +110,7 @@ void WindowCommands::WindUp() {
   }
   side_.RunEnded();
   side_.ShowRun(State());
-  StartNext();
+  StartNext(true);
 }
 
 RunState WindowCommands::State() const {
@@ -115,7 +120,14 @@ RunState WindowCommands::State() const {
   state.done = relay_.Done();
   state.total = relay_.Total();
   state.held = heard_.reason;
+  if (state.running) state.file = FileNameOf(runPath_);
+  state.waiting = queue_.size();
   return state;
+}
+
+std::string RunState::Text() const {
+  if (!running) return held;
+  return RunText(file, cancelling ? kCancelling : ProgressText(done, total), waiting);
 }
 
 void WindowCommands::Unpack() {
@@ -163,6 +175,26 @@ void WindowCommands::Cancel() {
   if (!Running()) return;
   relay_.Cancel();
   side_.ShowRun(State());
+}
+
+void WindowCommands::CancelAsked() {
+  if (!Running() || relay_.Cancelling()) return;
+  if (queue_.empty()) {
+    Cancel();
+    return;
+  }
+  // The box is modal, and the run may end behind it: "this run" is the one it was asked for.
+  const unsigned asked = started_;
+  if (side_.AskToCancelAll(queue_.size())) {
+    CancelAll();
+  } else if (started_ == asked) {
+    Cancel();
+  }
+}
+
+void WindowCommands::CancelAll() {
+  queue_.clear();
+  Cancel();
 }
 
 bool WindowCommands::AskToClose() {

@@ -29,6 +29,10 @@ struct RunState {
   std::int64_t done = 0;
   std::int64_t total = -1;  // not known yet
   std::string held;
+  std::string file;         // the name of the file the run is on
+  std::size_t waiting = 0;  // files chosen or dropped that wait for it
+  // What the status bar says of it: the run, or what the last one left.
+  std::string Text() const;
 };
 
 class WindowSide {
@@ -48,6 +52,9 @@ class WindowSide {
   virtual void ShowStatus(const std::string& text) = 0;
   // Asked when the window is closed during a run: true to cancel it and close once it stops.
   virtual bool AskToCancel() = 0;
+  // Cancel while `waiting` more files wait: true to stop them all, false (the default button,
+  // and Escape) for this run only.
+  virtual bool AskToCancelAll(std::size_t waiting) = 0;
   // A question the run asks before it goes on (a Yes/No box, No the default): true for Yes.
   virtual bool AskForRun(const std::string& question) = 0;
   // The runs' progress or the held reason, each time it changes and at every Poll of a run.
@@ -80,8 +87,12 @@ class WindowCommands {
   // Files from the command line or a drop, as if chosen in the dialogs. Anything chosen or
   // dropped while a run goes on waits for it, in order.
   void RunFiles(const std::vector<std::string>& files);
-  // Asks the run under way to stop after the member being written.
+  // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
+  // The Cancel button: with files waiting, asks whether they go too.
+  void CancelAsked();
+  // The run under way stops and nothing that waits runs.
+  void CancelAll();
   // From the window's timer: the run's lines since the last call go to the log, its progress
   // to the status bar; a run that ended is wound up and the next one started.
   void Poll();
@@ -112,7 +123,8 @@ class WindowCommands {
     std::string path;
   };
   void Enqueue(Operation operation, const std::string& path);
-  void StartNext();
+  // `waited`: the run starts after another, not on an idle window.
+  void StartNext(bool waited);
   void WindUp();
 
   WindowSide& side_;
@@ -127,6 +139,7 @@ class WindowCommands {
   RunRelay relay_;
   RunRelay::Heard heard_;
   std::string runPath_;
+  unsigned started_ = 0;  // runs started so far
   std::thread worker_;
   std::atomic<bool> finished_{false};
   Outcome outcome_ = Outcome::Completed;

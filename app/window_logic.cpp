@@ -46,6 +46,13 @@ std::string ProgressText(std::int64_t done, std::int64_t total) {
   return std::to_string(done) + " of " + std::to_string(total);
 }
 
+std::string RunText(const std::string& file, const std::string& progress, std::size_t waiting) {
+  std::string text = file;
+  if (!progress.empty()) text += (text.empty() ? "" : ": ") + progress;
+  if (waiting > 0) text += (text.empty() ? "" : ", ") + std::to_string(waiting) + " waiting";
+  return text;
+}
+
 void RunFailures::Failed(std::string path, std::string reason) {
   failed_.emplace_back(std::move(path), std::move(reason));
 }

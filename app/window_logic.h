@@ -39,7 +39,9 @@ std::string OpenErrorText(const std::string& path);
 class TailFollowing {
  public:
   bool Following() const { return following_; }
-  void RunStarted() { following_ = true; }
+  // A run the user started on an idle window brings the log to its tail; one that waited
+  // behind another leaves a user who moved away where they are.
+  void RunStarted(bool waited) { following_ = following_ || !waited; }
   void UserMoved(bool toLastLine) { following_ = toLastLine; }
 
  private:
@@ -48,6 +50,9 @@ class TailFollowing {
 
 // "1234 of 5000"; empty while the total is not known.
 std::string ProgressText(std::int64_t done, std::int64_t total);
+// The status bar during a run: which file runs, how far it is, and how many wait after it:
+// "car.viv: 1234 of 5000, 2 waiting".
+std::string RunText(const std::string& file, const std::string& progress, std::size_t waiting);
 
 // The failed runs of one stretch of runs (from the first after an idle window to the last of
 // those that waited for it): one box for one run, one box listing them for several.

@@ -106,6 +106,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void CloseNow() override;
   void RunEnded() override;
   bool AskToCancel() override;
+  bool AskToCancelAll(std::size_t waiting) override;
   bool AskForRun(const std::string& question) override;
   void ShowRun(const RunState& state) override;
   void WakeFromRun() override;

@@ -36,7 +36,7 @@ void MainWindow::BuildRunControls() {
   SetHint(*cancelButton_, kCancelHint);
   cancelButton_->hide();
   statusBar_->addPermanentWidget(cancelButton_);
-  connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::CancelRun);
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { commands_->CancelAsked(); });
   cancelItem_ = new QAction(kCancelButton, this);
   cancelItem_->setObjectName("cancelItem");
   cancelItem_->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -133,6 +133,11 @@ void MainWindow::WakeFromRun() {
 
 bool MainWindow::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
 
+bool MainWindow::AskToCancelAll(std::size_t) {
+  return seams_.AskTwoWays(this, kAskWhichTitle, kAskWhichText, kCancelThisButton,
+                           kCancelAllButton);
+}
+
 bool MainWindow::AskForRun(const std::string& question) {
   log_->Publish();  // the run's lines so far, behind the box
   return seams_.Ask(this, kAskRunTitle, DecodeBytes(question));
@@ -151,12 +156,8 @@ void MainWindow::ShowRun(const RunState& state) {
         0, state.total < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(state.total, INT32_MAX)));
     if (state.total >= 0)
       runProgress_->setValue(static_cast<int>(std::min(state.done, state.total)));
-    runLabel_->Show(state.cancelling
-                        ? QString(kCancelling)
-                        : QString::fromStdString(ProgressText(state.done, state.total)));
-  } else {
-    runLabel_->Show(DecodeBytes(state.held));
   }
+  runLabel_->Show(DecodeBytes(state.Text()));
 }
 
 }  // namespace quarnel

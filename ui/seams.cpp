@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -53,6 +54,17 @@ void UiSeams::Warn(QWidget* owner, const QString& title, const QString& text) {
 bool UiSeams::Ask(QWidget* owner, const QString& title, const QString& text) {
   return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool UiSeams::AskTwoWays(QWidget* owner, const QString& title, const QString& text,
+                         const QString& usual, const QString& other) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);
+  QPushButton* first = box.addButton(usual, QMessageBox::RejectRole);
+  QPushButton* second = box.addButton(other, QMessageBox::AcceptRole);
+  box.setDefaultButton(first);
+  box.setEscapeButton(first);
+  box.exec();
+  return box.clickedButton() == second;
 }
 
 namespace {

@@ -25,6 +25,9 @@ class UiSeams {
   virtual void Warn(QWidget* owner, const QString& title, const QString& text);
   // A Yes/No question; true for Yes.
   virtual bool Ask(QWidget* owner, const QString& title, const QString& text);
+  // A choice of two buttons, `usual` the default and Escape's; true for `other`.
+  virtual bool AskTwoWays(QWidget* owner, const QString& title, const QString& text,
+                          const QString& usual, const QString& other);
   // Where the window's place and the dialogs' files are kept between starts.
   virtual SettingsStore& Settings();
 };

@@ -377,6 +377,11 @@ void MainWindow::WakeFromRun() { ::PostMessageW(wake_, kWakeMessage, 0, 0); }
 
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
 
+bool MainWindow::AskToCancelAll(std::size_t) {
+  return seams_.AskTwoWays(window_, kAskWhichTitle, kAskWhichText, kCancelThisButton,
+                           kCancelAllButton);
+}
+
 bool MainWindow::AskForRun(const std::string& question) {
   log_.Publish();  // the run's lines so far, behind the box
   return seams_.Ask(window_, kAskRunTitle, question);

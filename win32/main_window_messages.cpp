@@ -103,7 +103,7 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_VerifyItem: OnVerify(); return true;
     case ID_ExitItem: OnExit(); return true;
     case ID_AboutItem: OnAbout(); return true;
-    case ID_CancelButton:
+    case ID_CancelButton: commands_->CancelAsked(); return true;
     case ID_CancelItem: CancelRun(); return true;
     case ID_CopyItem: CopyLines(); return true;
     case ID_OpenFolderItem: OpenLineFolder(); return true;

@@ -132,11 +132,7 @@ void RunBar::Show(const RunState& state, UINT dpi) {
   const auto done = static_cast<int>(std::min<std::int64_t>(state.done, total));
   ::SendMessageW(progress_, PBM_SETRANGE32, 0, total);
   ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-  if (running_) {
-    text_ = state.cancelling ? Wide(kCancelling) : Wide(ProgressText(state.done, state.total));
-  } else {
-    text_ = Wide(state.held);
-  }
+  text_ = Wide(state.Text());
   SetText(text_);
   if (taskbar_ != nullptr) {
     if (!running_) {

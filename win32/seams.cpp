@@ -56,6 +56,26 @@ bool Seams::Ask(HWND owner, const std::string& title, const std::string& text) {
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+bool Seams::AskTwoWays(HWND owner, const std::string& title, const std::string& text,
+                       const std::string& usual, const std::string& other) {
+  const std::wstring caption = Wide(title), body = Wide(text), first = Wide(usual),
+                     second = Wide(other);
+  const TASKDIALOG_BUTTON buttons[] = {{IDCANCEL, first.c_str()}, {IDOK, second.c_str()}};
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.pszWindowTitle = caption.c_str();
+  config.pszMainIcon = TD_INFORMATION_ICON;
+  config.pszContent = body.c_str();
+  config.cButtons = 2;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDCANCEL;
+  int chosen = IDCANCEL;
+  if (FAILED(::TaskDialogIndirect(&config, &chosen, nullptr, nullptr))) return false;
+  return chosen == IDOK;
+}
+
 namespace {
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {

@@ -39,6 +39,9 @@ class Seams {
   virtual void Warn(HWND owner, const std::string& title, const std::string& text);
   // A Yes/No question, No the default; true for Yes.
   virtual bool Ask(HWND owner, const std::string& title, const std::string& text);
+  // A choice of two buttons, `usual` the default and Escape's; true for `other`.
+  virtual bool AskTwoWays(HWND owner, const std::string& title, const std::string& text,
+                          const std::string& usual, const std::string& other);
   // Where the window's place and the dialogs' files are kept between starts: quarnel.ini in
   // the user's application data, folder Quarnel.
   virtual SettingsStore& Settings();

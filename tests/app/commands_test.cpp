@@ -47,6 +47,11 @@ class FakeWindow final : public WindowSide {
     ++cancelQuestions;
     return cancelAnswer;
   }
+  bool AskToCancelAll(std::size_t waiting) override {
+    cancelAllAsked.push_back(waiting);
+    if (duringChoice) duringChoice();
+    return cancelAllAnswer;
+  }
   void ShowRun(const RunState& state) override { shown.push_back(state); }
   bool AskForRun(const std::string& question) override {
     questions.push_back(question);
@@ -61,6 +66,8 @@ class FakeWindow final : public WindowSide {
   int runsEnded = 0;
   bool cancelAnswer = false;
   int cancelQuestions = 0;
+  std::vector<std::size_t> cancelAllAsked;
+  bool cancelAllAnswer = false;
   bool runAnswer = false;
   std::vector<std::string> questions;
   std::vector<RunState> shown;
@@ -363,6 +370,62 @@ TEST_F(CommandFlow, CancelStopsAfterTheMemberAndClearWaitsForTheRun) {
   EXPECT_EQ(commands.Files()->Count(), 2);
   EXPECT_TRUE(commands.ClearLog());
   EXPECT_EQ(commands.Files()->Count(), 1);
+}
+
+// Three archives dropped: the status says which runs and how many wait; the Cancel button asks
+// whether the rest go too; a user who moved away from the tail stays there as the next starts.
+TEST_F(CommandFlow, TheQueueIsShownAndCancelStopsThisRunOrAllOfThem) {
+  // Members too large to go in one batch, so the cancel falls between two of them.
+  const std::string archive = testing::BuildArchive(testing::GenerateMembers(4, 10, 70000, 80000));
+  for (const char* name : {"first.viv", "second.viv", "third.viv"})
+    WriteWholeFile(dir / name, archive);
+  const auto started = [this] {
+    int n = 0;
+    for (const auto& line : log.lines) n += line.text.rfind("File: (", 0) == 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    bool all;
+    int runs;
+  };
+  for (const Case c : {Case{"this run", false, 3}, Case{"all of them", true, 1}}) {
+    SCOPED_TRACE(c.what);
+    log.lines.clear();
+    window.cancelAllAsked.clear();
+    named_ = 0;
+    for (const char* name : {"first", "second", "third"}) std::filesystem::remove_all(dir / name);
+    HoldFirstCopy();
+    commands.RunFiles({dir / "first.viv", dir / "second.viv", dir / "third.viv"});
+    ASSERT_TRUE(gate.AwaitReached());
+    commands.Poll();
+    EXPECT_EQ(window.shown.back().file, "first.viv");
+    EXPECT_EQ(window.shown.back().waiting, 2u);
+    commands.Tail().UserMoved(false);
+    window.cancelAllAnswer = c.all;
+    commands.CancelAsked();
+    EXPECT_EQ(window.cancelAllAsked, std::vector<std::size_t>{2});
+    EXPECT_TRUE(window.shown.back().cancelling);
+    EXPECT_EQ(window.shown.back().waiting, c.all ? 0u : 2u);
+    gate.Open();
+    Finish();
+    EXPECT_EQ(started(), c.runs);
+    EXPECT_EQ(Count("*** CANCELLED: stopped by the user; the files written so far are whole."), 1);
+    EXPECT_FALSE(commands.Tail().Following());
+    EXPECT_EQ(window.shown.back().Text(), "");
+    gate.Rearm();
+  }
+  // With nothing waiting, Cancel asks nothing.
+  std::filesystem::remove_all(dir / "first");
+  HoldFirstCopy();
+  named_ = 0;
+  commands.RunFiles({dir / "first.viv"});
+  ASSERT_TRUE(gate.AwaitReached());
+  commands.CancelAsked();
+  EXPECT_TRUE(window.shown.back().cancelling);
+  EXPECT_EQ(window.cancelAllAsked.size(), 1u);
+  gate.Open();
+  Finish();
 }
 
 }  // namespace

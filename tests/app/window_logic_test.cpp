@@ -90,8 +90,23 @@ TEST(WindowLogic, TheTailIsFollowedUntilTheUserMovesAwayAndAgainFromTheLastLine)
   tail.UserMoved(true);  // End, or scrolled back to the bottom
   EXPECT_TRUE(tail.Following());
   tail.UserMoved(false);
-  tail.RunStarted();
+  tail.RunStarted(true);  // one that waited behind another: the user stays where they are
+  EXPECT_FALSE(tail.Following());
+  tail.RunStarted(false);  // one the user started on an idle window
   EXPECT_TRUE(tail.Following());
+}
+
+TEST(WindowLogic, TheRunTextSaysWhichFileRunsHowFarAndHowManyWait) {
+  const struct {
+    const char* file;
+    const char* progress;
+    std::size_t waiting;
+    const char* text;
+  } cases[] = {{"car.viv", "12 of 50", 2, "car.viv: 12 of 50, 2 waiting"},
+               {"car.viv", "", 0, "car.viv"},  // a pack still listing its folder
+               {"car.idx", "3 of 9", 0, "car.idx: 3 of 9"},
+               {"", "", 1, "1 waiting"}};
+  for (const auto& c : cases) EXPECT_EQ(RunText(c.file, c.progress, c.waiting), c.text);
 }
 
 TEST(WindowLogic, FailuresMakeOneBoxForOneRunAndOneListForABatch) {

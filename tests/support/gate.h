@@ -26,6 +26,11 @@ class Gate {
     std::unique_lock<std::mutex> hold(lock_);
     return changed_.wait_for(hold, std::chrono::seconds(20), [this] { return reached_; });
   }
+  // Ready to hold the next run, once the last one has gone through.
+  void Rearm() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    reached_ = open_ = false;
+  }
   void Open() {
     const std::lock_guard<std::mutex> hold(lock_);
     open_ = true;

@@ -61,6 +61,11 @@ class FakeSeams final : public UiSeams {
     questions.push_back(title + "|" + text);
     return answer;
   }
+  bool AskTwoWays(QWidget*, const QString& title, const QString& text, const QString& usual,
+                  const QString& other) override {
+    questions.push_back(title + "|" + text + "|" + usual + "|" + other);
+    return answer;
+  }
   SettingsStore& Settings() override { return settings; }
   bool HasApplicationFor(const QString& path) override {
     asked.push_back(path);

@@ -229,10 +229,10 @@ class MainWindowTest : public testing::WindowTest {
     // The run ended with a box naming the file and the reason.
     QCOMPARE(seams.warnings,
              QStringList{"Error|Quarnel could not finish with\n" + Dir("deep.viv") + "\n\n" + tip});
-    // Gone once the next run starts.
+    // Gone once the next run starts, which shows its file.
     testing::WriteWholeFile(*dir / "good.viv", testing::BuildArchive({{"a", "1"}}));
     window.RunFiles({Dir("good.viv")});
-    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString("good.viv"));
     testing::FinishRuns(window);
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString());
   }

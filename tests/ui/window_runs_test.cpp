@@ -111,10 +111,10 @@ class WindowRunsTest : public testing::WindowTest {
     QVERIFY(Part<QProgressBar>(window, "runProgress")->isVisible());
     QVERIFY(Part<QPushButton>(window, "cancelButton")->isVisible());
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(),
-             QString("1 of 50"));  // the member being written
+             QString("big.viv: 1 of 50"));  // the member being written
     QCOMPARE(Part<QProgressBar>(window, "runProgress")->maximum(), 50);
     QTest::keyClick(Part<LogView>(window, "log"), Qt::Key_Escape);
-    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString(kCancelling));
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), "big.viv: " + QString(kCancelling));
     gate.Open();
     testing::FinishRuns(window);
     QVERIFY(!Part<QProgressBar>(window, "runProgress")->isVisible());
@@ -124,6 +124,30 @@ class WindowRunsTest : public testing::WindowTest {
     std::vector<std::string> written = testing::NamesIn(*dir / "big");
     QCOMPARE(written.size(), std::size_t{2});  // the index and the member being written
     QVERIFY(seams.warnings.isEmpty());
+  }
+
+  // Three archives dropped: the status bar counts those that wait, and the Cancel button asks
+  // whether they go too (Escape alone stops this run, as above).
+  void cancelButtonStopsAllThatWait() {
+    HeldWindow held;
+    held.seams.answer = true;  // "All of them"
+    MainWindow& window = held.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::string archive =
+        testing::BuildArchive(testing::GenerateMembers(1, 50, 70000, 80000));
+    for (const char* name : {"q1.viv", "q2.viv", "q3.viv"})
+      testing::WriteWholeFile(*dir / name, archive);
+    window.RunFiles({Dir("q1.viv"), Dir("q2.viv"), Dir("q3.viv")});
+    QVERIFY(held.gate.AwaitReached());
+    QTest::qWait(50);
+    QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString("q1.viv: 1 of 50, 2 waiting"));
+    QTest::mouseClick(Part<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+    QCOMPARE(held.seams.questions, QStringList{QString(kAskWhichTitle) + "|" + kAskWhichText + "|" +
+                                               kCancelThisButton + "|" + kCancelAllButton});
+    held.gate.Open();
+    testing::FinishRuns(window);
+    QCOMPARE(Lines(window).filter("File: (").size(), 1);
+    QVERIFY(!std::filesystem::exists(*dir / "q2"));
   }
 
   // The About window, modal, does not pause a run: the run ends and its lines arrive while

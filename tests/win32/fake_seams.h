@@ -43,6 +43,11 @@ class FakeSeams final : public Seams {
     questions.push_back(title + "|" + text);
     return answer;
   }
+  bool AskTwoWays(HWND, const std::string& title, const std::string& text, const std::string& usual,
+                  const std::string& other) override {
+    questions.push_back(title + "|" + text + "|" + usual + "|" + other);
+    return answer;
+  }
   SettingsStore& Settings() override { return settings; }
   std::string HomeFolder() override { return "C:\\users\\modder"; }
   // What the taskbar button was told, as "state" or "done/total".

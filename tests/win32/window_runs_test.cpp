@@ -110,6 +110,23 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   window.RunFiles({dir / "next.viv"});
   EXPECT_EQ(StatusText(window.StatusBar()).find("BIGH"), std::string::npos);
   Finish(window);
+
+  // Three at once: the status bar names the file and counts those that wait; the Cancel button
+  // asks whether they go too, and "All of them" stops them.
+  for (const char* name : {"w1.viv", "w2.viv", "w3.viv"})
+    testing::WriteWholeFile(dir / name, testing::BuildArchive(large));
+  seams.answer = true;
+  seams.questions.clear();
+  window.RunFiles({dir / "w1.viv", dir / "w2.viv", dir / "w3.viv"});
+  EXPECT_EQ(StatusText(window.StatusBar()), "w1.viv, 2 waiting");
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_CancelButton, 0);
+  EXPECT_EQ(seams.questions,
+            std::vector<std::string>{std::string(kAskWhichTitle) + "|" + kAskWhichText + "|" +
+                                     kCancelThisButton + "|" + kCancelAllButton});
+  Finish(window);
+  EXPECT_TRUE(std::filesystem::exists(dir / "w1"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "w2"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "w3"));
 }
 
 // A reason of any length is cut to the status bar's room with an ellipsis, whole in the
