@@ -1,6 +1,6 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-//                 [--tables main,limit,scaling,huge,members]
+//                 [--tables main,limit,scaling,huge,members,dialog]
 // Prints a table of median ratios and peak memory; the small unpack at its limit, with
 // processor time, on five cores and on two; then time per member as the member count grows to
 // a million, beside tar; then one member at a time in a large archive.
@@ -151,6 +151,41 @@ void LogMemory(const Options& o) {
       lines.c_str(), m.seconds);
 }
 
+// The Unpack dialog opened on a folder of many files: the seconds to the folder's files shown,
+// the longest the window went without answering meanwhile, and to the window answering after
+// Escape; medians. The window keeps its settings in a scratch folder, so it starts there.
+void DialogTable(const Options& o) {
+  const int count = o.quick ? 200 : 200000;
+  const fs::path folder = o.dir / "dialog";
+  Reset(folder);
+  for (int i = 0; i < count; ++i) {
+    std::string name = std::to_string(100000 + i);
+    name.insert(0, 1, 'm').append(".fsh");
+    quarnel::testing::WriteWholeFile((folder / name).string(), "x");
+  }
+  ::setenv("XDG_CONFIG_HOME", (o.dir / "config").c_str(), 1);
+  std::vector<double> painted, stalled, closed, after;
+  for (int i = 0; i < o.repeat; ++i) {
+    fs::remove_all(o.dir / "config");
+    const fs::path out = o.dir / "dialog.txt";
+    Spawn({QUARNEL_WINDOW, "dialog", folder.string()}, out.string());
+    double p = 0, s = 0, c = 0, a = 0;
+    const std::string said = quarnel::testing::ReadWholeFile(out.string());
+    if (std::sscanf(said.c_str(), "%lf %lf %lf %lf", &p, &s, &c, &a) != 4) continue;
+    painted.push_back(p);
+    stalled.push_back(s);
+    closed.push_back(c);
+    after.push_back(a);
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+  std::printf(
+      "\nthe Unpack dialog on %d files: shown in %.3f s, the window at most %.3f s without "
+      "answering, closed in %.4f s and then at most %.3f s without answering (goal: each "
+      "within 1 s)\n",
+      count, Median(painted), Median(stalled), Median(closed), Median(after));
+  fs::remove_all(folder);
+}
+
 // Time per member as the count grows, beside tar at the same counts; flat columns mean no
 // per-member cost that grows. Members of 1 B to 1 KiB, so a million of them fit a scratch disk.
 void ScalingTable(const Options& o) {
@@ -256,7 +291,7 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members]\n",
+          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members,dialog]\n",
           stderr);
       return 2;
     }
@@ -278,6 +313,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     PrintRows(MemberTable(o));
   }
+  if (wanted("dialog")) DialogTable(o);
   fs::remove_all(o.dir);
   return 0;
 }

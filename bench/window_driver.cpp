@@ -6,16 +6,26 @@
 //   quarnel-bench-window memory N
 // fills the window's log with N member lines, each with its file in the registry, and prints
 // what a line costs in resident memory.
+//   quarnel-bench-window dialog FOLDER [ESCAPE_AFTER_MS]
+// opens the Unpack dialog on FOLDER (Escape pressed once its files are shown, or after the
+// milliseconds given) and prints the seconds to its files shown, the longest the window went
+// without answering meanwhile, the seconds from Escape to the window answering, and the longest
+// it went without answering in the two seconds after.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -78,7 +88,59 @@ int MemoryPerLine(long lines) {
   return 0;
 }
 
+// The seconds from `start` until the window handles an event posted now: all it had to do
+// before is done.
+double UntilTheWindowAnswers(std::chrono::steady_clock::time_point start) {
+  bool answered = false;
+  QTimer::singleShot(0, [&] { answered = true; });
+  while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return Seconds(start);
+}
+
+int DialogOn(const QString& folder, int escapeAfter) {
+  quarnel::UiSeams seams;
+  quarnel::MainWindow window(seams);
+  window.show();
+  QApplication::processEvents();
+  auto* dialog = Part<QFileDialog>(window, "openDialog");
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  bool loaded = false;
+  const auto start = std::chrono::steady_clock::now();
+  QObject::connect(files, &QFileSystemModel::directoryLoaded,
+                   [&](const QString& path) { loaded = loaded || path == folder; });
+  // The window's timer ticks every 10 ms; the longest gap is how long it stopped answering.
+  double longest = 0;
+  auto tick = std::chrono::steady_clock::now();
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    longest = std::max(longest, Seconds(tick));
+    tick = std::chrono::steady_clock::now();
+  });
+  ticks.start(10);
+  dialog->setDirectory(folder);
+  dialog->show();
+  while (!loaded && (escapeAfter < 0 || Seconds(start) * 1000 < escapeAfter))
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  dialog->repaint();
+  const double painted = UntilTheWindowAnswers(start);
+  const auto escape = std::chrono::steady_clock::now();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dialog, &key);
+  const double closed = UntilTheWindowAnswers(escape);
+  // What the folder's listing still asks of the window once the dialog is gone.
+  const double during = std::exchange(longest, 0);
+  tick = std::chrono::steady_clock::now();
+  while (Seconds(escape) < 2) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("%.6f %.6f %.6f %.6f\n", painted, during, closed, longest);
+  return dialog->isVisible() ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "dialog") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return DialogOn(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : -1);
+  }
   if (argc == 3 && std::strcmp(argv[1], "memory") == 0) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -9,7 +9,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFileDialog>
+#include <QStyle>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMenuBar>
@@ -72,8 +75,35 @@ void HideCompleter(QFileDialog& dialog) {
   }
 }
 
+// A file's icon by its kind alone (folder, drive or file): no file is opened, and no mime
+// type looked up, to show a folder of a hundred thousand members.
+class PlainIcons final : public QAbstractFileIconProvider {
+ public:
+  // Made once: the style's lookup costs more than the rest of a file's row.
+  QIcon icon(IconType type) const override {
+    static const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    static const QIcon drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+    static const QIcon file = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return type == Folder ? folder : type == Drive ? drive : file;
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+  }
+  // By the name's suffix, as Windows names a type it has no program for.
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Folder");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+  }
+};
+
 void SetUpDialog(QFileDialog& dialog, const QString& name, const QString& title,
                  const QString& filter) {
+  static PlainIcons icons;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  dialog.setIconProvider(&icons);
   dialog.setObjectName(name);
   dialog.setWindowTitle(title);
   dialog.setFileMode(QFileDialog::ExistingFile);

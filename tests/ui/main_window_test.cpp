@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHelpEvent>
@@ -425,6 +426,25 @@ class MainWindowTest : public testing::WindowTest {
       auto* files = dialog->findChild<QFileSystemModel*>();
       QVERIFY(files != nullptr);
       QVERIFY(files->testOption(QFileSystemModel::DontWatchForChanges));
+    }
+  }
+
+  // A folder of many files in the dialogs costs no file opened and no type looked up by its
+  // content: the icon is the kind's, the type is read from the name.
+  void theDialogsAskNothingOfAFileButItsName() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    testing::WriteWholeFile(*dir / "noext", std::string("\x89PNG\r\n\x1a\n", 8));
+    for (const char* name : {"openDialog", "saveDialog"}) {
+      auto* dialog = Part<QFileDialog>(window, name);
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      QVERIFY(dialog->testOption(QFileDialog::DontUseCustomDirectoryIcons));
+      const QAbstractFileIconProvider* icons = dialog->iconProvider();
+      QVERIFY(icons != nullptr);
+      QCOMPARE(icons->type(QFileInfo("/nowhere/car.fsh")), QString("FSH File"));
+      // A PNG's bytes under a name with no suffix: still a plain file.
+      QCOMPARE(icons->type(QFileInfo(Dir("noext"))), QString("File"));
+      QCOMPARE(icons->type(QFileInfo(QString::fromStdString(dir->Path()))), QString("Folder"));
     }
   }
 
