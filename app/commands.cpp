@@ -155,14 +155,19 @@ void WindowCommands::OpenLine(std::int32_t link) {
   const std::optional<std::string> path = LinkedPath(link, files_.get());
   if (!path) return;
   // The desktop's opener may fail after it started, where nobody sees it: a file that is
-  // gone gets the box at once.
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing && side_.OpenFile(*path)) return;
+  // gone gets its box at once. A type with no program goes to the desktop's chooser.
+  if (ClassifyDesktopFile(fs_, *path) == DesktopFile::Missing) {
+    side_.ShowError(GoneFileText(*path));
+    return;
+  }
+  if (side_.OpenFile(*path) || side_.OpenWith(*path)) return;
   side_.ShowError(OpenErrorText(*path));
 }
 
 void WindowCommands::OpenLineFolder(std::int32_t link) {
   const std::optional<std::string> path = LinkedPath(link, files_.get());
   if (!path) return;
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing && side_.ShowInFolder(*path)) return;
   const std::string folder = FolderOf(*path);
   if (!side_.OpenFile(folder)) side_.ShowError(OpenErrorText(folder));
 }

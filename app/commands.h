@@ -47,6 +47,11 @@ class WindowSide {
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
   // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
+  // The desktop's chooser of a program for the file; false where it has none.
+  virtual bool OpenWith(const std::string& path) = 0;
+  // The file manager shows the folder holding the file, the file selected; false when it
+  // cannot.
+  virtual bool ShowInFolder(const std::string& path) = 0;
   // The "Error" box.
   virtual void ShowError(const std::string& text) = 0;
   virtual void ShowStatus(const std::string& text) = 0;

@@ -41,6 +41,8 @@ std::string OpenErrorText(const std::string& path) {
   return "File type (" + ExtensionOf(path) + kNoProgramFor + "\n\n" + path;
 }
 
+std::string GoneFileText(const std::string& path) { return std::string(kFileGone) + "\n\n" + path; }
+
 std::string ProgressText(std::int64_t done, std::int64_t total) {
   if (total < 0) return {};
   return std::to_string(done) + " of " + std::to_string(total);

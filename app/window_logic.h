@@ -32,6 +32,8 @@ std::string DesktopFileLine(DesktopFile kind, const std::string& path);
 std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* files);
 // The "Error" box's text for a file that could not be opened.
 std::string OpenErrorText(const std::string& path);
+// The box for a logged file that is no longer there.
+std::string GoneFileText(const std::string& path);
 
 // The follow-the-tail rule: new lines select the last line and bring it into view only while
 // the user has not moved the selection or scrolled away from it during the run. Coming back to

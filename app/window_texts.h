@@ -93,6 +93,7 @@ inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;
 
 // The error box for a logged file the desktop could not open: Windows has its registry of file
 // types; elsewhere no such thing is "registered in Windows".
+inline constexpr char kFileGone[] = "File not found!";
 #ifdef _WIN32
 inline constexpr char kNoProgramFor[] = ") not registered in Windows or File not found!";
 #else

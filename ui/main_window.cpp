@@ -361,6 +361,12 @@ bool MainWindow::OpenFile(const std::string& path) {
   return seams_.HasApplicationFor(FromBytes(path)) && seams_.Open(FileUrl(path));
 }
 
+bool MainWindow::OpenWith(const std::string& path) { return seams_.OpenWith(FileUrl(path)); }
+
+bool MainWindow::ShowInFolder(const std::string& path) {
+  return seams_.ShowInFolder(FileUrl(path));
+}
+
 void MainWindow::ShowError(const std::string& text) {
   seams_.Warn(this, "Error", DecodeBytes(text));
 }

@@ -101,6 +101,8 @@ class MainWindow final : public QMainWindow, private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   bool OpenFile(const std::string& path) override;
+  bool OpenWith(const std::string& path) override;
+  bool ShowInFolder(const std::string& path) override;
   void ShowError(const std::string& text) override;
   void ShowStatus(const std::string& text) override;
   void CloseNow() override;

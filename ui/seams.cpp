@@ -1,6 +1,13 @@
 #include "seams.h"
 
 #include <QDesktopServices>
+#if QT_CONFIG(dbus) && !defined(Q_OS_WIN)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -28,6 +35,45 @@ bool UiSeams::Open(const QUrl& url) {
 #endif
   return QDesktopServices::openUrl(url);
 }
+
+#if QT_CONFIG(dbus) && !defined(Q_OS_WIN)
+namespace {
+
+// A call on the session bus, answered within a few seconds: both services answer at once or
+// are started by the bus.
+bool CallsThrough(QDBusMessage message) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  return bus.call(message, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+bool UiSeams::OpenWith(const QUrl& url) {
+  // The portal takes the file as a descriptor that names it without opening its contents.
+  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  QDBusMessage message = QDBusMessage::createMethodCall(
+      "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+      "org.freedesktop.portal.OpenURI", "OpenFile");
+  message << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(fd))
+          << QVariantMap{{"ask", true}};
+  ::close(fd);  // the message holds its own copy
+  return CallsThrough(message);
+}
+
+bool UiSeams::ShowInFolder(const QUrl& url) {
+  QDBusMessage message = QDBusMessage::createMethodCall(
+      "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems");
+  message << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
+  return CallsThrough(message);
+}
+#else
+bool UiSeams::OpenWith(const QUrl&) { return false; }
+bool UiSeams::ShowInFolder(const QUrl&) { return false; }
+#endif
 
 // The shared MIME database and the desktop's default-application query. Where the query
 // cannot be asked, the desktop's opener decides.

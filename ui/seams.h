@@ -20,6 +20,12 @@ class UiSeams {
   virtual std::optional<QString> Choose(QFileDialog& dialog);
   // False when the desktop could not open it.
   virtual bool Open(const QUrl& url);
+  // The desktop's chooser of a program for the file (the portal's "ask"); false where there
+  // is none.
+  virtual bool OpenWith(const QUrl& url);
+  // The file manager shows the file selected in its folder (FileManager1's ShowItems); false
+  // where none answers.
+  virtual bool ShowInFolder(const QUrl& url);
   // False when the desktop can tell that no program is set to open a file of this type.
   virtual bool HasApplicationFor(const QString& path);
   virtual void Warn(QWidget* owner, const QString& title, const QString& text);

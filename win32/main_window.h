@@ -93,6 +93,8 @@ class MainWindow final : private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   bool OpenFile(const std::string& path) override;
+  bool OpenWith(const std::string& path) override { return seams_.OpenWith(window_, path); }
+  bool ShowInFolder(const std::string& path) override { return seams_.ShowInFolder(path); }
   void ShowError(const std::string& text) override;
   void ShowStatus(const std::string& text) override;
   void CloseNow() override;

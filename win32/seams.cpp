@@ -12,6 +12,16 @@
 
 namespace quarnel::win32 {
 
+namespace {
+
+// COM stays started for the program's life once the first window asks for the shell.
+void StartCom() {
+  static const bool started = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  (void)started;
+}
+
+}  // namespace
+
 std::optional<std::string> Seams::Choose(HWND owner, FileDialog& dialog) {
   // The filter's parts end with a 0 each and the list with one more.
   std::wstring filter = Wide(dialog.filter);
@@ -45,6 +55,23 @@ bool Seams::Open(HWND owner, const std::string& target) {
   const auto result = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(owner, L"open", Wide(target).c_str(), L"", L"", SW_SHOWMAXIMIZED));
   return result > 32;
+}
+
+bool Seams::OpenWith(HWND owner, const std::string& path) {
+  const std::wstring file = Wide(path);
+  OPENASINFO info{};
+  info.pcszFile = file.c_str();
+  info.oaifInFlags = OAIF_ALLOW_REGISTRATION | OAIF_EXEC;
+  return SUCCEEDED(::SHOpenWithDialog(owner, &info));
+}
+
+bool Seams::ShowInFolder(const std::string& path) {
+  StartCom();
+  PIDLIST_ABSOLUTE item = nullptr;
+  if (FAILED(::SHParseDisplayName(Wide(path).c_str(), nullptr, &item, 0, nullptr))) return false;
+  const bool shown = SUCCEEDED(::SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
+  ::CoTaskMemFree(item);
+  return shown;
 }
 
 void Seams::Warn(HWND owner, const std::string& title, const std::string& text) {
@@ -159,9 +186,7 @@ class ShellTaskbar final : public TaskbarProgress {
 }  // namespace
 
 std::unique_ptr<TaskbarProgress> Seams::Taskbar() {
-  // COM stays started for the program's life once the first window asks.
-  static const bool started = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  (void)started;
+  StartCom();
   ITaskbarList3* list = nullptr;
   if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
                                 reinterpret_cast<void**>(&list)))) {

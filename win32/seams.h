@@ -36,6 +36,10 @@ class Seams {
   virtual std::optional<std::string> Choose(HWND owner, FileDialog& dialog);
   // ShellExecuteW's "open": false when its result is 32 or less.
   virtual bool Open(HWND owner, const std::string& target);
+  // The shell's "Open with" chooser for the file; false where it cannot be shown.
+  virtual bool OpenWith(HWND owner, const std::string& path);
+  // Explorer shows the file selected in its folder; false where it cannot.
+  virtual bool ShowInFolder(const std::string& path);
   virtual void Warn(HWND owner, const std::string& title, const std::string& text);
   // A Yes/No question, No the default; true for Yes.
   virtual bool Ask(HWND owner, const std::string& title, const std::string& text);

@@ -39,6 +39,14 @@ class FakeWindow final : public WindowSide {
     opened.push_back(path);
     return openWorks;
   }
+  bool OpenWith(const std::string& path) override {
+    opened.push_back("with " + path);
+    return chooserWorks;
+  }
+  bool ShowInFolder(const std::string& path) override {
+    opened.push_back("shown in its folder " + path);
+    return showWorks;
+  }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowStatus(const std::string& text) override { status = text; }
   void CloseNow() override { ++closes; }
@@ -62,6 +70,8 @@ class FakeWindow final : public WindowSide {
   std::vector<std::string> asked, opened, errors;
   std::string status;
   bool openWorks = true;
+  bool chooserWorks = false;  // no "Open with" on this desktop
+  bool showWorks = true;
   int closes = 0;
   int runsEnded = 0;
   bool cancelAnswer = false;
@@ -227,17 +237,35 @@ TEST_F(CommandFlow, UnpackThenPackStartsWhereTheUnpackWrote) {
   EXPECT_EQ(window.runsEnded, 2);
   ASSERT_EQ(commands.Files()->Count(), 3);
 
+  const std::string member = dir / "car/a.fce";
   commands.OpenLine(1);
-  EXPECT_EQ(window.opened, std::vector<std::string>{dir / "car/a.fce"});
+  EXPECT_EQ(window.opened, std::vector<std::string>{member});
   commands.OpenLine(0);  // the placeholder, and lines without a link, open nothing
+  // No program for its type: the desktop's chooser, and the box only where it has none.
   window.openWorks = false;
+  window.chooserWorks = true;
   commands.OpenLine(1);
-  std::filesystem::remove(dir / "car/a.fce");
+  EXPECT_TRUE(window.errors.empty());
+  window.chooserWorks = false;
+  commands.OpenLine(1);
+  EXPECT_EQ(window.errors, std::vector<std::string>{OpenErrorText(member)});
+  // The folder, the file selected; its folder alone where the file manager cannot.
+  window.opened.clear();
+  commands.OpenLineFolder(1);
+  window.showWorks = false;
   window.openWorks = true;
-  commands.OpenLine(1);  // gone since: the box at once, the desktop not asked
-  EXPECT_EQ(window.opened.size(), 2u);
-  const std::string box = OpenErrorText(dir / "car/a.fce");  // its words are the logic's own test
-  EXPECT_EQ(window.errors, (std::vector<std::string>{box, box}));
+  commands.OpenLineFolder(1);
+  EXPECT_EQ(window.opened,
+            (std::vector<std::string>{"shown in its folder " + member,
+                                      "shown in its folder " + member, dir / "car/"}));
+  // Gone since: its own box at once, the desktop not asked.
+  window.opened.clear();
+  window.errors.clear();
+  std::filesystem::remove(member);
+  commands.OpenLine(1);
+  EXPECT_TRUE(window.opened.empty());
+  EXPECT_EQ(window.errors, std::vector<std::string>{GoneFileText(member)});
+  EXPECT_EQ(GoneFileText(member), "File not found!\n\n" + member);
 }
 
 TEST_F(CommandFlow, ACloseDuringARunAsksAndCancelsItWhenTheUserSaysSo) {

@@ -67,6 +67,14 @@ class FakeSeams final : public UiSeams {
     return answer;
   }
   SettingsStore& Settings() override { return settings; }
+  bool OpenWith(const QUrl& url) override {
+    desktopAsked << "with " + url.toString();
+    return false;
+  }
+  bool ShowInFolder(const QUrl& url) override {
+    desktopAsked << "shown in its folder " + url.toString();
+    return false;
+  }
   bool HasApplicationFor(const QString& path) override {
     asked.push_back(path);
     return !noApplication;
@@ -78,6 +86,7 @@ class FakeSeams final : public UiSeams {
   std::function<void()> whileWarning;  // runs while the box would be open
   bool noApplication = false;          // the desktop has no program for any file
   QStringList asked;                   // the files HasApplicationFor was asked about
+  QStringList desktopAsked;            // "Open with" and "shown in its folder", each refused
   std::vector<SeenDialog> seen;
   QStringList warnings;   // "title|text"
   QStringList questions;  // "title|text"

@@ -358,15 +358,18 @@ class MainWindowTest : public testing::WindowTest {
     const QString box =
         "Error|File type (.tga): no program is set to open it, or File not found!\n\n" +
         Dir("car/dash.tga");
+    // No program for it: the desktop's chooser is asked first (here it has none).
     seams.noApplication = true;
     Part<LogView>(window, "log")->SetCurrentRow(4);
     window.OnLogDoubleClick();
     QCOMPARE(seams.warnings, QStringList{box});
+    QCOMPARE(seams.desktopAsked,
+             QStringList{"with " + QUrl::fromLocalFile(Dir("car/dash.tga")).toString()});
     seams.noApplication = false;
     std::filesystem::remove(*dir / "car/dash.tga");
     window.OnLogDoubleClick();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(seams.warnings, (QStringList{box, box}));
+    QCOMPARE(seams.warnings, (QStringList{box, "Error|File not found!\n\n" + Dir("car/dash.tga")}));
     QCOMPARE(catcher.opened.size(), 2);
   }
 

@@ -36,6 +36,14 @@ class FakeSeams final : public Seams {
     opened.push_back(target);
     return openWorks;
   }
+  bool OpenWith(HWND, const std::string& path) override {
+    opened.push_back("with " + path);
+    return false;
+  }
+  bool ShowInFolder(const std::string& path) override {
+    opened.push_back("shown in its folder " + path);
+    return false;
+  }
   void Warn(HWND, const std::string& title, const std::string& text) override {
     warnings.push_back(title + "|" + text);
   }
