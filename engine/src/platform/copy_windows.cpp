@@ -39,8 +39,8 @@ void CopyLarge(FileSystem& fs, const File& from, std::int64_t fromOffset, const 
   Unbuffered source;
   Aligned buffer;
   if (length >= kLargeCopy) {
-    source.handle = ::ReOpenFile(reinterpret_cast<HANDLE>(from.Native()), GENERIC_READ, nt::kShareAll,
-                                 FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN);
+    source.handle = ::ReOpenFile(reinterpret_cast<HANDLE>(from.Native()), GENERIC_READ,
+                                 nt::kShareAll, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN);
     buffer.bytes = static_cast<char*>(
         ::VirtualAlloc(nullptr, kBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   }
