@@ -82,9 +82,11 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
   commands_->SetPackHome(seams_.HomeFolder());
   log_.follows = [this] { return commands_->Tail().Following(); };
-  statusBar_ =
-      ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
-                        0, 0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
+  // The bar and Cancel lie over it as its siblings: it must not paint over them when its text
+  // changes, as it does when one run ends and the next begins.
+  statusBar_ = ::CreateWindowExW(
+      0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0,
+      0, 0, window_, reinterpret_cast<HMENU>(ID_StatusBar), instance, nullptr);
   // One panel across the whole bar.
   int whole = -1;
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
