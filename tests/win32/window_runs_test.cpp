@@ -118,7 +118,8 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   seams.answer = true;
   seams.questions.clear();
   window.RunFiles({dir / "w1.viv", dir / "w2.viv", dir / "w3.viv"});
-  EXPECT_EQ(StatusText(window.StatusBar()), "w1.viv, 2 waiting");
+  const std::string shown = StatusText(window.StatusBar());  // "w1.viv: 7 of 200, 2 waiting"
+  EXPECT_TRUE(shown.starts_with("w1.viv") && shown.ends_with(", 2 waiting")) << shown;
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_CancelButton, 0);
   EXPECT_EQ(seams.questions,
             std::vector<std::string>{std::string(kAskWhichTitle) + "|" + kAskWhichText + "|" +
