@@ -35,8 +35,9 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::RegisterClassExW(&type);
   picture_ = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(QUARNEL_SPLASH),
                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kVersionText).c_str(), WS_POPUP,
-                              0, 0, kWidth, kHeight, nullptr, nullptr, instance, this);
+  // No caption shows; its text is the name screen readers give the window.
+  window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSplashClass, Wide(kAboutName).c_str(), WS_POPUP, 0,
+                              0, kWidth, kHeight, nullptr, nullptr, instance, this);
   // Borderless, no caption, centred, sized to its picture at the window's DPI.
   dpi_ = DpiOf(window_);
   const int width = Scaled(kWidth, dpi_);

@@ -247,6 +247,8 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   SplashWindow splash(seams);
   if (splash.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   EXPECT_EQ(::FindWindowW(kSplashClass, nullptr), splash.Handle());
+  // What screen readers call it, as the Qt window's accessible name.
+  EXPECT_EQ(::FindWindowW(kSplashClass, Wide(kAboutName).c_str()), splash.Handle());
   EXPECT_FALSE(::IsWindowVisible(splash.OkButton()));
   EXPECT_LE(splash.VersionTextWidth(),
             Scaled(59, splash.Dpi()));  // inside its box, whatever font stands in
