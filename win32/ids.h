@@ -16,6 +16,7 @@
 #define ID_AboutItem 204
 #define ID_OkButton 301
 #define ID_CountdownTimer 302
+#define ID_LinkButton 304
 #define ID_RunProgress 104
 #define ID_CancelButton 105
 #define ID_PollTimer 303

@@ -1,5 +1,7 @@
 #include "splash.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "dpi.h"
@@ -60,6 +62,29 @@ SplashWindow::SplashWindow(Seams& seams) : seams_(seams) {
   ::ReleaseDC(window_, dc);
   underline_ = std::min(S(92), static_cast<int>(size.cx) + 2);
   versionFont_ = FittingFont(kVersionText, S(kVersionPlace.right - kVersionPlace.left));
+  // The link is drawn with the labels, so screen readers would find nothing there: a button of
+  // its text lies over it, named by it and pressed by their activate action. It draws nothing
+  // (the window draws the link beneath it) and lets the mouse through, so hover and click stay
+  // the window's own.
+  const RECT place = LinkRect();
+  linkButton_ = ::CreateWindowExW(WS_EX_TRANSPARENT, L"BUTTON", link.c_str(),
+                                  WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, window_,
+                                  reinterpret_cast<HMENU>(ID_LinkButton), instance, nullptr);
+  ::SetWindowSubclass(
+      linkButton_,
+      [](HWND button, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) -> LRESULT {
+        if (message == WM_NCHITTEST) return HTTRANSPARENT;
+        if (message == WM_ERASEBKGND) return TRUE;
+        if (message == WM_PAINT) {
+          PAINTSTRUCT paint;
+          ::BeginPaint(button, &paint);
+          ::EndPaint(button, &paint);
+          return 0;
+        }
+        return ::DefSubclassProc(button, message, w, l);
+      },
+      0, 0);
 }
 
 int SplashWindow::S(int pixels) const { return Scaled(pixels, dpi_); }
@@ -275,6 +300,7 @@ LRESULT SplashWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_COMMAND:
       if (LOWORD(w) == ID_OkButton) OnPictureClick();
+      if (LOWORD(w) == ID_LinkButton && HIWORD(w) == BN_CLICKED) OnLinkClick();
       return 0;
     case WM_CLOSE:  // Alt+F4
       OnPictureClick();

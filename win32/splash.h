@@ -21,6 +21,8 @@ class SplashWindow {
 
   HWND Handle() const { return window_; }
   HWND OkButton() const { return button_; }
+  // What screen readers find of the drawn link (see the constructor).
+  HWND LinkButton() const { return linkButton_; }
   int SecondsLeft() const { return countdown_.SecondsLeft(); }
   void SetSecondsLeft(int seconds) { countdown_.SetSecondsLeft(seconds); }
   bool LinkHovered() const { return hovered_; }
@@ -61,6 +63,7 @@ class SplashWindow {
   Seams& seams_;
   HWND window_ = nullptr;
   HWND button_ = nullptr;
+  HWND linkButton_ = nullptr;
   HBITMAP picture_ = nullptr;
   HFONT font_ = nullptr;
   HFONT versionFont_ = nullptr;

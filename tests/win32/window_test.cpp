@@ -2,6 +2,7 @@
 // class and caption, checked through what the controls answer, never through pixels.
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,30 @@ TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {
   EXPECT_TRUE(splash.HandleLinkKey(tab));
   EXPECT_FALSE(splash.LinkFocused());
   EXPECT_FALSE(splash.HandleLinkKey(enter));  // Enter closes as before
+  // Screen readers find the link by its text, over the drawn one, and their activate action
+  // (a press of it) opens it; the mouse goes through it to the window.
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IAccessible* link = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(splash.LinkButton(), static_cast<DWORD>(OBJID_CLIENT),
+                                         __uuidof(IAccessible), reinterpret_cast<void**>(&link)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  ASSERT_EQ(link->get_accName(self, &name), S_OK);
+  EXPECT_EQ(Narrow(name), kWebAddress);
+  ::SysFreeString(name);
+  link->Release();
+  ::CoUninitialize();
+  ::SendMessageW(splash.LinkButton(), BM_CLICK, 0, 0);  // what the button's action does
+  ASSERT_EQ(seams.opened.size(), 2u);
+  EXPECT_EQ(seams.opened.back(), std::string("http://") + kWebAddress);
+  RECT place;
+  ::GetWindowRect(splash.LinkButton(), &place);
+  const POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+  EXPECT_EQ(::SendMessageW(splash.LinkButton(), WM_NCHITTEST, 0, MAKELPARAM(middle.x, middle.y)),
+            HTTRANSPARENT);
   // Left on the link, About opens again with the focus on OK.
   EXPECT_TRUE(splash.HandleLinkKey(tab));
   EXPECT_TRUE(splash.LinkFocused());
