@@ -168,7 +168,6 @@ void ConsoleTable(const fs::path& dir, int repeat) {
   const fs::path archive = root / "car.viv";
   WriteGeneratedArchive(archive.string(), 7, 3000, 1, 4096);
   const fs::path logPath = root / "log.txt";
-  std::vector<double> ours, theirs;
   Compare(
       "unpack 3000 members to the console vs redirected", "<= 1.2", repeat,
       [&] {

@@ -22,8 +22,7 @@ constexpr std::int64_t kMostSpan = std::int64_t{16} << 20;
 struct Created {
   std::vector<HANDLE> handles;
   ~Created() {
-    for (HANDLE handle : handles)
-      if (handle != nullptr) ::CloseHandle(handle);
+    for (HANDLE handle : handles) ::CloseHandle(handle);
   }
 };
 
