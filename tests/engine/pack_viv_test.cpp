@@ -149,7 +149,8 @@ TEST_F(PackVivTest, OnlyTheIndexItselfIsLeftOutAndOnlyRegularFilesGoIn) {
 
 // What a killed run left behind never becomes a member and goes; a file that only looks like
 // ours, a "_TEMPVIV.$$$" in the folder being packed, and a staging name the index lists as a
-// member (at the top or in a subfolder) are members like any other.
+// member (at the top or in a subfolder) are members like any other. An empty staging folder
+// a killed run left is not counted among the subfolders left out.
 TEST_F(PackVivTest, OnlyTheEnginesOwnLeftoversStayOut) {
   const std::vector<Member> members = {{"a", "1"},
                                        {".quarnel-00000000000000aa.part", "a member of that name"},
@@ -162,16 +163,20 @@ TEST_F(PackVivTest, OnlyTheEnginesOwnLeftoversStayOut) {
   WriteWholeFile(dir / "car/sub/.quarnel-0123456789abcdee.part", "left by a kill");
   WriteWholeFile(dir / "car/_TEMPVIV.$$$", "the user's");
   WriteWholeFile(dir / "car/.quarnel-mine.part", "the user's");
+  fs::create_directory(dir / "car/.quarnel-0123456789abcded.part");
+  log.remarks.clear();
   ASSERT_EQ(Pack(dir / "car/car.idx"), Outcome::Completed);
+  EXPECT_TRUE(log.remarks.empty()) << log.remarks[0];
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "car.viv")) names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names,
             (std::vector<std::string>{".quarnel-00000000000000aa.part", ".quarnel-mine.part",
                                       "_TEMPVIV.$$$", "a", "sub/.quarnel-00000000000000bb.part"}));
-  EXPECT_EQ(testing::NamesIn(dir / "car"),
-            (std::vector<std::string>{".quarnel-00000000000000aa.part", ".quarnel-mine.part",
-                                      "_TEMPVIV.$$$", "a", "car.idx", "sub"}));
+  EXPECT_EQ(
+      testing::NamesIn(dir / "car"),
+      (std::vector<std::string>{".quarnel-00000000000000aa.part", ".quarnel-0123456789abcded.part",
+                                ".quarnel-mine.part", "_TEMPVIV.$$$", "a", "car.idx", "sub"}));
   EXPECT_EQ(testing::NamesIn(dir / "car/sub"),
             std::vector<std::string>{".quarnel-00000000000000bb.part"});
 
@@ -261,7 +266,7 @@ TEST_F(PackVivTest, AFifoAtAMembersNameIsNamedAsNoRegularFile) {
   ASSERT_EQ(ExtractVIV(dir / "car.viv", log, files), Outcome::Completed);
   fs::remove(dir / "car/b");
   if (!testing::MakeFifo(dir / "car/b")) GTEST_SKIP() << "this system has no FIFOs";
-  log = {};
+  log.remarks.clear();
   ASSERT_EQ(Pack(dir / "car/car.idx"), Outcome::Completed);
   EXPECT_EQ(log.remarks, std::vector<std::string>{"left out, as they are not regular files: " +
                                                   (dir / "car/b")});

@@ -98,7 +98,8 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
         prefix.push_back(entry.name);
         if (index_.NamesFolder(prefix)) {
           taken.Add(entry.name, entry.name, true);
-        } else {
+        } else if (!IsStagingName(entry.name)) {
+          // A staging folder of ours is only ever left by a killed run: not the user's.
           ++leftOutFolders_;
         }
         prefix.pop_back();

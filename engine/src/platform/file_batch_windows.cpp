@@ -1,7 +1,8 @@
 // The span of the archive the files come from is read in one call; each file is created under a
-// fresh name, marked to go when closed, and written; the archive is checked once; then each is
-// named through its own handle and closed. A crash leaves nothing, and no call asks the system
-// for what the run already knows.
+// fresh name in a hidden staging folder, marked to go when closed, and written; the archive is
+// checked once; then each is named into its folder through its own handle and closed. No file
+// gets its name before the check, a crash leaves at most the staging folder (which a pack
+// passes over), and no call asks the system for what the run already knows.
 #include "file_batch_windows.h"
 
 #include <algorithm>
@@ -39,9 +40,9 @@ bool WriteWhole(HANDLE file, const char* data, std::int64_t size) {
 }
 
 // A file created marked to go and holding its bytes, or nothing.
-HANDLE CreateFilled(const Folder& folder, const char* data, std::int64_t size) {
+HANDLE CreateFilled(HANDLE folder, const char* data, std::int64_t size) {
   HANDLE file;
-  if (!NT_SUCCESS(OpenRelative(H(folder), FreshStagingName(), GENERIC_WRITE | DELETE, FILE_CREATE,
+  if (!NT_SUCCESS(OpenRelative(folder, FreshStagingName(), GENERIC_WRITE | DELETE, FILE_CREATE,
                                FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &file)))
     return nullptr;
   if (NT_SUCCESS(SetDeleteOnClose(file, true)) && WriteWhole(file, data, size)) return file;
@@ -65,12 +66,20 @@ std::vector<LinkResult> WriteNewFilesAtOnce(FileSystem& fs, const File& source,
   if (high - low > kMostSpan) return results;
   thread_local std::vector<char> span;
   span.resize(static_cast<std::size_t>(high - low));
+  // Staged in a small folder of their own, which goes when closed empty: a system that looks
+  // a new name up by reading its folder reads this one, not the member's.
+  HANDLE staging = nullptr;
+  if (!NT_SUCCESS(OpenRelative(
+          H(folder), FreshStagingName(), FILE_LIST_DIRECTORY | DELETE | SYNCHRONIZE, FILE_CREATE,
+          FILE_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, FILE_ATTRIBUTE_HIDDEN, &staging)))
+    return results;
+  Created held{{staging}};  // closed last, once the files have left it or gone
   Created created;
   try {
     if (fs.ReadAt(source, low, span.data(), span.size()) != span.size()) return results;
     for (const NewFile& file : files) {
       if (!IsPlainName(file.name)) break;
-      const HANDLE handle = CreateFilled(folder, span.data() + (file.offset - low), file.size);
+      const HANDLE handle = CreateFilled(staging, span.data() + (file.offset - low), file.size);
       if (handle == nullptr) break;
       created.handles.push_back(handle);
     }
