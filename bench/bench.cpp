@@ -151,9 +151,10 @@ void LogMemory(const Options& o) {
       lines.c_str(), m.seconds);
 }
 
-// The Unpack dialog opened on a folder of many files: the seconds to the folder's files shown,
-// the longest the window went without answering meanwhile, and to the window answering after
-// Escape; medians. The window keeps its settings in a scratch folder, so it starts there.
+// The Unpack dialog opened on a folder of many files: the seconds to the folder's files shown
+// and to their sizes and dates, the longest the window went without answering meanwhile, and to
+// the window answering after Escape; medians. The window keeps its settings in a scratch folder, so
+// it starts there.
 void DialogTable(const Options& o) {
   const int count = o.quick ? 200 : 200000;
   const fs::path folder = o.dir / "dialog";
@@ -164,25 +165,26 @@ void DialogTable(const Options& o) {
     quarnel::testing::WriteWholeFile((folder / name).string(), "x");
   }
   ::setenv("XDG_CONFIG_HOME", (o.dir / "config").c_str(), 1);
-  std::vector<double> painted, stalled, closed, after;
+  std::vector<double> painted, stalled, closed, after, detailed;
   for (int i = 0; i < o.repeat; ++i) {
     fs::remove_all(o.dir / "config");
     const fs::path out = o.dir / "dialog.txt";
     Spawn({QUARNEL_WINDOW, "dialog", folder.string()}, out.string());
-    double p = 0, s = 0, c = 0, a = 0;
+    double p = 0, s = 0, c = 0, a = 0, d = 0;
     const std::string said = quarnel::testing::ReadWholeFile(out.string());
-    if (std::sscanf(said.c_str(), "%lf %lf %lf %lf", &p, &s, &c, &a) != 4) continue;
+    if (std::sscanf(said.c_str(), "%lf %lf %lf %lf %lf", &p, &s, &c, &a, &d) != 5) continue;
     painted.push_back(p);
     stalled.push_back(s);
     closed.push_back(c);
     after.push_back(a);
+    detailed.push_back(d);
   }
   ::unsetenv("XDG_CONFIG_HOME");
   std::printf(
-      "\nthe Unpack dialog on %d files: shown in %.3f s, the window at most %.3f s without "
-      "answering, closed in %.4f s and then at most %.3f s without answering (goal: each "
-      "within 1 s)\n",
-      count, Median(painted), Median(stalled), Median(closed), Median(after));
+      "\nthe Unpack dialog on %d files: shown in %.3f s (their sizes and dates in %.3f s), the "
+      "window at most %.3f s without answering, closed in %.4f s and then at most %.3f s "
+      "without answering (goal: each within 1 s)\n",
+      count, Median(painted), Median(detailed), Median(stalled), Median(closed), Median(after));
   fs::remove_all(folder);
 }
 

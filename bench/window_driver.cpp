@@ -8,15 +8,14 @@
 // what a line costs in resident memory.
 //   quarnel-bench-window dialog FOLDER [ESCAPE_AFTER_MS]
 // opens the Unpack dialog on FOLDER (Escape pressed once its files are shown, or after the
-// milliseconds given) and prints the seconds to its files shown, the longest the window went
-// without answering meanwhile, the seconds from Escape to the window answering, and the longest
-// it went without answering in the two seconds after.
+// milliseconds given, once their sizes are in too) and prints the seconds to its files shown,
+// the longest the window went without answering meanwhile, the seconds from Escape to the
+// window answering, the longest it went without answering in the two seconds after, and the
+// seconds to the files' sizes and dates shown.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "file_chooser.h"
 #include "parts.h"
 #include "main_window.h"
 #include "cli.h"
@@ -38,7 +38,7 @@ namespace {
 class ChooseArchive final : public quarnel::UiSeams {
  public:
   explicit ChooseArchive(QString path) : path_(std::move(path)) {}
-  std::optional<QString> Choose(QFileDialog&) override { return path_; }
+  std::optional<QString> Choose(quarnel::FileChooser&) override { return path_; }
   const QString& Path() const { return path_; }
 
  private:
@@ -102,12 +102,14 @@ int DialogOn(const QString& folder, int escapeAfter) {
   quarnel::MainWindow window(seams);
   window.show();
   QApplication::processEvents();
-  auto* dialog = Part<QFileDialog>(window, "openDialog");
-  auto* files = dialog->findChild<QFileSystemModel*>();
+  auto* dialog = Part<quarnel::FileChooser>(window, "openDialog");
   bool loaded = false;
+  double detailed = -1;
   const auto start = std::chrono::steady_clock::now();
-  QObject::connect(files, &QFileSystemModel::directoryLoaded,
+  QObject::connect(&dialog->Listing(), &quarnel::FolderListing::Listed,
                    [&](const QString& path) { loaded = loaded || path == folder; });
+  QObject::connect(&dialog->Listing(), &quarnel::FolderListing::DetailsRead,
+                   [&] { detailed = Seconds(start); });
   // The window's timer ticks every 10 ms; the longest gap is how long it stopped answering.
   double longest = 0;
   auto tick = std::chrono::steady_clock::now();
@@ -117,12 +119,14 @@ int DialogOn(const QString& folder, int escapeAfter) {
     tick = std::chrono::steady_clock::now();
   });
   ticks.start(10);
-  dialog->setDirectory(folder);
+  dialog->SetDirectory(folder);
   dialog->show();
   while (!loaded && (escapeAfter < 0 || Seconds(start) * 1000 < escapeAfter))
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   dialog->repaint();
   const double painted = UntilTheWindowAnswers(start);
+  while (detailed < 0 && (escapeAfter < 0 || Seconds(start) * 1000 < escapeAfter))
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const auto escape = std::chrono::steady_clock::now();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dialog, &key);
@@ -131,7 +135,7 @@ int DialogOn(const QString& folder, int escapeAfter) {
   const double during = std::exchange(longest, 0);
   tick = std::chrono::steady_clock::now();
   while (Seconds(escape) < 2) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  std::printf("%.6f %.6f %.6f %.6f\n", painted, during, closed, longest);
+  std::printf("%.6f %.6f %.6f %.6f %.6f\n", painted, during, closed, longest, detailed);
   return dialog->isVisible() ? 1 : 0;
 }
 
@@ -180,12 +184,12 @@ int main(int argc, char** argv) {
   if (dialog) {
     const QString folder = OutputFolder(seams.Path());
     QDir().mkpath(folder);
-    Part<QFileDialog>(window, "saveDialog")->setDirectory(folder);
-    Part<QFileDialog>(window, "saveDialog")->show();
+    Part<quarnel::FileChooser>(window, "saveDialog")->SetDirectory(folder);
+    Part<quarnel::FileChooser>(window, "saveDialog")->show();
     QElapsedTimer shown;
     shown.start();
     while (shown.elapsed() < 300) QApplication::processEvents();
-    Part<QFileDialog>(window, "saveDialog")->reject();
+    Part<quarnel::FileChooser>(window, "saveDialog")->reject();
     QApplication::processEvents();
   }
   for (long i = 0; i < logLines; ++i) window.Log().AppendLine("an earlier line of the log");

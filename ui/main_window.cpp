@@ -4,17 +4,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QAbstractFileIconProvider>
-#include <QApplication>
-#include <QFileDialog>
-#include <QStyle>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -23,6 +17,7 @@
 #include <QToolButton>
 #include <utility>
 
+#include "file_chooser.h"
 #include "splash_window.h"
 #include "log_accessible.h"
 #include "quarnel/extract_viv.h"
@@ -68,55 +63,13 @@ QString ExistingOrHome(const QString& folder) {
   return QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
-// After a file dialog closes, its name completer's list must not stay over the log.
-void HideCompleter(QFileDialog& dialog) {
-  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-    if (completer->popup() != nullptr) completer->popup()->hide();
-  }
-}
-
-// A file's icon by its kind alone (folder, drive or file): no file is opened, and no mime
-// type looked up, to show a folder of a hundred thousand members.
-class PlainIcons final : public QAbstractFileIconProvider {
- public:
-  // Made once: the style's lookup costs more than the rest of a file's row.
-  QIcon icon(IconType type) const override {
-    static const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    static const QIcon drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
-    static const QIcon file = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    return type == Folder ? folder : type == Drive ? drive : file;
-  }
-  QIcon icon(const QFileInfo& info) const override {
-    if (info.isRoot()) return icon(Drive);
-    return icon(info.isDir() ? Folder : File);
-  }
-  // By the name's suffix, as Windows names a type it has no program for.
-  QString type(const QFileInfo& info) const override {
-    if (info.isDir()) return QStringLiteral("Folder");
-    const QString suffix = info.suffix();
-    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
-  }
-};
-
-void SetUpDialog(QFileDialog& dialog, const QString& name, const QString& title,
+void SetUpDialog(FileChooser& dialog, const QString& name, const QString& title,
                  const QString& filter) {
-  static PlainIcons icons;
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
-  dialog.setIconProvider(&icons);
   dialog.setObjectName(name);
   dialog.setWindowTitle(title);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
   const QStringList filters = NameFilters(filter);
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters.value(1));
-  dialog.setSizeGripEnabled(true);
-  // The dialogs live as long as the window, so their file list must not keep watching the
-  // folder last shown: during a run into it, every new member would be an event to handle.
-  if (auto* files = dialog.findChild<QFileSystemModel*>()) {
-    files->setOption(QFileSystemModel::DontWatchForChanges);
-  }
+  dialog.SetNameFilters(filters);
+  dialog.SelectNameFilter(filters.value(1));
 }
 
 }  // namespace
@@ -284,14 +237,11 @@ void MainWindow::BuildToolBar() {
 }
 
 void MainWindow::BuildDialogs() {
-  openDialog_ = new QFileDialog(this);
+  openDialog_ = new FileChooser(this);
   SetUpDialog(*openDialog_, "openDialog", kOpenTitle, kOpenFilter);
-  openDialog_->setDirectory(ExistingOrHome(kOpenStartFolder));
-  saveDialog_ = new QFileDialog(this);
+  openDialog_->SetDirectory(ExistingOrHome(kOpenStartFolder));
+  saveDialog_ = new FileChooser(this);
   SetUpDialog(*saveDialog_, "saveDialog", kSaveTitle, kSaveFilter);
-  for (QFileDialog* dialog : {openDialog_, saveDialog_}) {
-    connect(dialog, &QDialog::finished, this, [dialog] { HideCompleter(*dialog); });
-  }
 }
 
 void MainWindow::OnUnpack() { commands_->Unpack(); }
@@ -334,24 +284,20 @@ QUrl FileUrl(const std::string& path) {
 std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArchive,
                                                      const char* title) {
   openDialog_->setWindowTitle(title);
-  const QStringList filters = openDialog_->nameFilters();
-  openDialog_->selectNameFilter(filters.value(commands_->ArchiveFilter() - 1));
-  if (!lastArchive.empty()) {
-    const QString last = FromBytes(lastArchive);
-    openDialog_->setDirectory(QFileInfo(last).absolutePath());
-    openDialog_->selectFile(last);
-  }
+  const QStringList filters = openDialog_->NameFilters();
+  openDialog_->SelectNameFilter(filters.value(commands_->ArchiveFilter() - 1));
+  if (!lastArchive.empty()) openDialog_->SelectFile(FromBytes(lastArchive));
   const std::optional<QString> path = seams_.Choose(*openDialog_);
   // The filter the user picked stays, whether or not a file was chosen.
-  commands_->SetArchiveFilter(static_cast<int>(filters.indexOf(openDialog_->selectedNameFilter())) +
+  commands_->SetArchiveFilter(static_cast<int>(filters.indexOf(openDialog_->SelectedNameFilter())) +
                               1);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }
 
 std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
-  saveDialog_->setDirectory(FromBytes(start.folder));
-  saveDialog_->selectFile(FromBytes(start.fileName));
+  saveDialog_->SetDirectory(FromBytes(start.folder));
+  saveDialog_->SelectFile(FromBytes(start.fileName));
   const std::optional<QString> path = seams_.Choose(*saveDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);

@@ -17,7 +17,6 @@
 #include "window_texts.h"
 
 class QAction;
-class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,6 +29,7 @@ class QToolButton;
 
 namespace quarnel {
 
+class FileChooser;
 class SplashWindow;
 
 // A hint's two parts: before the first "|" the tooltip, after it the status-bar text.
@@ -129,8 +129,8 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* exitItem_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
-  QFileDialog* openDialog_ = nullptr;
-  QFileDialog* saveDialog_ = nullptr;
+  FileChooser* openDialog_ = nullptr;
+  FileChooser* saveDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.
   ElidedLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
   QProgressBar* runProgress_ = nullptr;

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -16,11 +15,13 @@
 #include <QSettings>
 #include <QStringDecoder>
 
+#include "file_chooser.h"
+
 namespace quarnel {
 
-std::optional<QString> UiSeams::Choose(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst();
+std::optional<QString> UiSeams::Choose(FileChooser& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.SelectedFile().isEmpty()) return std::nullopt;
+  return dialog.SelectedFile();
 }
 
 bool UiSeams::Open(const QUrl& url) {

@@ -8,16 +8,17 @@
 
 #include "remembered.h"
 
-class QFileDialog;
 class QWidget;
 
 namespace quarnel {
+
+class FileChooser;
 
 class UiSeams {
  public:
   virtual ~UiSeams() = default;
   // The chosen file, or nothing when the person cancels.
-  virtual std::optional<QString> Choose(QFileDialog& dialog);
+  virtual std::optional<QString> Choose(FileChooser& dialog);
   // False when the desktop could not open it.
   virtual bool Open(const QUrl& url);
   // The desktop's chooser of a program for the file (the portal's "ask"); false where there

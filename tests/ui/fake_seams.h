@@ -1,7 +1,6 @@
 // Stands in for the person and the desktop in window tests.
 #pragma once
 
-#include <QFileDialog>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -17,6 +16,7 @@
 #include "archive_builder.h"
 #include "faulty_file_system.h"
 #include "gate.h"
+#include "file_chooser.h"
 #include "parts.h"
 #include "seams.h"
 
@@ -29,8 +29,7 @@ struct SeenDialog {
   QStringList filters;
   QString selectedFilter;
   QString directory;
-  QStringList selectedFiles;
-  QFileDialog::FileMode mode;
+  QString selectedFile;
 };
 
 class MemorySettings final : public SettingsStore {
@@ -42,11 +41,11 @@ class MemorySettings final : public SettingsStore {
 
 class FakeSeams final : public UiSeams {
  public:
-  std::optional<QString> Choose(QFileDialog& dialog) override {
-    seen.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.selectedNameFilter(),
-                    dialog.directory().absolutePath(), dialog.selectedFiles(), dialog.fileMode()});
+  std::optional<QString> Choose(FileChooser& dialog) override {
+    seen.push_back({dialog.windowTitle(), dialog.NameFilters(), dialog.SelectedNameFilter(),
+                    dialog.Directory(), dialog.Pending()});
     if (beforeChoice) beforeChoice();
-    if (!pickFilter.isEmpty()) dialog.selectNameFilter(pickFilter);
+    if (!pickFilter.isEmpty()) dialog.SelectNameFilter(pickFilter);
     if (choices.empty()) return std::nullopt;
     const QString choice = choices.front();
     choices.pop_front();

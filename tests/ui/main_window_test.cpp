@@ -3,12 +3,8 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QProgressBar>
-#include <QCompleter>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QAbstractFileIconProvider>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -111,21 +107,20 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(Part<LogView>(window, "log")->font().family(), QString("Courier New"));
     QCOMPARE(Part<LogView>(window, "log")->font().pixelSize(), 13);
     QCOMPARE(window.font().pixelSize(), 13);
-    QCOMPARE(Part<QFileDialog>(window, "openDialog")->windowTitle(),
+    QCOMPARE(Part<FileChooser>(window, "openDialog")->windowTitle(),
              QString("Select Viv-file to unpack ..."));
-    QCOMPARE(Part<QFileDialog>(window, "openDialog")->nameFilters(),
+    QCOMPARE(Part<FileChooser>(window, "openDialog")->NameFilters(),
              (QStringList{"All Files (*.*)", "NFS Viv files (*.viv)", "BIG archives (*.big)",
                           "All archives (*.viv *.big)"}));
-    QCOMPARE(Part<QFileDialog>(window, "openDialog")->selectedNameFilter(),
+    QCOMPARE(Part<FileChooser>(window, "openDialog")->SelectedNameFilter(),
              QString("NFS Viv files (*.viv)"));
-    QCOMPARE(Part<QFileDialog>(window, "openDialog")->directory().absolutePath(), QDir::homePath());
-    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->windowTitle(),
+    QCOMPARE(Part<FileChooser>(window, "openDialog")->Directory(), QDir::homePath());
+    QCOMPARE(Part<FileChooser>(window, "saveDialog")->windowTitle(),
              QString("Select Idx-file to generate corresponding viv-file ..."));
-    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->nameFilters(),
+    QCOMPARE(Part<FileChooser>(window, "saveDialog")->NameFilters(),
              (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
-    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->selectedNameFilter(),
+    QCOMPARE(Part<FileChooser>(window, "saveDialog")->SelectedNameFilter(),
              QString("Index Viv Files (*.idx)"));
-    QCOMPARE(Part<QFileDialog>(window, "saveDialog")->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(window.Files()->Count(), 1);
   }
 
@@ -150,7 +145,7 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(seams.seen.back().title, QString(kSaveTitle));
     // Before any unpack: the home folder, and no name to take for an index.
     QCOMPARE(seams.seen.back().directory, QDir::homePath());
-    QVERIFY(!seams.seen.back().selectedFiles.value(0).endsWith(".idx"));
+    QVERIFY(!seams.seen.back().selectedFile.endsWith(".idx"));
     QCOMPARE(Lines(window), QStringList());
 
     testing::WriteWholeFile(*dir / "CAR.VIV", testing::BuildArchive({{"a", "1"}}, PackKind::Car));
@@ -160,7 +155,7 @@ class MainWindowTest : public testing::WindowTest {
     window.OnPack();
     testing::FinishRuns(window);
     QCOMPARE(seams.seen.back().directory, Dir("CAR"));
-    QCOMPARE(seams.seen.back().selectedFiles.value(0), Dir("CAR/CAR.idx"));
+    QCOMPARE(seams.seen.back().selectedFile, Dir("CAR/CAR.idx"));
     QCOMPARE(SaveDialogStart("/g/nfs.3/car.viv").folder, QString("/g/nfs.3/car"));
   }
 
@@ -416,39 +411,6 @@ class MainWindowTest : public testing::WindowTest {
     // The buttons' captions add no shortcuts: the menus' own Alt+F and Alt+H are all there is.
     QVERIFY(Part<QToolButton>(window, "unpackButton")->shortcut().isEmpty());
     QVERIFY(Part<QToolButton>(window, "packButton")->shortcut().isEmpty());
-    // A dialog that closes takes its name completer's list with it.
-    Part<QFileDialog>(window, "saveDialog")->show();
-    auto* completer = Part<QFileDialog>(window, "saveDialog")->findChild<QCompleter*>();
-    QVERIFY(completer != nullptr);
-    completer->popup()->show();
-    Part<QFileDialog>(window, "saveDialog")->reject();
-    QVERIFY(!completer->popup()->isVisible());
-    // The dialogs' file lists watch no folder.
-    for (QFileDialog* dialog :
-         {Part<QFileDialog>(window, "openDialog"), Part<QFileDialog>(window, "saveDialog")}) {
-      auto* files = dialog->findChild<QFileSystemModel*>();
-      QVERIFY(files != nullptr);
-      QVERIFY(files->testOption(QFileSystemModel::DontWatchForChanges));
-    }
-  }
-
-  // A folder of many files in the dialogs costs no file opened and no type looked up by its
-  // content: the icon is the kind's, the type is read from the name.
-  void theDialogsAskNothingOfAFileButItsName() {
-    FakeSeams seams;
-    MainWindow window(seams);
-    testing::WriteWholeFile(*dir / "noext", std::string("\x89PNG\r\n\x1a\n", 8));
-    for (const char* name : {"openDialog", "saveDialog"}) {
-      auto* dialog = Part<QFileDialog>(window, name);
-      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
-      QVERIFY(dialog->testOption(QFileDialog::DontUseCustomDirectoryIcons));
-      const QAbstractFileIconProvider* icons = dialog->iconProvider();
-      QVERIFY(icons != nullptr);
-      QCOMPARE(icons->type(QFileInfo("/nowhere/car.fsh")), QString("FSH File"));
-      // A PNG's bytes under a name with no suffix: still a plain file.
-      QCOMPARE(icons->type(QFileInfo(Dir("noext"))), QString("File"));
-      QCOMPARE(icons->type(QFileInfo(QString::fromStdString(dir->Path()))), QString("Folder"));
-    }
   }
 
   // The Pack dialog opened on the folder of a running unpack, then cancelled, takes no more
@@ -480,10 +442,10 @@ class MainWindowTest : public testing::WindowTest {
       seams.choices = {Dir("big.viv")};
       window.OnUnpack();
       if (withDialog) {
-        Part<QFileDialog>(window, "saveDialog")->setDirectory(Dir("big"));
-        Part<QFileDialog>(window, "saveDialog")->show();
+        Part<FileChooser>(window, "saveDialog")->SetDirectory(Dir("big"));
+        Part<FileChooser>(window, "saveDialog")->show();
         QTest::qWait(300);
-        Part<QFileDialog>(window, "saveDialog")->reject();
+        Part<FileChooser>(window, "saveDialog")->reject();
       } else {
         QTest::qWait(300);
       }

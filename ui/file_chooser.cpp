@@ -1,0 +1,264 @@
+#include "file_chooser.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace quarnel {
+
+FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
+  auto* layout = new QGridLayout(this);
+  auto* lookInLabel = new QLabel(QStringLiteral("Look &in:"), this);
+  lookIn_ = new QLineEdit(this);
+  lookIn_->setObjectName("lookIn");
+  lookInLabel->setBuddy(lookIn_);
+  const auto tool = [this](QStyle::StandardPixmap icon, const QString& name, const QString& tip) {
+    auto* button = new QToolButton(this);
+    button->setIcon(style()->standardIcon(icon));
+    button->setAccessibleName(name);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+  };
+  up_ = tool(QStyle::SP_FileDialogToParent, QStringLiteral("Parent folder"),
+             QStringLiteral("Parent folder (Alt+Up)"));
+  up_->setObjectName("up");
+  QToolButton* home =
+      tool(QStyle::SP_DirHomeIcon, QStringLiteral("Home folder"), QStringLiteral("Home folder"));
+  auto* top = new QHBoxLayout;
+  top->addWidget(lookIn_, 1);
+  top->addWidget(up_);
+  top->addWidget(home);
+  layout->addWidget(lookInLabel, 0, 0);
+  layout->addLayout(top, 0, 1, 1, 2);
+
+  view_ = new QTreeView(this);
+  view_->setObjectName("files");
+  view_->setAccessibleName(QStringLiteral("Files"));
+  view_->setModel(&listing_);
+  view_->setRootIsDecorated(false);
+  view_->setItemsExpandable(false);
+  view_->setUniformRowHeights(true);  // no row measured but those in sight
+  view_->setAllColumnsShowFocus(true);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setSortingEnabled(true);
+  view_->sortByColumn(FolderListing::Name, Qt::AscendingOrder);
+  view_->installEventFilter(this);
+  const int character = fontMetrics().averageCharWidth();
+  view_->header()->setStretchLastSection(false);
+  view_->header()->setSectionResizeMode(FolderListing::Name, QHeaderView::Stretch);
+  view_->setColumnWidth(FolderListing::Size, character * 11);
+  view_->setColumnWidth(FolderListing::Type, character * 12);
+  const QString sampleDate =
+      QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  view_->setColumnWidth(FolderListing::Modified,
+                        fontMetrics().horizontalAdvance(sampleDate) + character * 3);
+  layout->addWidget(view_, 1, 0, 1, 3);
+  state_ = new QLabel(this);
+  state_->setObjectName("state");
+  layout->addWidget(state_, 2, 0, 1, 3);
+
+  auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);
+  name_ = new QLineEdit(this);
+  name_->setObjectName("fileName");
+  nameLabel->setBuddy(name_);
+  open_ = new QPushButton(QStringLiteral("&Open"), this);
+  open_->setObjectName("open");
+  open_->setDefault(true);
+  layout->addWidget(nameLabel, 3, 0);
+  layout->addWidget(name_, 3, 1);
+  layout->addWidget(open_, 3, 2);
+  auto* typesLabel = new QLabel(QStringLiteral("Files of &type:"), this);
+  types_ = new QComboBox(this);
+  types_->setObjectName("fileTypes");
+  typesLabel->setBuddy(types_);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setAutoDefault(false);
+  layout->addWidget(typesLabel, 4, 0);
+  layout->addWidget(types_, 4, 1);
+  layout->addWidget(cancel, 4, 2);
+  layout->setColumnStretch(1, 1);
+  setSizeGripEnabled(true);
+  resize(character * 100, fontMetrics().height() * 30);
+  setTabOrder(lookIn_, view_);
+  setTabOrder(view_, name_);
+  setTabOrder(name_, types_);
+  setTabOrder(types_, open_);
+  setTabOrder(open_, cancel);
+
+  connect(open_, &QPushButton::clicked, this, &FileChooser::Choose);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(up_, &QToolButton::clicked, this, &FileChooser::GoUp);
+  connect(home, &QToolButton::clicked, this, [this] { GoTo(QDir::homePath()); });
+  connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this), &QShortcut::activated, this,
+          &FileChooser::GoUp);
+  connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+          [this] { Read(); });
+  // Keys choose through the default button; a double-click is the mouse's Enter.
+  connect(view_, &QTreeView::doubleClicked, this, &FileChooser::Activate);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid() && !listing_.EntryAt(current.row()).folder)
+              name_->setText(listing_.EntryAt(current.row()).name);
+          });
+  connect(types_, &QComboBox::currentTextChanged, this,
+          [this](const QString& filter) { listing_.SetPatterns(FilterPatterns(filter)); });
+  connect(&listing_, &FolderListing::Listed, this, &FileChooser::Listed);
+  name_->setFocus();
+}
+
+void FileChooser::SetNameFilters(const QStringList& filters) {
+  types_->clear();
+  types_->addItems(filters);
+}
+
+QStringList FileChooser::NameFilters() const {
+  QStringList filters;
+  for (int i = 0; i < types_->count(); ++i) filters << types_->itemText(i);
+  return filters;
+}
+
+void FileChooser::SelectNameFilter(const QString& filter) {
+  const int at = types_->findText(filter);
+  if (at >= 0) types_->setCurrentIndex(at);
+}
+
+QString FileChooser::SelectedNameFilter() const { return types_->currentText(); }
+
+void FileChooser::SetDirectory(const QString& folder) {
+  folder_ = QDir::cleanPath(QDir(folder).absolutePath());
+  lookIn_->setText(QDir::toNativeSeparators(folder_));
+  up_->setEnabled(!QDir(folder_).isRoot());
+  if (isVisible()) Read();
+}
+
+void FileChooser::Read() {
+  state_->setText(QStringLiteral("Reading the folder ..."));
+  listing_.List(folder_);
+}
+
+void FileChooser::SelectFile(const QString& file) {
+  const QFileInfo info(file);
+  if (file.contains(u'/')) SetDirectory(info.absolutePath());
+  pending_ = info.fileName();
+  name_->setText(pending_);
+}
+
+QString FileChooser::Pending() const {
+  return pending_.isEmpty() ? QString() : QDir(folder_).filePath(pending_);
+}
+
+// Read anew each time, since the folder may have changed while the dialog was closed.
+void FileChooser::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  chosen_.clear();
+  Read();
+  name_->setFocus();
+}
+
+bool FileChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    GoUp();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// Enter or Open: the folder typed above, the line in the list, or the name typed below.
+void FileChooser::Choose() {
+  if (lookIn_->hasFocus()) {
+    GoTo(PathOf(lookIn_->text()));
+    return;
+  }
+  if (view_->hasFocus() && view_->currentIndex().isValid()) {
+    Activate(view_->currentIndex());
+    return;
+  }
+  const QString text = name_->text().trimmed();
+  if (text.isEmpty()) return;
+  // A pattern typed as the name shows the files it takes, as in the desktop's dialogs.
+  if (text.contains(u'*') || text.contains(u'?')) {
+    listing_.SetPatterns(text.split(u' ', Qt::SkipEmptyParts));
+    return;
+  }
+  const QString path = PathOf(text);
+  const QFileInfo info(path);
+  if (info.isDir()) {
+    name_->clear();
+    GoTo(path);
+  } else if (info.isFile()) {
+    chosen_ = path;
+    accept();
+  } else {
+    QMessageBox::warning(this, windowTitle(),
+                         QDir::toNativeSeparators(path) +
+                             QStringLiteral("\nFile not found.\nPlease verify the correct file "
+                                            "name was given."));
+  }
+}
+
+void FileChooser::Activate(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const FolderEntry& entry = listing_.EntryAt(index.row());
+  const QString path = QDir(folder_).filePath(entry.name);
+  if (entry.folder) {
+    GoTo(path);
+    return;
+  }
+  chosen_ = path;
+  accept();
+}
+
+void FileChooser::GoTo(const QString& folder) {
+  if (!QFileInfo(folder).isDir()) {
+    QMessageBox::warning(
+        this, windowTitle(),
+        QDir::toNativeSeparators(folder) + QStringLiteral("\nThe folder does not exist."));
+    return;
+  }
+  pending_.clear();
+  SetDirectory(folder);
+}
+
+// Up a level, with the folder left behind selected.
+void FileChooser::GoUp() {
+  QDir parent(folder_);
+  if (!parent.cdUp()) return;
+  const QString left = QFileInfo(folder_).fileName();
+  SetDirectory(parent.absolutePath());
+  pending_ = left;
+}
+
+void FileChooser::Listed() {
+  state_->setText(listing_.Failure());
+  if (pending_.isEmpty()) return;
+  const int row = listing_.RowOf(pending_);
+  if (row < 0) return;
+  const QModelIndex index = listing_.index(row, FolderListing::Name);
+  view_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+QString FileChooser::PathOf(const QString& text) const {
+  QString path = QDir::fromNativeSeparators(text.trimmed());
+  if (path == u"~" || path.startsWith(QStringLiteral("~/"))) path = QDir::homePath() + path.mid(1);
+  return QDir::cleanPath(QDir(folder_).absoluteFilePath(path));
+}
+
+}  // namespace quarnel

@@ -1,0 +1,453 @@
+#include "folder_listing.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QStyle>
+#include <QThreadPool>
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quarnel {
+
+// Between the thread that reads a folder and the listing, which may be gone by the time the
+// names are in: the owner is cleared under the lock before it goes.
+struct FolderListing::Mailbox {
+  std::mutex lock;
+  FolderListing* owner = nullptr;
+  quint64 generation = 0;
+  bool Current(quint64 mine) {
+    std::lock_guard<std::mutex> held(lock);
+    return owner != nullptr && generation == mine;
+  }
+};
+
+namespace {
+
+struct Read {
+  std::vector<FolderEntry> entries;
+  QString failure;
+};
+
+// Every `kBetweenChecks` names the reader asks whether it is still wanted: a folder left at
+// once costs no more than that.
+constexpr int kBetweenChecks = 4096;
+
+#ifndef Q_OS_WIN
+// The size and date of `entry`, asked of the disk; a link shows as what it leads to.
+bool Stat(int folder, const QByteArray& name, FolderEntry& entry) {
+  struct stat info;
+  if (::fstatat(folder, name.constData(), &info, 0) != 0) return false;
+  entry.folder = S_ISDIR(info.st_mode);
+  entry.size = entry.folder ? 0 : info.st_size;
+  entry.modified = static_cast<qint64>(info.st_mtim.tv_sec);
+  entry.detailed = true;
+  return entry.folder || S_ISREG(info.st_mode);  // no FIFO or device to choose
+}
+
+QString Failure(const QString& folder, int error) {
+  return folder + QStringLiteral(": ") +
+         QString::fromStdString(std::system_category().message(error));
+}
+#endif
+
+// The names and their kinds as the folder itself gives them: nothing asked of a file. Only a
+// link, or a name on a disk that does not tell its kind, costs a look at it.
+template <typename StillWanted>
+Read ReadNames(const QString& folder, StillWanted stillWanted) {
+  Read read;
+#ifndef Q_OS_WIN
+  const QByteArray path = QFile::encodeName(folder);
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    read.failure = Failure(folder, error);
+    return read;
+  }
+  int sinceCheck = 0;
+  while (const dirent* found = ::readdir(dir)) {
+    if (++sinceCheck == kBetweenChecks) {
+      sinceCheck = 0;
+      if (!stillWanted()) break;
+    }
+    // Hidden names stay hidden, as in the desktop's own dialogs; "." and ".." among them.
+    if (found->d_name[0] == '.') continue;
+    FolderEntry entry;
+    entry.name = QFile::decodeName(found->d_name);
+    switch (found->d_type) {
+      case DT_DIR: entry.folder = true; break;
+      case DT_REG: break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        if (!Stat(fd, found->d_name, entry)) continue;  // one that leads nowhere is left out
+        break;
+      default: continue;
+    }
+    read.entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+#else
+  read.failure = folder;
+#endif
+  return read;
+}
+
+// The sizes and dates the names came without, in the names' order. A look costs the system
+// more than it costs us, so a few threads share the names.
+template <typename StillWanted>
+void ReadDetails(const QString& folder, std::vector<FolderEntry>& entries,
+                 StillWanted stillWanted) {
+#ifndef Q_OS_WIN
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const auto look = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if ((i - from) % kBetweenChecks == kBetweenChecks - 1 && !stillWanted()) return;
+      if (!entries[i].detailed) Stat(fd, QFile::encodeName(entries[i].name), entries[i]);
+    }
+  };
+  constexpr std::size_t kEnoughForAThread = 8192;
+  const std::size_t threads = std::clamp<std::size_t>(entries.size() / kEnoughForAThread, 1, 4);
+  std::vector<std::thread> helpers;
+  const std::size_t share = entries.size() / threads;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t from = t * share, to = t + 1 == threads ? entries.size() : from + share;
+    try {
+      helpers.emplace_back(look, from, to);
+    } catch (const std::system_error&) {
+      look(from, to);  // no thread to be had: this one looks
+    }
+  }
+  look(0, threads == 1 ? entries.size() : share);
+  for (std::thread& helper : helpers) helper.join();
+  ::close(fd);
+#endif
+}
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool Matches(const QString& pattern, qsizetype p, const QString& name, qsizetype n) {
+  while (p < pattern.size()) {
+    const QChar c = pattern[p];
+    if (c == u'*') {
+      while (p < pattern.size() && pattern[p] == u'*') ++p;
+      if (p == pattern.size()) return true;
+      for (; n <= name.size(); ++n) {
+        if (Matches(pattern, p, name, n)) return true;
+      }
+      return false;
+    }
+    if (n == name.size()) return false;
+    if (c != u'?' && c.toCaseFolded() != name[n].toCaseFolded()) return false;
+    ++p;
+    ++n;
+  }
+  return n == name.size();
+}
+
+}  // namespace
+
+// A name as a person sorts it, as bytes for memcmp: case folded, each unit as UTF-8 writes
+// it, and each run of digits as a "0", a byte for its count of digits (leading zeros aside)
+// and the digits, so "m2" comes before "m10". Made once a name: comparing the names
+// themselves costs ten times as much.
+std::string NaturalKey(const QString& name) {
+  std::string key;
+  key.reserve(static_cast<std::size_t>(name.size()) + 8);
+  for (qsizetype i = 0; i < name.size();) {
+    const char16_t unit = name[i].unicode();
+    if (IsDigit(name[i])) {
+      while (i < name.size() && name[i] == u'0') ++i;
+      const qsizetype start = i;
+      while (i < name.size() && IsDigit(name[i])) ++i;
+      key += '0';
+      key += static_cast<char>(std::min<qsizetype>(i - start, 0xFF));
+      for (qsizetype k = start; k < i; ++k) key += static_cast<char>(name[k].unicode());
+      continue;
+    }
+    ++i;
+    if (unit < 0x80) {
+      key += static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit);
+      continue;
+    }
+    const char16_t folded = QChar(unit).toCaseFolded().unicode();
+    if (folded < 0x800) {
+      key += static_cast<char>(0xC0 | folded >> 6);
+    } else {
+      key += static_cast<char>(0xE0 | folded >> 12);
+      key += static_cast<char>(0x80 | (folded >> 6 & 0x3F));
+    }
+    key += static_cast<char>(0x80 | (folded & 0x3F));
+  }
+  return key;
+}
+
+bool NaturalLess(const QString& a, const QString& b) {
+  const int order = NaturalKey(a).compare(NaturalKey(b));
+  return order != 0 ? order < 0 : a < b;  // names that differ only in case or zeros keep one order
+}
+
+bool MatchesAny(const QStringList& patterns, const QString& name) {
+  for (const QString& pattern : patterns) {
+    if (pattern == u"*" || pattern == u"*.*") return true;
+    // "*.viv", the usual kind, by the name's end alone.
+    const QStringView tail = QStringView(pattern).mid(1);
+    if (pattern.startsWith(u'*') && !tail.contains(u'*') && !tail.contains(u'?')) {
+      if (name.endsWith(tail, Qt::CaseInsensitive)) return true;
+    } else if (Matches(pattern, 0, name, 0)) {
+      return true;
+    }
+  }
+  return patterns.isEmpty();
+}
+
+QStringList FilterPatterns(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(u'(');
+  const qsizetype close = filter.lastIndexOf(u')');
+  const QString inside =
+      open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+  return inside.split(u' ', Qt::SkipEmptyParts);
+}
+
+QString TypeByName(const FolderEntry& entry) {
+  if (entry.folder) return QStringLiteral("Folder");
+  const qsizetype dot = entry.name.lastIndexOf(u'.');
+  if (dot <= 0 || dot + 1 == entry.name.size()) return QStringLiteral("File");
+  return entry.name.mid(dot + 1).toUpper() + QStringLiteral(" File");
+}
+
+namespace {
+
+// What a comparison needs, side by side: reaching into the entries themselves, scattered over
+// memory, cost more than the rest of the sort.
+struct SortKey {
+  bool folder;
+  qint64 number;          // the size or date, where the sort is by one
+  std::uint64_t head[2];  // the key's first bytes, which tell most names apart
+  std::string key;
+  int at;
+};
+
+std::uint64_t Head(const std::string& key, std::size_t from) {
+  std::uint64_t head = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return head;
+}
+
+}  // namespace
+
+void SortEntries(std::vector<FolderEntry>& entries, int column, Qt::SortOrder order) {
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FolderEntry& entry = entries[i];
+    std::string key = NaturalKey(entry.name);
+    if (column == FolderListing::Type) {
+      std::string typed = NaturalKey(TypeByName(entry));
+      key = std::move(typed.append(2, '\0').append(key));
+    }
+    const qint64 number = column == FolderListing::Size       ? entry.size
+                          : column == FolderListing::Modified ? entry.modified
+                                                              : 0;
+    const std::uint64_t first = Head(key, 0), second = Head(key, 8);
+    keys.push_back({entry.folder, number, {first, second}, std::move(key), static_cast<int>(i)});
+  }
+  const auto byColumn = [&](const SortKey& x, const SortKey& y) {
+    if (x.number != y.number) return x.number < y.number;
+    if (x.head[0] != y.head[0]) return x.head[0] < y.head[0];
+    if (x.head[1] != y.head[1]) return x.head[1] < y.head[1];
+    const int byKey = x.key.compare(y.key);
+    return byKey != 0 ? byKey < 0 : entries[x.at].name < entries[y.at].name;
+  };
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) {
+    if (x.folder != y.folder) return x.folder;
+    return order == Qt::AscendingOrder ? byColumn(x, y) : byColumn(y, x);
+  });
+  std::vector<FolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const SortKey& key : keys) sorted.push_back(std::move(entries[key.at]));
+  entries = std::move(sorted);
+}
+
+FolderListing::FolderListing(QObject* parent)
+    : QAbstractTableModel(parent), mailbox_(std::make_shared<Mailbox>()) {
+  mailbox_->owner = this;
+}
+
+FolderListing::~FolderListing() {
+  std::lock_guard<std::mutex> held(mailbox_->lock);
+  mailbox_->owner = nullptr;
+}
+
+namespace {
+
+// Posted under the lock, so the listing cannot go before the call is queued; a queued call to
+// a listing that goes is dropped with it.
+template <typename Mailbox, typename Call>
+void Post(Mailbox& mailbox, quint64 mine, Call call) {
+  std::lock_guard<std::mutex> held(mailbox->lock);
+  if (mailbox->owner == nullptr || mailbox->generation != mine) return;
+  QMetaObject::invokeMethod(mailbox->owner, std::move(call), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void FolderListing::List(const QString& folder) {
+  quint64 mine;
+  {
+    std::lock_guard<std::mutex> held(mailbox_->lock);
+    mine = ++mailbox_->generation;
+  }
+  beginResetModel();
+  folder_ = folder;
+  failure_.clear();
+  listing_ = true;
+  detailed_ = false;
+  entries_.clear();
+  shown_.clear();
+  endResetModel();
+  const int column = sortColumn_;
+  const Qt::SortOrder order = sortOrder_;
+  QThreadPool::globalInstance()->start([this, mailbox = mailbox_, folder, mine, column, order] {
+    const auto wanted = [&] { return mailbox->Current(mine); };
+    auto read = std::make_shared<Read>(ReadNames(folder, wanted));
+    if (!wanted()) return;
+    SortEntries(read->entries, column, order);
+    // The names are shown first; the sizes and dates follow, read in the same order.
+    auto details = std::make_shared<std::vector<FolderEntry>>(read->entries);
+    Post(mailbox, mine,
+         [this, read, column, order] { TakeNames(read->entries, read->failure, column, order); });
+    ReadDetails(folder, *details, wanted);
+    Post(mailbox, mine, [this, details] { TakeDetails(*details); });
+  });
+}
+
+void FolderListing::TakeNames(std::vector<FolderEntry>& entries, const QString& failure, int column,
+                              Qt::SortOrder order) {
+  listing_ = false;
+  failure_ = failure;
+  entries_ = std::move(entries);
+  // Sorted for the order asked when the read began; a click on a header since then sorts
+  // again.
+  inReadOrder_ = column == sortColumn_ && order == sortOrder_;
+  if (!inReadOrder_) SortEntries(entries_, sortColumn_, sortOrder_);
+  Show();
+  emit Listed(folder_);
+}
+
+void FolderListing::TakeDetails(std::vector<FolderEntry>& details) {
+  if (inReadOrder_ && details.size() == entries_.size()) {
+    for (std::size_t i = 0; i < details.size(); ++i) entries_[i] = std::move(details[i]);
+  } else {
+    QHash<QString, std::size_t> at;
+    for (std::size_t i = 0; i < entries_.size(); ++i) at.insert(entries_[i].name, i);
+    for (FolderEntry& entry : details) {
+      if (const auto found = at.constFind(entry.name); found != at.cend())
+        entries_[*found] = std::move(entry);
+    }
+  }
+  detailed_ = true;
+  if (sortColumn_ == Size || sortColumn_ == Modified) {
+    SortEntries(entries_, sortColumn_, sortOrder_);
+    Show();
+  } else if (!shown_.empty()) {
+    emit dataChanged(index(0, Size), index(rowCount() - 1, Modified));
+  }
+  emit DetailsRead(folder_);
+}
+
+void FolderListing::SetPatterns(const QStringList& patterns) {
+  if (patterns == patterns_) return;
+  patterns_ = patterns;
+  Show();
+}
+
+void FolderListing::Show() {
+  beginResetModel();
+  shown_.clear();
+  shown_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].folder || MatchesAny(patterns_, entries_[i].name))
+      shown_.push_back(static_cast<int>(i));
+  }
+  endResetModel();
+}
+
+int FolderListing::RowOf(const QString& name) const {
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    if (entries_[shown_[row]].name == name) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+int FolderListing::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int FolderListing::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FolderListing::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const FolderEntry& entry = EntryAt(index.row());
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    switch (index.column()) {
+      case Name: return entry.name;
+      case Size:
+        return entry.folder || !entry.detailed ? QString()
+                                               : QLocale().formattedDataSize(entry.size);
+      case Type: return TypeByName(entry);
+      case Modified:
+        if (!entry.detailed) return QString();
+        return QLocale().toString(QDateTime::fromSecsSinceEpoch(entry.modified),
+                                  QLocale::ShortFormat);
+      default: return {};
+    }
+  }
+  if (role == Qt::DecorationRole && index.column() == Name) {
+    // Made once: the style's lookup costs more than the rest of a row.
+    static const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    static const QIcon file = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return entry.folder ? folder : file;
+  }
+  if (role == Qt::TextAlignmentRole && index.column() == Size)
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant FolderListing::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case Name: return QStringLiteral("Name");
+    case Size: return QStringLiteral("Size");
+    case Type: return QStringLiteral("Type");
+    case Modified: return QStringLiteral("Date Modified");
+    default: return {};
+  }
+}
+
+void FolderListing::sort(int column, Qt::SortOrder order) {
+  if (column == sortColumn_ && order == sortOrder_) return;
+  sortColumn_ = column;
+  sortOrder_ = order;
+  inReadOrder_ = false;
+  SortEntries(entries_, column, order);
+  Show();
+}
+
+}  // namespace quarnel

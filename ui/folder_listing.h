@@ -1,0 +1,90 @@
+// The file dialogs' list of a folder: read on a thread of its own with one stat a name, sorted
+// there, and handed to the window whole, so a folder of a hundred thousand files never holds
+// the window up. Only a name, its size, its date and its type by its suffix are asked for.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace quarnel {
+
+struct FolderEntry {
+  QString name;
+  qint64 size = 0;
+  qint64 modified = 0;  // seconds since the epoch
+  bool folder = false;
+  bool detailed = false;  // size and date read
+};
+
+// The names in folders first, then by `column` (0 name, 1 size, 2 type, 3 date); names as a
+// person reads them: case aside, "m2" before "m10".
+void SortEntries(std::vector<FolderEntry>& entries, int column, Qt::SortOrder order);
+bool NaturalLess(const QString& a, const QString& b);
+// "*.viv *.big" against a name, case aside; "*" and "*.*" take every name.
+bool MatchesAny(const QStringList& patterns, const QString& name);
+// The patterns of a dialog's filter, "NFS Viv files (*.viv)" giving "*.viv".
+QStringList FilterPatterns(const QString& filter);
+// As Windows names a type it has no program for: "VIV File", "File", "Folder".
+QString TypeByName(const FolderEntry& entry);
+
+class FolderListing final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { Name, Size, Type, Modified, ColumnCount };
+
+  explicit FolderListing(QObject* parent = nullptr);
+  ~FolderListing() override;
+
+  // Reads `folder` anew; what an earlier read brings later is dropped.
+  void List(const QString& folder);
+  QString Folder() const { return folder_; }
+  bool Listing() const { return listing_; }
+  // Whether the sizes and dates are in too.
+  bool Detailed() const { return detailed_; }
+  // Why the folder could not be read, or empty.
+  QString Failure() const { return failure_; }
+  // Files whose names match none of these are not shown; folders always are.
+  void SetPatterns(const QStringList& patterns);
+
+  const FolderEntry& EntryAt(int row) const { return entries_[shown_[row]]; }
+  // The row of `name`, or -1 where it is not shown.
+  int RowOf(const QString& name) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void sort(int column, Qt::SortOrder order) override;
+
+ signals:
+  // The folder's names are in (or its failure known).
+  void Listed(const QString& folder);
+  // Their sizes and dates are in.
+  void DetailsRead(const QString& folder);
+
+ private:
+  struct Mailbox;
+  void TakeNames(std::vector<FolderEntry>& entries, const QString& failure, int column,
+                 Qt::SortOrder order);
+  void TakeDetails(std::vector<FolderEntry>& details);
+  void Show();
+
+  std::shared_ptr<Mailbox> mailbox_;
+  QString folder_;
+  QString failure_;
+  bool listing_ = false;
+  bool detailed_ = false;
+  bool inReadOrder_ = false;  // entries_ in the order its sizes are read in
+  QStringList patterns_;
+  int sortColumn_ = Name;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::vector<FolderEntry> entries_;
+  std::vector<int> shown_;
+};
+
+}  // namespace quarnel
