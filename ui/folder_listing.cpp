@@ -409,8 +409,8 @@ QVariant FolderListing::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
       case Name: return entry.name;
       case Size:
-        return entry.folder || !entry.detailed ? QString()
-                                               : QLocale().formattedDataSize(entry.size);
+        if (entry.folder || !entry.detailed) return QString();
+        return entry.size == 1 ? QStringLiteral("1 byte") : QLocale().formattedDataSize(entry.size);
       case Type: return TypeByName(entry);
       case Modified:
         if (!entry.detailed) return QString();
