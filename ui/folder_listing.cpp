@@ -1,5 +1,7 @@
 #include "folder_listing.h"
 
+#include "member_table.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -224,9 +226,7 @@ QStringList FilterPatterns(const QString& filter) {
 
 QString TypeByName(const FolderEntry& entry) {
   if (entry.folder) return QStringLiteral("Folder");
-  const qsizetype dot = entry.name.lastIndexOf(u'.');
-  if (dot <= 0 || dot + 1 == entry.name.size()) return QStringLiteral("File");
-  return entry.name.mid(dot + 1).toUpper() + QStringLiteral(" File");
+  return QString::fromStdString(TypeOfName(entry.name.toStdString()));
 }
 
 namespace {

@@ -1,0 +1,159 @@
+#include "member_table.h"
+
+#include <algorithm>
+
+#include "quarnel/paths.h"
+
+namespace quarnel {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view MemberLeaf(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
+std::string_view MemberFolder(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Letters in any case, "\\" and "/" alike: the order an archive's packer gives its names.
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const char x = IsSeparator(a[i]) ? '\\' : Upper(a[i]);
+    const char y = IsSeparator(b[i]) ? '\\' : Upper(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+std::string TypeOfName(std::string_view name) {
+  const std::string_view leaf = MemberLeaf(name);
+  const std::size_t dot = leaf.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == leaf.size()) return "File";
+  return UpperCase(leaf.substr(dot + 1)).append(" File");
+}
+
+std::string Grouped(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  if (value < 0) digits.insert(0, 1, '-');
+  return digits;
+}
+
+const char* MemberTable::Heading(Column column) {
+  switch (column) {
+    case kName: return "Name";
+    case kFolder: return "Folder";
+    case kSize: return "Size";
+    case kOffset: return "Offset";
+    case kType: return "Type";
+    default: return "";
+  }
+}
+
+void MemberTable::Show(const std::vector<ArchiveMember>* members) {
+  members_ = members;
+  order_.clear();
+  const std::size_t count = Total();
+  order_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) order_.push_back(static_cast<std::uint32_t>(i));
+  if (column_ != kColumnCount) {
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return Less(a, b); });
+  }
+  Refilter();
+}
+
+void MemberTable::SetFilter(std::string_view text) {
+  std::string pattern(text);
+  // Plain text finds the names that hold it.
+  if (!pattern.empty() && pattern.find_first_of("*?") == std::string::npos)
+    pattern = "*" + pattern + "*";
+  if (pattern == pattern_) return;
+  pattern_ = std::move(pattern);
+  Refilter();
+}
+
+void MemberTable::Sort(Column column, bool ascending) {
+  column_ = column;
+  ascending_ = ascending;
+  Show(members_);
+}
+
+bool MemberTable::Less(std::uint32_t a, std::uint32_t b) const {
+  const ArchiveMember& x = (*members_)[ascending_ ? a : b];
+  const ArchiveMember& y = (*members_)[ascending_ ? b : a];
+  int order = 0;
+  switch (column_) {
+    case kName:
+      order = CompareNames(MemberLeaf(x.name), MemberLeaf(y.name));
+      if (order == 0) order = CompareNames(MemberFolder(x.name), MemberFolder(y.name));
+      break;
+    case kFolder:
+      order = CompareNames(MemberFolder(x.name), MemberFolder(y.name));
+      if (order == 0) order = CompareNames(MemberLeaf(x.name), MemberLeaf(y.name));
+      break;
+    case kSize: order = x.size < y.size ? -1 : x.size > y.size ? 1 : 0; break;
+    case kOffset: order = x.offset < y.offset ? -1 : x.offset > y.offset ? 1 : 0; break;
+    case kType:
+      order = CompareNames(TypeOfName(x.name), TypeOfName(y.name));
+      if (order == 0) order = CompareNames(x.name, y.name);
+      break;
+    default: break;
+  }
+  return order < 0;  // ties keep the archive's order, the sort being stable
+}
+
+void MemberTable::Refilter() {
+  shown_.clear();
+  if (pattern_.empty()) {
+    shown_ = order_;
+    return;
+  }
+  for (const std::uint32_t member : order_) {
+    if (MatchesPattern(pattern_, (*members_)[member].name)) shown_.push_back(member);
+  }
+  shown_.shrink_to_fit();
+}
+
+std::size_t MemberTable::RowOf(std::size_t member) const {
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    if (shown_[row] == member) return row;
+  }
+  return shown_.size();
+}
+
+std::string MemberTable::Text(std::size_t row, Column column) const {
+  const ArchiveMember& member = (*members_)[shown_[row]];
+  switch (column) {
+    case kName: return std::string(MemberLeaf(member.name));
+    case kFolder: return std::string(MemberFolder(member.name));
+    case kSize: return Grouped(member.size);
+    case kOffset: return Grouped(member.offset);
+    case kType: return TypeOfName(member.name);
+    default: return {};
+  }
+}
+
+std::string MemberTable::Counts(const std::vector<std::size_t>& selectedRows) const {
+  std::string text = Grouped(static_cast<std::int64_t>(Total()));
+  text += Total() == 1 ? " member" : " members";
+  if (!pattern_.empty()) text += ", " + Grouped(static_cast<std::int64_t>(Rows())) + " shown";
+  if (!selectedRows.empty()) {
+    std::int64_t bytes = 0;
+    for (const std::size_t row : selectedRows) bytes += (*members_)[shown_[row]].size;
+    text += ", " + Grouped(static_cast<std::int64_t>(selectedRows.size())) + " selected (" +
+            Grouped(bytes) + (bytes == 1 ? " byte)" : " bytes)");
+  }
+  return text;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,55 @@
+// The archive view's table, as both windows show it: which members show under the filter, in
+// which order, their columns' texts, and what the shown and selected ones add up to. It keeps
+// two numbers a member beside the archive's own list of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarnel/archive.h"
+
+namespace quarnel {
+
+// As Windows names a type it has no program for: "FSH File", "File".
+std::string TypeOfName(std::string_view name);
+// "12,345": the figures of a count or a size, in threes.
+std::string Grouped(std::int64_t value);
+
+class MemberTable {
+ public:
+  enum Column { kName, kFolder, kSize, kOffset, kType, kColumnCount };
+  static const char* Heading(Column column);
+
+  // The members of the archive now open (held, not copied), or none; the filter and the order
+  // stay.
+  void Show(const std::vector<ArchiveMember>* members);
+  // As the person types: letters in any case, "\\" and "/" alike, "*" and "?" as in the
+  // driver's patterns; text without them finds the names that hold it.
+  void SetFilter(std::string_view text);
+  void Sort(Column column, bool ascending);
+
+  std::size_t Rows() const { return shown_.size(); }
+  std::size_t Total() const { return members_ == nullptr ? 0 : members_->size(); }
+  std::size_t MemberAt(std::size_t row) const { return shown_[row]; }
+  // The row the member shows in, or Rows() where the filter hides it.
+  std::size_t RowOf(std::size_t member) const;
+  std::string Text(std::size_t row, Column column) const;
+  // For the status bar: "1,204 members, 12 shown, 2 selected (10,240 bytes)".
+  std::string Counts(const std::vector<std::size_t>& selectedRows) const;
+
+ private:
+  void Refilter();
+  bool Less(std::uint32_t a, std::uint32_t b) const;
+
+  const std::vector<ArchiveMember>* members_ = nullptr;
+  std::string pattern_;
+  Column column_ = kColumnCount;  // none: the archive's own order, at first
+  bool ascending_ = true;
+  std::vector<std::uint32_t> order_;  // every member, sorted
+  std::vector<std::uint32_t> shown_;  // those the filter takes, in that order
+};
+
+}  // namespace quarnel
