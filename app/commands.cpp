@@ -137,6 +137,12 @@ void WindowCommands::Unpack() {
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(ExtractVIV, *path);
 }
 
+std::optional<std::string> WindowCommands::ChooseToBrowse() {
+  std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kBrowseTitle);
+  if (path) lastArchive_ = *path;
+  return path;
+}
+
 void WindowCommands::Pack() {
   const std::string home = lastIndex_.empty() ? packHome_ : FolderOf(lastIndex_);
   const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_, home));

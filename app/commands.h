@@ -92,6 +92,9 @@ class WindowCommands {
   // Files from the command line or a drop, as if chosen in the dialogs. Anything chosen or
   // dropped while a run goes on waits for it, in order.
   void RunFiles(const std::vector<std::string>& files);
+  // The archive chosen to look inside (in the Unpack dialog under its own title), kept as the
+  // one the dialog starts at next; nothing when the person cancels.
+  std::optional<std::string> ChooseToBrowse();
   // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
   // The Cancel button: with files waiting, asks whether they go too.

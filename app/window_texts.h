@@ -28,6 +28,9 @@ inline constexpr char kUnpackItem[] = "&Unpack viv file ...";
 inline constexpr char kUnpackHint[] = "Unpack|Unpack a Viv file";
 inline constexpr char kPackItem[] = "&Pack file (Idx->Viv)";
 inline constexpr char kPackHint[] = "Pack|Pack extracted files to Viv file";
+inline constexpr char kBrowseItem[] = "&Look inside ...";
+inline constexpr char kBrowseHint[] =
+    "Look inside|Open an archive to see its members, without unpacking it";
 inline constexpr char kVerifyItem[] = "&Verify viv file ...";
 inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";
@@ -70,6 +73,10 @@ inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not wh
 
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
+inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
+// A drop on the archive view of files that are no archive to open there.
+inline constexpr char kDropArchiveOnView[] =
+    "Drop an archive here to look inside it; files dropped on the log are unpacked or packed";
 inline constexpr char kOpenFilter[] =
     "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv|BIG archives (*.big)|*.big|"
     "All archives (*.viv *.big)|*.viv;*.big";
@@ -82,11 +89,22 @@ inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.id
 
 // `quarnel --version` and `quarnel --help`, answered without a window.
 inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";
+#ifdef _WIN32
 inline constexpr char kUsageText[] =
-    "Usage: quarnel [FILE...]\n\n"
+    "Usage: quarnel [--unpack] [FILE...]\n\n"
     "The Quarnel window. Each archive given (.viv, or a file that begins with BIGF or BIG4)\n"
     "is unpacked into a folder next to it, each index file (.idx) packed, in order.\n"
     "quarnel-cli does the same without a window.\n";
+#else
+inline constexpr char kUsageText[] =
+    "Usage: quarnel [ARCHIVE]\n"
+    "       quarnel --unpack FILE...\n\n"
+    "The Quarnel window. An archive given alone (.viv, or a file that begins with BIGF or\n"
+    "BIG4) opens in the window to look inside; nothing is written.\n"
+    "--unpack  unpacks each archive given into a folder next to it and packs each index\n"
+    "          file (.idx), in order; so do several files given without it.\n"
+    "quarnel-cli does the same without a window.\n";
+#endif
 
 // The splash and About window.
 inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;

@@ -23,12 +23,15 @@ int RunApplication(QApplication& application, UiSeams& seams) {
   splash.exec();
   mainWindow.show();
   // Files the desktop handed over (a double-click in the file manager), once the window is up.
+  QStringList arguments = application.arguments().mid(1);
+  const bool unpack = !arguments.isEmpty() && arguments.constFirst() == "--unpack";
+  if (unpack) arguments.removeFirst();
   QStringList files;
-  for (const QString& argument : application.arguments().mid(1)) {
-    files << QFileInfo(argument).absoluteFilePath();
+  for (const QString& argument : arguments) files << QFileInfo(argument).absoluteFilePath();
+  if (!files.isEmpty()) {
+    QTimer::singleShot(0, &mainWindow,
+                       [&mainWindow, files, unpack] { mainWindow.OpenFiles(files, unpack); });
   }
-  if (!files.isEmpty())
-    QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.RunFiles(files); });
   return application.exec();
 }
 

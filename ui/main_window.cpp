@@ -12,11 +12,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <utility>
 
+#include "archive_view.h"
 #include "file_chooser.h"
 #include "splash_window.h"
 #include "log_accessible.h"
@@ -122,10 +124,19 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
 
   BuildMenus();
   BuildToolBar();
-  logView_ = new LogView(this);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->setObjectName("viewAndLog");
+  split->setChildrenCollapsible(false);
+  archiveView_ = new ArchiveView(fs_, split);
+  archiveView_->hide();
+  logView_ = new LogView(split);
   logView_->setObjectName("log");
   logView_->setFont(PixelFont("Courier New", kFontPixels, QFont::TypeWriter));
-  setCentralWidget(logView_);
+  split->addWidget(archiveView_);
+  split->addWidget(logView_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 1);
+  setCentralWidget(split);
   logView_->setAccessibleName(kLogName);
   log_ = std::make_unique<LogList>(*logView_);
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), *log_, fs_);
@@ -144,6 +155,19 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   statusBar_->setObjectName("statusBar");
   statusBar_->setFixedHeight(kStatusBarHeight);
   setStatusBar(statusBar_);
+  archiveCounts_ = new QLabel(statusBar_);
+  archiveCounts_->setObjectName("archiveCounts");
+  statusBar_->addPermanentWidget(archiveCounts_);
+  connect(archiveView_, &ArchiveView::CountsChanged, archiveCounts_, &QLabel::setText);
+  connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(Bytes(path));
+    if (ArchiveToBrowse(fs_, files)) {
+      OpenArchive(paths.constFirst());
+    } else {
+      ShowStatus(kDropArchiveOnView);
+    }
+  });
   setAcceptDrops(true);
   BuildDialogs();
   BuildRunControls();
@@ -182,12 +206,16 @@ void MainWindow::BuildMenus() {
   packItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   verifyItem_ = Command(kVerifyItem, kVerifyHint, -1, &MainWindow::OnVerify);
   verifyItem_->setObjectName("verifyItem");
+  browseItem_ = Command(kBrowseItem, kBrowseHint, -1, &MainWindow::OnBrowse);
+  browseItem_->setObjectName("browseItem");
+  browseItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   exitItem_ = Command(kExitItem, kExitHint, -1, &MainWindow::OnExit);
   exitItem_->setObjectName("exitItem");
   exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   fileMenu_->addAction(unpackItem_);
   fileMenu_->addAction(packItem_);
   fileMenu_->addAction(verifyItem_);
+  fileMenu_->addAction(browseItem_);
   separator_ = fileMenu_->addSeparator();
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
@@ -249,6 +277,32 @@ void MainWindow::OnUnpack() { commands_->Unpack(); }
 void MainWindow::OnPack() { commands_->Pack(); }
 
 void MainWindow::OnVerify() { commands_->Verify(); }
+
+void MainWindow::OnBrowse() {
+  if (const std::optional<std::string> path = commands_->ChooseToBrowse())
+    OpenArchive(FromBytes(*path));
+}
+
+bool MainWindow::OpenArchive(const QString& path) {
+  const std::string why = archiveView_->Open(Bytes(path));
+  if (!why.empty()) {
+    ShowError(why);
+    return false;
+  }
+  archiveView_->show();
+  archiveView_->setFocus();
+  return true;
+}
+
+void MainWindow::OpenFiles(const QStringList& paths, bool unpack) {
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(Bytes(path));
+  if (!unpack && ArchiveToBrowse(fs_, files)) {
+    OpenArchive(paths.constFirst());
+    return;
+  }
+  RunFiles(paths);
+}
 
 void MainWindow::OnExit() { close(); }
 
@@ -332,12 +386,8 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  }
   event->acceptProposedAction();
-  RunFiles(paths);
+  RunFiles(LocalFiles(*event->mimeData()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

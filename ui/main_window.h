@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace quarnel {
 
+class ArchiveView;
 class FileChooser;
 class SplashWindow;
 
@@ -68,6 +69,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnUnpack();
   void OnPack();
   void OnVerify();
+  void OnBrowse();
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
@@ -78,6 +80,12 @@ class MainWindow final : public QMainWindow, private WindowSide {
   // Files from the desktop (the command line or a drop), each as if chosen in its dialog:
   // an archive is unpacked, an index file packed; anything else gets a line and no more.
   void RunFiles(const QStringList& paths);
+  // Files the desktop handed over: an archive alone opens in the view (unless `unpack`);
+  // anything else runs as RunFiles takes it.
+  void OpenFiles(const QStringList& paths, bool unpack);
+  // The archive in the view; false (and the "Error" box) where it cannot be opened.
+  bool OpenArchive(const QString& path);
+  ArchiveView& View() { return *archiveView_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -119,12 +127,15 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QToolButton* unpackButton_ = nullptr;
   QToolButton* packButton_ = nullptr;
   LogView* logView_ = nullptr;
+  ArchiveView* archiveView_ = nullptr;  // above the log once an archive is open
+  QLabel* archiveCounts_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QAction* unpackItem_ = nullptr;
   QAction* packItem_ = nullptr;
   QAction* verifyItem_ = nullptr;
+  QAction* browseItem_ = nullptr;
   QAction* separator_ = nullptr;
   QAction* exitItem_ = nullptr;
   QMenu* helpMenu_ = nullptr;

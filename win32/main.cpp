@@ -66,7 +66,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   int count = 0;
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> files;
-  for (int i = 1; i < count; ++i) {
+  // "--unpack" says what a file given here is for, as the Linux window takes it.
+  const int first = count > 1 && std::wstring(arguments[1]) == L"--unpack" ? 2 : 1;
+  for (int i = first; i < count; ++i) {
     std::wstring full(MAX_PATH * 4, L'\0');
     const DWORD length =
         ::GetFullPathNameW(arguments[i], static_cast<DWORD>(full.size()), full.data(), nullptr);

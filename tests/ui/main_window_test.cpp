@@ -65,6 +65,8 @@ class MainWindowTest : public testing::WindowTest {
          "Pack extracted files to Viv file", true},
         {Part<QAction>(window, "verifyItem"), "&Verify viv file ...", "Verify",
          "Check a Viv file, reading every byte of it", false},
+        {Part<QAction>(window, "browseItem"), "&Look inside ...", "Look inside",
+         "Open an archive to see its members, without unpacking it", false},
         {Part<QAction>(window, "exitItem"), "E&xit", "Exit", "Exit application", false},
         {Part<QAction>(window, "aboutItem"), "&About...", "About",
          "Displays program information, version number, and copyright", false},
@@ -83,8 +85,8 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(
         Part<QMenu>(window, "fileMenu")->actions(),
         (QList<QAction*>{Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
-                         Part<QAction>(window, "verifyItem"), Part<QAction>(window, "separator"),
-                         Part<QAction>(window, "exitItem")}));
+                         Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
+                         Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;

@@ -1,0 +1,54 @@
+// The archive open in a window's view: opened without writing anything, its table, and what
+// the preview shows of a member, read through the engine. Both windows hold one and draw it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "member_preview.h"
+#include "member_table.h"
+#include "quarnel/archive.h"
+#include "quarnel/file_system.h"
+
+namespace quarnel {
+
+// What the preview shows: text (UTF-8), a picture's bytes for the front end to decode, or
+// the first bytes in hex; a member that cannot be read shows why, as text.
+struct MemberPreview {
+  PreviewKind kind = PreviewKind::kHex;
+  std::string name;   // the member's stored name, for a decoder that goes by the suffix
+  std::string text;   // for kText and kHex
+  std::string bytes;  // for kImage
+};
+
+class ArchiveSession {
+ public:
+  explicit ArchiveSession(FileSystem& fs) : fs_(fs) {}
+
+  // Opens `path` in place of the archive shown; on failure the one shown stays, and the
+  // reason (naming the file) is returned; empty on success.
+  std::string Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return archive_ != nullptr; }
+  const std::string& Path() const;
+  MemberTable& Table() { return table_; }
+  const MemberTable& Table() const { return table_; }
+
+  MemberPreview PreviewOf(std::size_t row);
+  // The first bytes in hex, for a picture the front end could not decode.
+  MemberPreview HexOf(std::size_t row);
+
+ private:
+  std::string ReadUpTo(std::size_t member, std::size_t length);
+
+  FileSystem& fs_;
+  std::unique_ptr<Archive> archive_;
+  MemberTable table_;
+};
+
+// The one archive named, to be opened in the view; nothing where the files are several or
+// something else (they run as dropped on the log).
+std::optional<std::string> ArchiveToBrowse(FileSystem& fs, const std::vector<std::string>& files);
+
+}  // namespace quarnel

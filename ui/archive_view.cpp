@@ -1,0 +1,166 @@
+#include "archive_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "log_list.h"
+#include "preview.h"
+
+namespace quarnel {
+
+QStringList LocalFiles(const QMimeData& data) {
+  QStringList paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+int MemberModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(session_.Table().Rows());
+}
+
+int MemberModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : MemberTable::kColumnCount;
+}
+
+QVariant MemberModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const auto column = static_cast<MemberTable::Column>(index.column());
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return DecodeBytes(session_.Table().Text(static_cast<std::size_t>(index.row()), column));
+  if (role == Qt::TextAlignmentRole &&
+      (column == MemberTable::kSize || column == MemberTable::kOffset))
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant MemberModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return QString::fromLatin1(MemberTable::Heading(static_cast<MemberTable::Column>(section)));
+}
+
+// A column of -1 is none: the archive's own order.
+void MemberModel::sort(int column, Qt::SortOrder order) {
+  const auto by = column >= 0 && column < MemberTable::kColumnCount
+                      ? static_cast<MemberTable::Column>(column)
+                      : MemberTable::kColumnCount;
+  beginResetModel();
+  session_.Table().Sort(by, order == Qt::AscendingOrder);
+  endResetModel();
+}
+
+ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
+    : QWidget(parent), session_(fs), model_(session_) {
+  setObjectName("archiveView");
+  setAcceptDrops(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName("filter");
+  filter_->setAccessibleName(QStringLiteral("Filter"));
+  filter_->setPlaceholderText(QStringLiteral("Filter (letters, * and ?)"));
+  filter_->setClearButtonEnabled(true);
+  layout->addWidget(filter_);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  table_ = new QTableView(split);
+  table_->setObjectName("members");
+  table_->setAccessibleName(QStringLiteral("Members"));
+  table_->setModel(&model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // The archive's own order at first, until a header is clicked.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  table_->setSortingEnabled(true);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->hide();
+  // Every row as high as the first: no row measured but those in sight.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  table_->setWordWrap(false);
+  const int character = fontMetrics().averageCharWidth();
+  table_->setColumnWidth(MemberTable::kName, character * 20);
+  table_->setColumnWidth(MemberTable::kFolder, character * 12);
+  table_->setColumnWidth(MemberTable::kSize, character * 10);
+  table_->setColumnWidth(MemberTable::kOffset, character * 10);
+  preview_ = new PreviewPane(split);
+  split->addWidget(table_);
+  split->addWidget(preview_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  layout->addWidget(split, 1);
+  setFocusProxy(table_);
+
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    model_.Changing([&] {
+      session_.Table().SetFilter(std::string_view(bytes.constData(), bytes.size()));
+      return true;
+    });
+    SelectionChanged();
+  });
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &ArchiveView::SelectionChanged);
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) {
+              preview_->Show(session_, static_cast<std::size_t>(current.row()));
+            } else {
+              preview_->Clear();
+            }
+          });
+}
+
+ArchiveView::~ArchiveView() = default;
+
+std::string ArchiveView::Open(const std::string& path) {
+  const std::string why = model_.Changing([&] { return session_.Open(path); });
+  preview_->Clear();
+  if (why.empty() && model_.rowCount() > 0) {
+    table_->selectionModel()->setCurrentIndex(
+        model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  SelectionChanged();
+  return why;
+}
+
+void ArchiveView::Close() {
+  model_.Changing([&] {
+    session_.Close();
+    return true;
+  });
+  preview_->Clear();
+  SelectionChanged();
+}
+
+std::vector<std::size_t> ArchiveView::SelectedRows() const {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+    rows.push_back(static_cast<std::size_t>(index.row()));
+  return rows;
+}
+
+QString ArchiveView::Counts() const {
+  if (!session_.IsOpen()) return {};
+  return QString::fromStdString(session_.Table().Counts(SelectedRows()));
+}
+
+void ArchiveView::SelectionChanged() { emit CountsChanged(Counts()); }
+
+void ArchiveView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ArchiveView::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  emit FilesDropped(LocalFiles(*event->mimeData()));
+}
+
+}  // namespace quarnel

@@ -1,0 +1,81 @@
+// The main window's view of an open archive: a filter box, the members' table and the
+// preview of the one selected. What it shows and in which order is the shared session's;
+// this only draws it and forwards what the person does.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include "archive_session.h"
+
+class QLineEdit;
+class QMimeData;
+class QTableView;
+
+namespace quarnel {
+
+// The local files a drop brings, as paths.
+QStringList LocalFiles(const QMimeData& data);
+
+class PreviewPane;
+
+class MemberModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit MemberModel(ArchiveSession& session, QObject* parent = nullptr)
+      : QAbstractTableModel(parent), session_(session) {}
+  // `change` alters the table under the model: its rows are read again after it.
+  template <typename Change>
+  auto Changing(Change change) {
+    beginResetModel();
+    auto result = change();
+    endResetModel();
+    return result;
+  }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void sort(int column, Qt::SortOrder order) override;
+
+ private:
+  ArchiveSession& session_;
+};
+
+class ArchiveView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ArchiveView(FileSystem& fs, QWidget* parent = nullptr);
+  ~ArchiveView() override;
+
+  // Empty on success, else the reason; the archive shown before stays on failure.
+  std::string Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return session_.IsOpen(); }
+  ArchiveSession& Session() { return session_; }
+  // The members' and the selection's counts, for the status bar.
+  QString Counts() const;
+
+ signals:
+  void CountsChanged(const QString& counts);
+  // Files dropped on the view, as local paths.
+  void FilesDropped(const QStringList& paths);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  std::vector<std::size_t> SelectedRows() const;
+  void SelectionChanged();
+
+  ArchiveSession session_;
+  MemberModel model_;
+  QLineEdit* filter_ = nullptr;
+  QTableView* table_ = nullptr;
+  PreviewPane* preview_ = nullptr;
+};
+
+}  // namespace quarnel
