@@ -1,6 +1,6 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-//                 [--tables main,limit,scaling,huge,members,dialog]
+//                 [--tables main,limit,scaling,huge,members,dialog,view]
 // Prints a table of median ratios and peak memory; the small unpack at its limit, with
 // processor time, on five cores and on two; then time per member as the member count grows to
 // a million, beside tar; then one member at a time in a large archive.
@@ -151,6 +151,31 @@ void LogMemory(const Options& o) {
       lines.c_str(), m.seconds);
 }
 
+// An archive of many members opened in the window's view: its first rows, the filter as the
+// person types, and what the view keeps a member.
+void ViewTable(const Options& o) {
+  const int count = o.quick ? 1000 : 100000;
+  const fs::path archive = o.dir / "view.viv";
+  quarnel::testing::WriteGeneratedArchive(archive.string(), 7, count, 1, 64);
+  std::vector<double> shown, typed, bytes;
+  for (int i = 0; i < o.repeat; ++i) {
+    const fs::path out = o.dir / "view.txt";
+    Spawn({QUARNEL_WINDOW, "view", archive.string()}, out.string());
+    double s = 0, t = 0, b = 0;
+    const std::string said = quarnel::testing::ReadWholeFile(out.string());
+    if (std::sscanf(said.c_str(), "%lf %lf %lf", &s, &t, &b) != 3) continue;
+    shown.push_back(s);
+    typed.push_back(t);
+    bytes.push_back(b);
+  }
+  std::printf(
+      "\nthe view of an archive of %d members: first rows in %.3f s (goal < 0.5), a keystroke in "
+      "the filter at most %.1f ms (goal <= 50), %.1f bytes a member beside its name (goal <= "
+      "100)\n",
+      count, Median(shown), Median(typed) * 1000, Median(bytes));
+  fs::remove(archive);
+}
+
 // The Unpack dialog opened on a folder of many files: the seconds to the folder's files shown
 // and to their sizes and dates, the longest the window went without answering meanwhile, and to
 // the window answering after Escape; medians. The window keeps its settings in a scratch folder, so
@@ -293,7 +318,7 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members,dialog]\n",
+          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members,dialog,view]\n",
           stderr);
       return 2;
     }
@@ -316,6 +341,7 @@ int main(int argc, char** argv) {
     PrintRows(MemberTable(o));
   }
   if (wanted("dialog")) DialogTable(o);
+  if (wanted("view")) ViewTable(o);
   fs::remove_all(o.dir);
   return 0;
 }

@@ -6,6 +6,9 @@
 //   quarnel-bench-window memory N
 // fills the window's log with N member lines, each with its file in the registry, and prints
 // what a line costs in resident memory.
+//   quarnel-bench-window view ARCHIVE
+// opens ARCHIVE in the window's view and prints the seconds to its first rows shown, the
+// longest a keystroke in the filter box took, and the resident bytes a member beside its name.
 //   quarnel-bench-window dialog FOLDER [ESCAPE_AFTER_MS]
 // opens the Unpack dialog on FOLDER (Escape pressed once its files are shown, or after the
 // milliseconds given, once their sizes are in too) and prints the seconds to its files shown,
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +32,7 @@
 
 #include <unistd.h>
 
+#include "archive_view.h"
 #include "file_chooser.h"
 #include "parts.h"
 #include "main_window.h"
@@ -139,11 +144,47 @@ int DialogOn(const QString& folder, int escapeAfter) {
   return dialog->isVisible() ? 1 : 0;
 }
 
+// An archive opened in the view: the seconds to its first rows shown, the longest a keystroke
+// in the filter box took to be answered, and the resident bytes a member beyond its name's.
+int ViewOn(const QString& archive) {
+  quarnel::UiSeams seams;
+  quarnel::MainWindow window(seams);
+  window.show();
+  QApplication::processEvents();
+  const long before = ResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  if (!window.OpenArchive(archive)) return 1;
+  window.repaint();
+  const double shown = UntilTheWindowAnswers(start);
+  std::size_t names = 0;
+  const std::size_t members = window.View().Session().Table().Total();
+  for (std::size_t row = 0; row < members; ++row)
+    names += window.View().Session().Table().Text(row, quarnel::MemberTable::kName).size() + 1;
+  const double perMember =
+      (static_cast<double>(ResidentBytes() - before) - static_cast<double>(names)) /
+      static_cast<double>(members);
+  auto* filter = Part<QLineEdit>(window.View(), "filter");
+  double longest = 0;
+  for (const char* typed : {"m", "m0", "m01", "m012", "m0123", "m012", "m01", "m0", "m", ""}) {
+    const auto keystroke = std::chrono::steady_clock::now();
+    filter->setText(typed);
+    window.repaint();
+    longest = std::max(longest, UntilTheWindowAnswers(keystroke));
+  }
+  std::printf("%.6f %.6f %.1f\n", shown, longest, perMember);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "dialog") == 0) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     return DialogOn(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : -1);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "view") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return ViewOn(QString::fromLocal8Bit(argv[2]));
   }
   if (argc == 3 && std::strcmp(argv[1], "memory") == 0) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
