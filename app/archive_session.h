@@ -35,6 +35,10 @@ class ArchiveSession {
   MemberTable& Table() { return table_; }
   const MemberTable& Table() const { return table_; }
 
+  // The stored name of the member at `row` of the table.
+  const std::string& NameAt(std::size_t row) const {
+    return archive_->Members()[table_.MemberAt(row)].name;
+  }
   MemberPreview PreviewOf(std::size_t row);
   // The first bytes in hex, for a picture the front end could not decode.
   MemberPreview HexOf(std::size_t row);

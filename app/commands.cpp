@@ -29,9 +29,9 @@ void WindowCommands::ReleaseRegistry() {
   files_.reset();
 }
 
-void WindowCommands::Enqueue(Operation operation, const std::string& path) {
+void WindowCommands::Enqueue(Operation operation, const std::string& path, Job job) {
   if (!files_) return;
-  queue_.push_back({operation, path});
+  queue_.push_back({operation, path, std::move(job)});
   if (!Running()) {
     StartNext(false);
   } else {
@@ -67,9 +67,10 @@ void WindowCommands::StartNext(bool waited) {
     failures_.Ran();
     tail_.RunStarted(waited);
     LoggedFiles& files = *files_;
-    worker_ = std::thread([this, operation, &files] {
+    const Job job = next.job ? next.job : Job(operation);
+    worker_ = std::thread([this, job, &files] {
       try {
-        outcome_ = operation(runPath_, relay_, files, fs_);
+        outcome_ = job(runPath_, relay_, files, fs_);
       } catch (...) {
         // The operations catch everything themselves; nothing may end the program from here.
         outcome_ = Outcome::Failed;
@@ -135,6 +136,16 @@ void WindowCommands::Unpack() {
   if (!path) return;
   lastArchive_ = *path;
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(ExtractVIV, *path);
+}
+
+void WindowCommands::ExtractMembers(const std::string& archive, std::vector<std::string> names,
+                                    const std::string& folder) {
+  if (names.empty()) return;
+  Enqueue(ExtractVIV, archive,
+          [names = std::move(names), folder](const std::string& path, OperationLog& log,
+                                             LoggedFiles& files, FileSystem& fs) {
+            return ExtractVIVMembers(path, names, folder, log, files, fs);
+          });
 }
 
 std::optional<std::string> WindowCommands::ChooseToBrowse() {

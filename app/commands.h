@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,10 @@ class WindowCommands {
   // The archive chosen to look inside (in the Unpack dialog under its own title), kept as the
   // one the dialog starts at next; nothing when the person cancels.
   std::optional<std::string> ChooseToBrowse();
+  // The members named (as the archive stores them) written into `folder` (empty: where an
+  // unpack would write), as a run like the others: the unpack's safety and its lines.
+  void ExtractMembers(const std::string& archive, std::vector<std::string> names,
+                      const std::string& folder);
   // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
   // The Cancel button: with files waiting, asks whether they go too.
@@ -126,11 +131,14 @@ class WindowCommands {
   RunState State() const;
 
  private:
+  using Job = std::function<Outcome(const std::string& path, OperationLog& log, LoggedFiles& files,
+                                    FileSystem& fs)>;
   struct Queued {
     Operation operation;  // nullptr: a file from the desktop, run as what it is
     std::string path;
+    Job job;  // where set, what runs in place of `operation`
   };
-  void Enqueue(Operation operation, const std::string& path);
+  void Enqueue(Operation operation, const std::string& path, Job job = {});
   // `waited`: the run starts after another, not on an idle window.
   void StartNext(bool waited);
   void WindUp();

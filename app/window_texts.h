@@ -31,6 +31,9 @@ inline constexpr char kPackHint[] = "Pack|Pack extracted files to Viv file";
 inline constexpr char kBrowseItem[] = "&Look inside ...";
 inline constexpr char kBrowseHint[] =
     "Look inside|Open an archive to see its members, without unpacking it";
+inline constexpr char kExtractItem[] = "Ex&tract selected ...";
+inline constexpr char kExtractHint[] =
+    "Extract|Write the members selected in the view into a folder";
 inline constexpr char kVerifyItem[] = "&Verify viv file ...";
 inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";
@@ -74,6 +77,7 @@ inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not wh
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
 inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
+inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
 // A drop on the archive view of files that are no archive to open there.
 inline constexpr char kDropArchiveOnView[] =
     "Drop an archive here to look inside it; files dropped on the log are unpacked or packed";

@@ -1,6 +1,7 @@
 #include "archive_view.h"
 
 #include <QDragEnterEvent>
+#include <algorithm>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,6 +146,16 @@ std::vector<std::size_t> ArchiveView::SelectedRows() const {
   for (const QModelIndex& index : table_->selectionModel()->selectedRows())
     rows.push_back(static_cast<std::size_t>(index.row()));
   return rows;
+}
+
+bool ArchiveView::HasSelection() const { return table_->selectionModel()->hasSelection(); }
+
+std::vector<std::string> ArchiveView::SelectedNames() const {
+  std::vector<std::size_t> rows = SelectedRows();
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> names;
+  for (const std::size_t row : rows) names.push_back(session_.NameAt(row));
+  return names;
 }
 
 QString ArchiveView::Counts() const {

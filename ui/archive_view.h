@@ -57,6 +57,9 @@ class ArchiveView final : public QWidget {
   ArchiveSession& Session() { return session_; }
   // The members' and the selection's counts, for the status bar.
   QString Counts() const;
+  bool HasSelection() const;
+  // The selected members' names as the archive stores them, in the table's order.
+  std::vector<std::string> SelectedNames() const;
 
  signals:
   void CountsChanged(const QString& counts);

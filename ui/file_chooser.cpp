@@ -72,23 +72,23 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
   state_->setObjectName("state");
   layout->addWidget(state_, 2, 0, 1, 3);
 
-  auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);
+  nameLabel_ = new QLabel(QStringLiteral("File &name:"), this);
   name_ = new QLineEdit(this);
   name_->setObjectName("fileName");
-  nameLabel->setBuddy(name_);
+  nameLabel_->setBuddy(name_);
   open_ = new QPushButton(QStringLiteral("&Open"), this);
   open_->setObjectName("open");
   open_->setDefault(true);
-  layout->addWidget(nameLabel, 3, 0);
+  layout->addWidget(nameLabel_, 3, 0);
   layout->addWidget(name_, 3, 1);
   layout->addWidget(open_, 3, 2);
-  auto* typesLabel = new QLabel(QStringLiteral("Files of &type:"), this);
+  typesLabel_ = new QLabel(QStringLiteral("Files of &type:"), this);
   types_ = new QComboBox(this);
   types_->setObjectName("fileTypes");
-  typesLabel->setBuddy(types_);
+  typesLabel_->setBuddy(types_);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setAutoDefault(false);
-  layout->addWidget(typesLabel, 4, 0);
+  layout->addWidget(typesLabel_, 4, 0);
   layout->addWidget(types_, 4, 1);
   layout->addWidget(cancel, 4, 2);
   layout->setColumnStretch(1, 1);
@@ -119,6 +119,15 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
           [this](const QString& filter) { listing_.SetPatterns(FilterPatterns(filter)); });
   connect(&listing_, &FolderListing::Listed, this, &FileChooser::Listed);
   name_->setFocus();
+}
+
+void FileChooser::SetFolderMode() {
+  folderMode_ = true;
+  listing_.SetFilesShown(false);
+  nameLabel_->setText(QStringLiteral("Folder &name:"));
+  open_->setText(QStringLiteral("&Choose"));
+  types_->hide();
+  typesLabel_->hide();
 }
 
 void FileChooser::SetNameFilters(const QStringList& filters) {
@@ -189,6 +198,10 @@ void FileChooser::Choose() {
     Activate(view_->currentIndex());
     return;
   }
+  if (folderMode_) {
+    ChooseFolder();
+    return;
+  }
   const QString text = name_->text().trimmed();
   if (text.isEmpty()) return;
   // A pattern typed as the name shows the files it takes, as in the desktop's dialogs.
@@ -210,6 +223,21 @@ void FileChooser::Choose() {
                              QStringLiteral("\nFile not found.\nPlease verify the correct file "
                                             "name was given."));
   }
+}
+
+// The folder shown, or the one named below: there already, or to be made in one that is.
+void FileChooser::ChooseFolder() {
+  const QString text = name_->text().trimmed();
+  const QString path = text.isEmpty() ? folder_ : PathOf(text);
+  const QFileInfo info(path);
+  if (info.isDir() || (!info.exists() && QFileInfo(info.absolutePath()).isDir())) {
+    chosen_ = path;
+    accept();
+    return;
+  }
+  QMessageBox::warning(
+      this, windowTitle(),
+      QDir::toNativeSeparators(path) + QStringLiteral("\nThe folder cannot be made there."));
 }
 
 void FileChooser::Activate(const QModelIndex& index) {

@@ -25,6 +25,9 @@ class FileChooser final : public QDialog {
  public:
   explicit FileChooser(QWidget* parent = nullptr);
 
+  // A folder is chosen, not a file: only folders show, and a name typed that is not there
+  // yet is the folder to be made.
+  void SetFolderMode();
   void SetNameFilters(const QStringList& filters);
   QStringList NameFilters() const;
   void SelectNameFilter(const QString& filter);
@@ -46,6 +49,7 @@ class FileChooser final : public QDialog {
 
  private:
   void Choose();
+  void ChooseFolder();
   void Activate(const QModelIndex& index);
   void Read();
   void GoTo(const QString& folder);
@@ -63,6 +67,9 @@ class FileChooser final : public QDialog {
   QLabel* state_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* types_ = nullptr;
+  QLabel* nameLabel_ = nullptr;
+  QLabel* typesLabel_ = nullptr;
+  bool folderMode_ = false;
   QPushButton* open_ = nullptr;
 };
 

@@ -376,12 +376,18 @@ void FolderListing::SetPatterns(const QStringList& patterns) {
   Show();
 }
 
+void FolderListing::SetFilesShown(bool shown) {
+  if (shown == filesShown_) return;
+  filesShown_ = shown;
+  Show();
+}
+
 void FolderListing::Show() {
   beginResetModel();
   shown_.clear();
   shown_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].folder || MatchesAny(patterns_, entries_[i].name))
+    if (entries_[i].folder || (filesShown_ && MatchesAny(patterns_, entries_[i].name)))
       shown_.push_back(static_cast<int>(i));
   }
   endResetModel();

@@ -50,6 +50,8 @@ class FolderListing final : public QAbstractTableModel {
   QString Failure() const { return failure_; }
   // Files whose names match none of these are not shown; folders always are.
   void SetPatterns(const QStringList& patterns);
+  // Where false, folders only, for choosing one.
+  void SetFilesShown(bool shown);
 
   const FolderEntry& EntryAt(int row) const { return entries_[shown_[row]]; }
   // The row of `name`, or -1 where it is not shown.
@@ -81,6 +83,7 @@ class FolderListing final : public QAbstractTableModel {
   bool detailed_ = false;
   bool inReadOrder_ = false;  // entries_ in the order its sizes are read in
   QStringList patterns_;
+  bool filesShown_ = true;
   int sortColumn_ = Name;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::vector<FolderEntry> entries_;

@@ -159,6 +159,8 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   archiveCounts_->setObjectName("archiveCounts");
   statusBar_->addPermanentWidget(archiveCounts_);
   connect(archiveView_, &ArchiveView::CountsChanged, archiveCounts_, &QLabel::setText);
+  connect(archiveView_, &ArchiveView::CountsChanged, this,
+          [this] { extractItem_->setEnabled(archiveView_->HasSelection()); });
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
@@ -209,6 +211,10 @@ void MainWindow::BuildMenus() {
   browseItem_ = Command(kBrowseItem, kBrowseHint, -1, &MainWindow::OnBrowse);
   browseItem_->setObjectName("browseItem");
   browseItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  extractItem_ = Command(kExtractItem, kExtractHint, -1, &MainWindow::OnExtract);
+  extractItem_->setObjectName("extractItem");
+  extractItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  extractItem_->setEnabled(false);
   exitItem_ = Command(kExitItem, kExitHint, -1, &MainWindow::OnExit);
   exitItem_->setObjectName("exitItem");
   exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -216,6 +222,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(packItem_);
   fileMenu_->addAction(verifyItem_);
   fileMenu_->addAction(browseItem_);
+  fileMenu_->addAction(extractItem_);
   separator_ = fileMenu_->addSeparator();
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
@@ -270,6 +277,10 @@ void MainWindow::BuildDialogs() {
   openDialog_->SetDirectory(ExistingOrHome(kOpenStartFolder));
   saveDialog_ = new FileChooser(this);
   SetUpDialog(*saveDialog_, "saveDialog", kSaveTitle, kSaveFilter);
+  folderDialog_ = new FileChooser(this);
+  folderDialog_->setObjectName("folderDialog");
+  folderDialog_->setWindowTitle(kExtractTitle);
+  folderDialog_->SetFolderMode();
 }
 
 void MainWindow::OnUnpack() { commands_->Unpack(); }
@@ -281,6 +292,19 @@ void MainWindow::OnVerify() { commands_->Verify(); }
 void MainWindow::OnBrowse() {
   if (const std::optional<std::string> path = commands_->ChooseToBrowse())
     OpenArchive(FromBytes(*path));
+}
+
+// The selected members into a folder chosen, which starts as the one an unpack would make.
+void MainWindow::OnExtract() {
+  std::vector<std::string> names = archiveView_->SelectedNames();
+  if (names.empty()) return;
+  const std::string archive = archiveView_->Session().Path();
+  const UnpackPaths unpack = DeriveUnpackPaths(archive);
+  folderDialog_->SetDirectory(FromBytes(unpack.archiveFolder));
+  folderDialog_->SelectFile(FromBytes(unpack.outputName));
+  const std::optional<QString> folder = seams_.Choose(*folderDialog_);
+  if (!folder) return;
+  commands_->ExtractMembers(archive, std::move(names), Bytes(*folder));
 }
 
 bool MainWindow::OpenArchive(const QString& path) {

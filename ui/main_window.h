@@ -70,6 +70,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnPack();
   void OnVerify();
   void OnBrowse();
+  void OnExtract();
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
@@ -136,12 +137,14 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* packItem_ = nullptr;
   QAction* verifyItem_ = nullptr;
   QAction* browseItem_ = nullptr;
+  QAction* extractItem_ = nullptr;
   QAction* separator_ = nullptr;
   QAction* exitItem_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
   FileChooser* openDialog_ = nullptr;
   FileChooser* saveDialog_ = nullptr;
+  FileChooser* folderDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.
   ElidedLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
   QProgressBar* runProgress_ = nullptr;

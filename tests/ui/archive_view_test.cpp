@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -123,6 +124,36 @@ class ArchiveViewTest : public testing::WindowTest {
     }
     QCOMPARE(Part<QLabel>(view, "previewPicture")->pixmap().size(), QSize(2, 1));
     QCOMPARE(Part<QWidget>(view, "previewText")->accessibleName(), QString("Preview"));
+  }
+
+  // Two members taken out: the folder dialog starts where an unpack would write, the run
+  // writes them there with their folders and logs them as an unpack does.
+  void theSelectedMembersAreExtractedAsAnUnpackWritesThem() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    QVERIFY(Part<QAction>(window, "extractItem")->isEnabled());
+    auto* table = Part<QTableView>(window.View(), "members");
+    table->selectionModel()->select(table->model()->index(4, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(),
+             QString("5 members, 2 selected (26 bytes)"));
+    seams.choices = {Dir("out")};
+    Part<QAction>(window, "extractItem")->trigger();
+    QCOMPARE(seams.seen.back().title, QString(kExtractTitle));
+    QCOMPARE(seams.seen.back().directory, QString::fromStdString(dir->Path()));
+    QCOMPARE(seams.seen.back().selectedFile, Dir("mod"));
+    testing::FinishRuns(window);
+    QCOMPARE(testing::ReadWholeFile(*dir / "out/data/car.ini"), "[car]\r\nname=Caf\xE9 \x80\r\n");
+    QCOMPARE(testing::ReadWholeFile(*dir / "out/bin/car.fsh"), std::string("SHPI\0\1", 6));
+    QCOMPARE(testing::NamesIn(*dir / "out"), (std::vector<std::string>{"bin", "data"}));
+    const QStringList lines = Lines(window);
+    QVERIFY2(lines.filter("car.ini").size() == 1 && lines.filter("car.fsh").size() == 1,
+             qPrintable(lines.join('\n')));
+    // Nothing chosen: nothing taken out.
+    table->clearSelection();
+    QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
   }
 
   // What is not an archive keeps the one shown and says why; several files, or --unpack, run

@@ -151,6 +151,30 @@ class FileChooserTest : public testing::WindowTest {
     QCOMPARE(chooser.SelectedFile(), Dir("top.viv"));
   }
 
+  // Choosing a folder: only folders show; Enter on one goes in, Choose takes the one shown or
+  // a name typed, there already or to be made, but not one whose parent is not there.
+  void aFolderIsChosenThereOrToBeMade() {
+    std::filesystem::create_directories(*dir / "games/car");
+    testing::WriteWholeFile(*dir / "games/car.viv", "x");
+    FileChooser chooser;
+    chooser.SetFolderMode();
+    chooser.SetDirectory(Dir("games"));
+    ShowAndRead(chooser);
+    QCOMPARE(Column(chooser.Listing(), FolderListing::Name), QStringList{"car"});
+    auto* name = Part<QLineEdit>(chooser, "fileName");
+    name->setText("new/deeper");
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    Part<QPushButton>(chooser, "open")->click();
+    QVERIFY(chooser.isVisible());
+    name->setText("new");
+    Part<QPushButton>(chooser, "open")->click();
+    QCOMPARE(chooser.SelectedFile(), Dir("games/new"));
+    chooser.show();
+    name->clear();
+    Part<QPushButton>(chooser, "open")->click();
+    QCOMPARE(chooser.SelectedFile(), Dir("games"));
+  }
+
   // A read left behind never lands: the folder asked last is what shows. A dialog closed or
   // gone while a large folder is read waits for nothing and leaves nothing behind.
   void onlyTheLastFolderAskedShows() {

@@ -67,6 +67,8 @@ class MainWindowTest : public testing::WindowTest {
          "Check a Viv file, reading every byte of it", false},
         {Part<QAction>(window, "browseItem"), "&Look inside ...", "Look inside",
          "Open an archive to see its members, without unpacking it", false},
+        {Part<QAction>(window, "extractItem"), "Ex&tract selected ...", "Extract",
+         "Write the members selected in the view into a folder", false},
         {Part<QAction>(window, "exitItem"), "E&xit", "Exit", "Exit application", false},
         {Part<QAction>(window, "aboutItem"), "&About...", "About",
          "Displays program information, version number, and copyright", false},
@@ -86,7 +88,8 @@ class MainWindowTest : public testing::WindowTest {
         Part<QMenu>(window, "fileMenu")->actions(),
         (QList<QAction*>{Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
                          Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
-                         Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
+                         Part<QAction>(window, "extractItem"), Part<QAction>(window, "separator"),
+                         Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;
