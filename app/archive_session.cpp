@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "quarnel/desktop_file.h"
+#include "quarnel/paths.h"
 
 namespace quarnel {
 
 std::string ArchiveSession::Open(const std::string& path) {
+  if (saving_) return Path() + ": the archive is being saved";
   try {
     auto opened = std::make_unique<Archive>(path, fs_);
-    table_.Show(&opened->Members());
     archive_ = std::move(opened);
+    Reload();
     return {};
   } catch (const FileError& error) {
     return error.what();
@@ -20,8 +22,72 @@ std::string ArchiveSession::Open(const std::string& path) {
 }
 
 void ArchiveSession::Close() {
+  if (saving_) return;
   table_.Show(nullptr);
+  table_.SetMarks(nullptr);
+  edited_.clear();
+  marks_.clear();
   archive_.reset();
+}
+
+void ArchiveSession::Reload() {
+  edited_.clear();
+  marks_.clear();
+  table_.SetMarks(nullptr);
+  table_.Show(&archive_->Members());
+}
+
+void ArchiveSession::StartEdit() {
+  if (!edited_.empty() || archive_->Members().empty()) return;
+  edited_ = archive_->Members();
+  marks_.assign(edited_.size(), MemberMark::kNone);
+  table_.SetMarks(&marks_);
+  table_.Show(&edited_);
+}
+
+std::string ArchiveSession::Delete(const std::vector<std::size_t>& rows) {
+  if (saving_ || rows.empty()) return {};
+  StartEdit();
+  std::vector<std::size_t> members;
+  for (const std::size_t row : rows) members.push_back(table_.MemberAt(row));
+  for (const std::size_t member : members) {
+    if (marks_[member] == MemberMark::kDeleted) continue;
+    try {
+      archive_->Delete(edited_[member].name);
+    } catch (const FormatError& error) {
+      return error.what();
+    }
+    // The engine takes every member of that name: the table marks each.
+    for (std::size_t i = 0; i < edited_.size(); ++i) {
+      if (SameMemberName(edited_[i].name, edited_[member].name)) marks_[i] = MemberMark::kDeleted;
+    }
+  }
+  return {};
+}
+
+std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) {
+  if (saving_) return {};
+  StartEdit();
+  const std::size_t member = table_.MemberAt(row);
+  if (marks_[member] == MemberMark::kDeleted) return {};
+  try {
+    archive_->Rename(edited_[member].name, newName);
+  } catch (const FormatError& error) {
+    return error.what();
+  }
+  edited_[member].name = newName;
+  marks_[member] = MemberMark::kRenamed;
+  return {};
+}
+
+Archive& ArchiveSession::BeginSave() {
+  saving_ = true;
+  return *archive_;
+}
+
+void ArchiveSession::SaveEnded() {
+  saving_ = false;
+  if (archive_ != nullptr && !archive_->Edited()) Reload();
 }
 
 const std::string& ArchiveSession::Path() const {
@@ -44,9 +110,13 @@ std::string ArchiveSession::ReadUpTo(std::size_t member, std::size_t length) {
 
 MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
   const std::size_t member = table_.MemberAt(row);
-  const ArchiveMember& m = archive_->Members()[member];
+  const ArchiveMember& m = Shown()[member];
   MemberPreview preview;
   preview.name = m.name;
+  if (saving_) {
+    preview.kind = PreviewKind::kText;
+    return preview;
+  }
   try {
     const std::string first = ReadUpTo(member, kSniffBytes);
     preview.kind = PreviewKindOf(m.name, first, m.size);
@@ -70,7 +140,8 @@ MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
 MemberPreview ArchiveSession::HexOf(std::size_t row) {
   const std::size_t member = table_.MemberAt(row);
   MemberPreview preview;
-  preview.name = archive_->Members()[member].name;
+  preview.name = Shown()[member].name;
+  if (saving_) return preview;
   try {
     preview.text = HexLines(ReadUpTo(member, kHexPreviewBytes));
   } catch (const std::exception& error) {

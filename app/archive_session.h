@@ -29,26 +29,45 @@ class ArchiveSession {
   // Opens `path` in place of the archive shown; on failure the one shown stays, and the
   // reason (naming the file) is returned; empty on success.
   std::string Open(const std::string& path);
-  void Close();
+  void Close();  // not while it is being saved
   bool IsOpen() const { return archive_ != nullptr; }
   const std::string& Path() const;
   MemberTable& Table() { return table_; }
   const MemberTable& Table() const { return table_; }
 
-  // The stored name of the member at `row` of the table.
-  const std::string& NameAt(std::size_t row) const {
-    return archive_->Members()[table_.MemberAt(row)].name;
-  }
+  // The name of the member at `row` of the table, as the archive stores it (or will, once
+  // saved).
+  const std::string& NameAt(std::size_t row) const { return Shown()[table_.MemberAt(row)].name; }
+
+  // The edit, kept until saved: each returns the reason it cannot be done (nothing done), or
+  // empty. A deleted or renamed member stays in the table with its mark.
+  std::string Delete(const std::vector<std::size_t>& rows);
+  std::string Rename(std::size_t row, const std::string& newName);
+  bool Edited() const { return archive_ != nullptr && archive_->Edited(); }
+  // The save, run beside the window (see WindowCommands::SaveArchive): no preview or edit
+  // reads the archive meanwhile, and once it ends the table shows the archive as it now is.
+  Archive& BeginSave();
+  bool Saving() const { return saving_; }
+  void SaveEnded();
   MemberPreview PreviewOf(std::size_t row);
   // The first bytes in hex, for a picture the front end could not decode.
   MemberPreview HexOf(std::size_t row);
 
  private:
   std::string ReadUpTo(std::size_t member, std::size_t length);
+  const std::vector<ArchiveMember>& Shown() const {
+    return edited_.empty() ? archive_->Members() : edited_;
+  }
+  // The first edit copies the members, so renamed ones can show their new names.
+  void StartEdit();
+  void Reload();
 
   FileSystem& fs_;
   std::unique_ptr<Archive> archive_;
   MemberTable table_;
+  std::vector<ArchiveMember> edited_;
+  std::vector<MemberMark> marks_;
+  bool saving_ = false;
 };
 
 // The one archive named, to be opened in the view; nothing where the files are several or

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <utility>
+
 #include "quarnel/extract_viv.h"
 #include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
@@ -20,7 +22,7 @@ WindowCommands::~WindowCommands() {
 void WindowCommands::CreateRegistry() { files_ = std::make_unique<LoggedFiles>(kWebAddress); }
 
 void WindowCommands::ReleaseRegistry() {
-  queue_.clear();
+  DropQueue();
   // The run uses the registry: it stops, and is waited for, before the registry goes.
   if (worker_.joinable()) {
     relay_.Cancel();
@@ -29,9 +31,21 @@ void WindowCommands::ReleaseRegistry() {
   files_.reset();
 }
 
-void WindowCommands::Enqueue(Operation operation, const std::string& path, Job job) {
-  if (!files_) return;
-  queue_.push_back({operation, path, std::move(job)});
+void WindowCommands::DropQueue() {
+  std::deque<Queued> dropped;
+  dropped.swap(queue_);
+  for (Queued& next : dropped) {
+    if (next.after) next.after();
+  }
+}
+
+void WindowCommands::Enqueue(Operation operation, const std::string& path, Job job,
+                             std::function<void()> after) {
+  if (!files_) {
+    if (after) after();
+    return;
+  }
+  queue_.push_back({operation, path, std::move(job), std::move(after)});
   if (!Running()) {
     StartNext(false);
   } else {
@@ -43,18 +57,21 @@ void WindowCommands::Enqueue(Operation operation, const std::string& path, Job j
 // archive nor an index get their line here, between runs, never amid one.
 void WindowCommands::StartNext(bool waited) {
   while (!queue_.empty() && files_ && !closePending_) {
-    const Queued next = queue_.front();
+    Queued next = std::move(queue_.front());
     queue_.pop_front();
     Operation operation = next.operation;
     const DesktopFile kind = ClassifyDesktopFile(fs_, next.path);
-    if (kind == DesktopFile::Missing && operation != nullptr) continue;  // gone since it was chosen
-    if (operation == nullptr) {
+    if (kind == DesktopFile::Missing && (operation != nullptr || next.job)) {
+      if (next.after) next.after();
+      continue;  // gone since it was chosen
+    }
+    if (operation == nullptr && !next.job) {
       if (kind == DesktopFile::Index) operation = PackVIV;
       if (kind == DesktopFile::Archive) operation = ExtractVIV;
     }
     // The Pack dialog starts where the last unpack wrote.
     if (operation == ExtractVIV) lastArchive_ = next.path;
-    if (operation == nullptr) {
+    if (operation == nullptr && !next.job) {
       AppendSelected(log_, DesktopFileLine(kind, next.path));
       side_.RunEnded();
       continue;
@@ -68,6 +85,7 @@ void WindowCommands::StartNext(bool waited) {
     tail_.RunStarted(waited);
     LoggedFiles& files = *files_;
     const Job job = next.job ? next.job : Job(operation);
+    runAfter_ = std::move(next.after);
     worker_ = std::thread([this, job, &files] {
       try {
         outcome_ = job(runPath_, relay_, files, fs_);
@@ -109,6 +127,7 @@ void WindowCommands::WindUp() {
   if (outcome_ == Outcome::Failed || outcome_ == Outcome::NotRecognised) {
     failures_.Failed(runPath_, heard_.reason.empty() ? heard_.lastLine : heard_.reason);
   }
+  if (std::function<void()> after = std::exchange(runAfter_, {})) after();
   side_.RunEnded();
   side_.ShowRun(State());
   StartNext(true);
@@ -146,6 +165,17 @@ void WindowCommands::ExtractMembers(const std::string& archive, std::vector<std:
                                              LoggedFiles& files, FileSystem& fs) {
             return ExtractVIVMembers(path, names, folder, log, files, fs);
           });
+}
+
+void WindowCommands::SaveArchive(ArchiveSession& session) {
+  if (!session.IsOpen() || !session.Edited() || session.Saving()) return;
+  Archive& archive = session.BeginSave();
+  Enqueue(
+      nullptr, session.Path(),
+      [&archive](const std::string&, OperationLog& log, LoggedFiles&, FileSystem&) {
+        return archive.Save(log);
+      },
+      [&session] { session.SaveEnded(); });
 }
 
 std::optional<std::string> WindowCommands::ChooseToBrowse() {
@@ -215,7 +245,7 @@ void WindowCommands::CancelAsked() {
 }
 
 void WindowCommands::CancelAll() {
-  queue_.clear();
+  DropQueue();
   Cancel();
 }
 
@@ -224,7 +254,7 @@ bool WindowCommands::AskToClose() {
   if (closePending_) return false;  // already asked; it closes when the run has stopped
   if (!side_.AskToCancel()) return false;
   closePending_ = true;
-  queue_.clear();
+  DropQueue();
   relay_.Cancel();
   side_.ShowStatus(kClosingAfterTheRun);
   return false;

@@ -16,6 +16,7 @@
 
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
+#include "archive_session.h"
 #include "run_relay.h"
 #include "window_logic.h"
 #include "window_texts.h"
@@ -100,6 +101,9 @@ class WindowCommands {
   // unpack would write), as a run like the others: the unpack's safety and its lines.
   void ExtractMembers(const std::string& archive, std::vector<std::string> names,
                       const std::string& folder);
+  // The session's edited archive saved as a run like the others (its backup kept, nothing of
+  // it touched until the new one is whole); the session shows the archive as it then is.
+  void SaveArchive(ArchiveSession& session);
   // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
   // The Cancel button: with files waiting, asks whether they go too.
@@ -136,15 +140,19 @@ class WindowCommands {
   struct Queued {
     Operation operation;  // nullptr: a file from the desktop, run as what it is
     std::string path;
-    Job job;  // where set, what runs in place of `operation`
+    Job job;                      // where set, what runs in place of `operation`
+    std::function<void()> after;  // on this thread once it has run, or was dropped unrun
   };
-  void Enqueue(Operation operation, const std::string& path, Job job = {});
+  void DropQueue();
+  void Enqueue(Operation operation, const std::string& path, Job job = {},
+               std::function<void()> after = {});
   // `waited`: the run starts after another, not on an idle window.
   void StartNext(bool waited);
   void WindUp();
 
   WindowSide& side_;
   OperationLog& log_;
+  std::function<void()> runAfter_;  // the `after` of the run under way
   FileSystem& fs_;
   std::unique_ptr<LoggedFiles> files_;
   std::string lastArchive_;

@@ -55,6 +55,7 @@ const char* MemberTable::Heading(Column column) {
     case kSize: return "Size";
     case kOffset: return "Offset";
     case kType: return "Type";
+    case kEdit: return "Edit";
     default: return "";
   }
 }
@@ -107,6 +108,12 @@ bool MemberTable::Less(std::uint32_t a, std::uint32_t b) const {
       order = CompareNames(TypeOfName(x.name), TypeOfName(y.name));
       if (order == 0) order = CompareNames(x.name, y.name);
       break;
+    case kEdit:
+      if (marks_ != nullptr) {
+        const auto p = (*marks_)[ascending_ ? a : b], q = (*marks_)[ascending_ ? b : a];
+        order = p < q ? -1 : p > q ? 1 : 0;
+      }
+      break;
     default: break;
   }
   return order < 0;  // ties keep the archive's order, the sort being stable
@@ -139,6 +146,12 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
     case kSize: return Grouped(member.size);
     case kOffset: return Grouped(member.offset);
     case kType: return TypeOfName(member.name);
+    case kEdit:
+      switch (MarkAt(row)) {
+        case MemberMark::kDeleted: return "deleted";
+        case MemberMark::kRenamed: return "renamed";
+        default: return {};
+      }
     default: return {};
   }
 }

@@ -18,14 +18,22 @@ std::string TypeOfName(std::string_view name);
 // "12,345": the figures of a count or a size, in threes.
 std::string Grouped(std::int64_t value);
 
+// What an edit not yet saved did to a member.
+enum class MemberMark : std::uint8_t { kNone, kDeleted, kRenamed };
+
 class MemberTable {
  public:
-  enum Column { kName, kFolder, kSize, kOffset, kType, kColumnCount };
+  enum Column { kName, kFolder, kSize, kOffset, kType, kEdit, kColumnCount };
   static const char* Heading(Column column);
 
   // The members of the archive now open (held, not copied), or none; the filter and the order
   // stay.
   void Show(const std::vector<ArchiveMember>* members);
+  // The edit's marks, one a member (held, not copied), or none.
+  void SetMarks(const std::vector<MemberMark>* marks) { marks_ = marks; }
+  MemberMark MarkAt(std::size_t row) const {
+    return marks_ == nullptr ? MemberMark::kNone : (*marks_)[shown_[row]];
+  }
   // As the person types: letters in any case, "\\" and "/" alike, "*" and "?" as in the
   // driver's patterns; text without them finds the names that hold it.
   void SetFilter(std::string_view text);
@@ -45,6 +53,7 @@ class MemberTable {
   bool Less(std::uint32_t a, std::uint32_t b) const;
 
   const std::vector<ArchiveMember>* members_ = nullptr;
+  const std::vector<MemberMark>* marks_ = nullptr;
   std::string pattern_;
   Column column_ = kColumnCount;  // none: the archive's own order, at first
   bool ascending_ = true;

@@ -34,6 +34,9 @@ inline constexpr char kBrowseHint[] =
 inline constexpr char kExtractItem[] = "Ex&tract selected ...";
 inline constexpr char kExtractHint[] =
     "Extract|Write the members selected in the view into a folder";
+inline constexpr char kSaveArchiveItem[] = "Save &archive";
+inline constexpr char kSaveArchiveHint[] =
+    "Save archive|Write the archive as edited in the view, keeping the earlier one as a backup";
 inline constexpr char kVerifyItem[] = "&Verify viv file ...";
 inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";
@@ -78,6 +81,8 @@ inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
 inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
 inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
+inline constexpr char kUnsavedTitle[] = "Quarnel";
+inline constexpr char kUnsavedText[] = " has changes that are not saved. Save them first?";
 // A drop on the archive view of files that are no archive to open there.
 inline constexpr char kDropArchiveOnView[] =
     "Drop an archive here to look inside it; files dropped on the log are unpacked or packed";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -37,10 +38,49 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
   const auto column = static_cast<MemberTable::Column>(index.column());
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
     return DecodeBytes(session_.Table().Text(static_cast<std::size_t>(index.row()), column));
+  if (role == Qt::EditRole && column == MemberTable::kName)
+    return DecodeBytes(session_.Table().Text(static_cast<std::size_t>(index.row()), column));
+  if (role == Qt::FontRole) {
+    const MemberMark mark = session_.Table().MarkAt(static_cast<std::size_t>(index.row()));
+    if (mark == MemberMark::kNone) return {};
+    QFont font;
+    font.setStrikeOut(mark == MemberMark::kDeleted);
+    font.setItalic(mark == MemberMark::kRenamed);
+    return font;
+  }
   if (role == Qt::TextAlignmentRole &&
       (column == MemberTable::kSize || column == MemberTable::kOffset))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
+}
+
+Qt::ItemFlags MemberModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == MemberTable::kName && !session_.Saving() &&
+      session_.Table().MarkAt(static_cast<std::size_t>(index.row())) != MemberMark::kDeleted)
+    flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+// A new name in the Name column keeps the member's folder.
+bool MemberModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid()) return false;
+  const auto row = static_cast<std::size_t>(index.row());
+  const std::string old = session_.NameAt(row);
+  const std::size_t cut = old.find_last_of("\\/");
+  std::string name = cut == std::string::npos ? std::string() : old.substr(0, cut + 1);
+  name += value.toString().toUtf8().toStdString();
+  if (name == old) return false;
+  if (const std::string why = session_.Rename(row, name); !why.empty()) {
+    emit EditFailed(QString::fromStdString(why));
+    return false;
+  }
+  MarksChanged();
+  return true;
+}
+
+void MemberModel::MarksChanged() {
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant MemberModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -98,6 +138,11 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   split->setStretchFactor(1, 2);
   layout->addWidget(split, 1);
   setFocusProxy(table_);
+  table_->setEditTriggers(QAbstractItemView::EditKeyPressed);  // F2
+  table_->installEventFilter(this);
+  connect(&model_, &MemberModel::EditFailed, this, &ArchiveView::EditFailed);
+  // An edit's marks change what the window offers (Save archive).
+  connect(&model_, &MemberModel::dataChanged, this, &ArchiveView::SelectionChanged);
 
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -146,6 +191,28 @@ std::vector<std::size_t> ArchiveView::SelectedRows() const {
   for (const QModelIndex& index : table_->selectionModel()->selectedRows())
     rows.push_back(static_cast<std::size_t>(index.row()));
   return rows;
+}
+
+// The Delete key on the table (a name being edited has the keys in its own box).
+bool ArchiveView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    DeleteSelected();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ArchiveView::DeleteSelected() {
+  const std::string why = session_.Delete(SelectedRows());
+  model_.MarksChanged();
+  if (!why.empty()) emit EditFailed(QString::fromStdString(why));
+}
+
+void ArchiveView::Refresh() {
+  model_.Changing([] { return true; });
+  preview_->Clear();
+  SelectionChanged();
 }
 
 bool ArchiveView::HasSelection() const { return table_->selectionModel()->hasSelection(); }

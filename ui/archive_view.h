@@ -38,6 +38,13 @@ class MemberModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  // Every row's texts and marks read again, the rows and the selection kept.
+  void MarksChanged();
+
+ signals:
+  void EditFailed(const QString& reason);
 
  private:
   ArchiveSession& session_;
@@ -55,6 +62,10 @@ class ArchiveView final : public QWidget {
   void Close();
   bool IsOpen() const { return session_.IsOpen(); }
   ArchiveSession& Session() { return session_; }
+  // The selected members deleted from the edit (the Delete key): each stays, marked.
+  void DeleteSelected();
+  // The table read again, after a save.
+  void Refresh();
   // The members' and the selection's counts, for the status bar.
   QString Counts() const;
   bool HasSelection() const;
@@ -63,12 +74,15 @@ class ArchiveView final : public QWidget {
 
  signals:
   void CountsChanged(const QString& counts);
+  // An edit could not be done: why.
+  void EditFailed(const QString& reason);
   // Files dropped on the view, as local paths.
   void FilesDropped(const QStringList& paths);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::vector<std::size_t> SelectedRows() const;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <utility>
@@ -159,8 +160,9 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   archiveCounts_->setObjectName("archiveCounts");
   statusBar_->addPermanentWidget(archiveCounts_);
   connect(archiveView_, &ArchiveView::CountsChanged, archiveCounts_, &QLabel::setText);
-  connect(archiveView_, &ArchiveView::CountsChanged, this,
-          [this] { extractItem_->setEnabled(archiveView_->HasSelection()); });
+  connect(archiveView_, &ArchiveView::CountsChanged, this, &MainWindow::UpdateEditCommands);
+  connect(archiveView_, &ArchiveView::EditFailed, this,
+          [this](const QString& reason) { ShowError(reason.toStdString()); });
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
@@ -215,6 +217,10 @@ void MainWindow::BuildMenus() {
   extractItem_->setObjectName("extractItem");
   extractItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   extractItem_->setEnabled(false);
+  saveArchiveItem_ = Command(kSaveArchiveItem, kSaveArchiveHint, -1, &MainWindow::OnSaveArchive);
+  saveArchiveItem_->setObjectName("saveArchiveItem");
+  saveArchiveItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  saveArchiveItem_->setEnabled(false);
   exitItem_ = Command(kExitItem, kExitHint, -1, &MainWindow::OnExit);
   exitItem_->setObjectName("exitItem");
   exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -223,6 +229,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(verifyItem_);
   fileMenu_->addAction(browseItem_);
   fileMenu_->addAction(extractItem_);
+  fileMenu_->addAction(saveArchiveItem_);
   separator_ = fileMenu_->addSeparator();
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
@@ -307,7 +314,37 @@ void MainWindow::OnExtract() {
   commands_->ExtractMembers(archive, std::move(names), Bytes(*folder));
 }
 
+void MainWindow::OnSaveArchive() {
+  ArchiveSession& session = archiveView_->Session();
+  if (!session.Edited() || session.Saving()) return;
+  saveRunning_ = true;
+  commands_->SaveArchive(session);
+  UpdateEditCommands();
+}
+
+void MainWindow::UpdateEditCommands() {
+  const ArchiveSession& session = archiveView_->Session();
+  extractItem_->setEnabled(archiveView_->HasSelection() && !session.Saving());
+  saveArchiveItem_->setEnabled(session.Edited() && !session.Saving());
+}
+
+bool MainWindow::SettleUnsaved(std::function<void()> next) {
+  ArchiveSession& session = archiveView_->Session();
+  if (!session.Edited()) return true;
+  if (session.Saving()) return false;
+  const QString text = FromBytes(session.Path()) + kUnsavedText;
+  switch (seams_.AskUnsaved(this, kUnsavedTitle, text)) {
+    case UiSeams::Unsaved::kDiscard: return true;
+    case UiSeams::Unsaved::kCancel: return false;
+    case UiSeams::Unsaved::kSave: break;
+  }
+  afterSave_ = std::move(next);
+  OnSaveArchive();
+  return false;
+}
+
 bool MainWindow::OpenArchive(const QString& path) {
+  if (!SettleUnsaved([this, path] { OpenArchive(path); })) return false;
   const std::string why = archiveView_->Open(Bytes(path));
   if (!why.empty()) {
     ShowError(why);
@@ -401,6 +438,14 @@ void MainWindow::CloseNow() { close(); }
 
 void MainWindow::RunEnded() {
   log_->Publish();
+  if (saveRunning_ && !archiveView_->Session().Saving()) {
+    saveRunning_ = false;
+    archiveView_->Refresh();
+    UpdateEditCommands();
+    std::function<void()> next = std::exchange(afterSave_, {});
+    // A save that failed keeps the edit, and what waited for it waits no more.
+    if (next && !archiveView_->Session().Edited()) QTimer::singleShot(0, this, next);
+  }
   // Back to the log, so arrows and Enter work on its lines without a click.
   if (isActiveWindow()) logView_->setFocus();
 }
@@ -415,7 +460,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!commands_->AskToClose()) {
+  if (!SettleUnsaved([this] { close(); }) || !commands_->AskToClose()) {
     event->ignore();
     return;
   }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "commands.h"
@@ -71,6 +72,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnVerify();
   void OnBrowse();
   void OnExtract();
+  void OnSaveArchive();
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
@@ -102,6 +104,10 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void BuildRunControls();
   void BuildLogMenu();
   void Restore();
+  // True where nothing is left unsaved, or the person discards it; false where they cancel,
+  // or chose to save: `next` then follows the save, once it has saved everything.
+  bool SettleUnsaved(std::function<void()> next);
+  void UpdateEditCommands();
   void Remember();
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (MainWindow::*handler)());
@@ -138,6 +144,10 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* verifyItem_ = nullptr;
   QAction* browseItem_ = nullptr;
   QAction* extractItem_ = nullptr;
+  QAction* saveArchiveItem_ = nullptr;
+  // What waits for the archive's save to end: the window's close, or another archive opened.
+  bool saveRunning_ = false;
+  std::function<void()> afterSave_;
   QAction* separator_ = nullptr;
   QAction* exitItem_ = nullptr;
   QMenu* helpMenu_ = nullptr;

@@ -103,6 +103,15 @@ bool UiSeams::Ask(QWidget* owner, const QString& title, const QString& text) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
+UiSeams::Unsaved UiSeams::AskUnsaved(QWidget* owner, const QString& title, const QString& text) {
+  const QMessageBox::StandardButton answer = QMessageBox::question(
+      owner, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+      QMessageBox::Save);
+  return answer == QMessageBox::Save      ? Unsaved::kSave
+         : answer == QMessageBox::Discard ? Unsaved::kDiscard
+                                          : Unsaved::kCancel;
+}
+
 bool UiSeams::AskTwoWays(QWidget* owner, const QString& title, const QString& text,
                          const QString& usual, const QString& other) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);

@@ -35,6 +35,9 @@ class UiSeams {
   // A choice of two buttons, `usual` the default and Escape's; true for `other`.
   virtual bool AskTwoWays(QWidget* owner, const QString& title, const QString& text,
                           const QString& usual, const QString& other);
+  enum class Unsaved { kSave, kDiscard, kCancel };
+  // Save, Discard or Cancel, for changes not saved; Escape is Cancel.
+  virtual Unsaved AskUnsaved(QWidget* owner, const QString& title, const QString& text);
   // Where the window's place and the dialogs' files are kept between starts.
   virtual SettingsStore& Settings();
 };

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QAction>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -154,6 +155,73 @@ class ArchiveViewTest : public testing::WindowTest {
     // Nothing chosen: nothing taken out.
     table->clearSelection();
     QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
+  }
+
+  // Deleted with the Delete key and renamed with F2: both stay marked until the save, which
+  // runs beside the window, keeps the earlier archive as a backup and leaves the table as the
+  // archive now is. A name the archive would hold twice is refused and changes nothing.
+  void deleteRenameAndSave() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    auto* table = Part<QTableView>(window.View(), "members");
+    QVERIFY(!Part<QAction>(window, "saveArchiveItem")->isEnabled());
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);  // the first, selected when opened
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constFirst(), QString("deleted"));
+    QVERIFY(table->model()->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+    QVERIFY(Part<QAction>(window, "saveArchiveItem")->isEnabled());
+
+    Select(window.View(), 4);
+    QVERIFY(table->model()->setData(table->model()->index(4, 0), "body.fsh"));
+    QCOMPARE(seams.warnings.size(), 0);
+    // Renaming a member to the name of another in its folder: refused, with the reason.
+    table->model()->setData(table->model()->index(2, 0), "new.tga");
+    QCOMPARE(seams.warnings.size(), 1);
+    QCOMPARE(Column(window.View(), MemberTable::kName),
+             (QStringList{"car.ini", "pic.png", "old.tga", "new.tga", "body.fsh"}));
+    QCOMPARE(Column(window.View(), MemberTable::kEdit),
+             (QStringList{"deleted", "", "", "", "renamed"}));
+
+    Part<QAction>(window, "saveArchiveItem")->trigger();
+    QVERIFY(!Part<QAction>(window, "saveArchiveItem")->isEnabled());
+    testing::FinishRuns(window);
+    QVERIFY(std::filesystem::exists(*dir / "mod_0001.viv"));
+    std::vector<std::string> names;
+    for (const VivEntry& entry : testing::DirectoryOf(*dir / "mod.viv"))
+      names.push_back(entry.Name);
+    QCOMPARE(names, (std::vector<std::string>{"art\\pic.png", "art\\old.tga", "art\\new.tga",
+                                              "bin\\body.fsh"}));
+    QCOMPARE(Column(window.View(), MemberTable::kName),
+             (QStringList{"pic.png", "old.tga", "new.tga", "body.fsh"}));
+    QCOMPARE(Column(window.View(), MemberTable::kEdit), (QStringList{"", "", "", ""}));
+    QVERIFY(!window.View().Session().Edited());
+  }
+
+  // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then
+  // closes, Discard closes with the archive as it was.
+  void closingWithChangesNotSavedAsks() {
+    for (const auto answer :
+         {UiSeams::Unsaved::kCancel, UiSeams::Unsaved::kSave, UiSeams::Unsaved::kDiscard}) {
+      init();
+      FakeSeams seams;
+      seams.unsaved = answer;
+      MainWindow window(seams);
+      window.show();
+      QVERIFY(window.OpenArchive(Dir("mod.viv")));
+      Part<QTableView>(window.View(), "members")->setFocus();
+      QTest::keyClick(Part<QTableView>(window.View(), "members"), Qt::Key_Delete);
+      window.close();
+      QCOMPARE(seams.questions.size(), 1);
+      QVERIFY(seams.questions[0].contains(Dir("mod.viv")));
+      testing::FinishRuns(window);
+      QTest::qWait(50);
+      QCOMPARE(window.isVisible(), answer == UiSeams::Unsaved::kCancel);
+      QCOMPARE(std::filesystem::exists(*dir / "mod_0001.viv"), answer == UiSeams::Unsaved::kSave);
+      QCOMPARE(testing::DirectoryOf(*dir / "mod.viv").size(),
+               answer == UiSeams::Unsaved::kSave ? 4u : 5u);
+    }
   }
 
   // What is not an archive keeps the one shown and says why; several files, or --unpack, run

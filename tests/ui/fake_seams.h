@@ -52,6 +52,10 @@ class FakeSeams final : public UiSeams {
     if (choice.isNull()) return std::nullopt;
     return choice;
   }
+  Unsaved AskUnsaved(QWidget*, const QString& title, const QString& text) override {
+    questions.push_back(title + "|" + text);
+    return unsaved;
+  }
   void Warn(QWidget*, const QString& title, const QString& text) override {
     warnings.push_back(title + "|" + text);
     if (whileWarning) whileWarning();
@@ -87,8 +91,9 @@ class FakeSeams final : public UiSeams {
   QStringList asked;                   // the files HasApplicationFor was asked about
   QStringList desktopAsked;            // "Open with" and "shown in its folder", each refused
   std::vector<SeenDialog> seen;
-  QStringList warnings;   // "title|text"
-  QStringList questions;  // "title|text"
+  QStringList warnings;                // "title|text"
+  Unsaved unsaved = Unsaved::kCancel;  // the answer to changes not saved
+  QStringList questions;               // "title|text"
   bool answer = false;
   MemorySettings settings;
 };

@@ -69,6 +69,8 @@ class MainWindowTest : public testing::WindowTest {
          "Open an archive to see its members, without unpacking it", false},
         {Part<QAction>(window, "extractItem"), "Ex&tract selected ...", "Extract",
          "Write the members selected in the view into a folder", false},
+        {Part<QAction>(window, "saveArchiveItem"), "Save &archive", "Save archive",
+         "Write the archive as edited in the view, keeping the earlier one as a backup", false},
         {Part<QAction>(window, "exitItem"), "E&xit", "Exit", "Exit application", false},
         {Part<QAction>(window, "aboutItem"), "&About...", "About",
          "Displays program information, version number, and copyright", false},
@@ -84,12 +86,12 @@ class MainWindowTest : public testing::WindowTest {
       QCOMPARE(!c.action->icon().isNull(), c.icon);
     }
     QVERIFY(Part<QAction>(window, "separator")->isSeparator());
-    QCOMPARE(
-        Part<QMenu>(window, "fileMenu")->actions(),
-        (QList<QAction*>{Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
-                         Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
-                         Part<QAction>(window, "extractItem"), Part<QAction>(window, "separator"),
-                         Part<QAction>(window, "exitItem")}));
+    QCOMPARE(Part<QMenu>(window, "fileMenu")->actions(),
+             (QList<QAction*>{
+                 Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
+                 Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
+                 Part<QAction>(window, "extractItem"), Part<QAction>(window, "saveArchiveItem"),
+                 Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;

@@ -1,0 +1,76 @@
+// The archive a window's view holds: opening, the edit's marks, and the save's outcome.
+#include "archive_session.h"
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+using testing::WriteWholeFile;
+
+class ArchiveSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteWholeFile(dir / "car.viv", testing::BuildArchive(
+                                        {{"a.txt", "one"}, {"sub\\b.fsh", "two"}, {"A.TXT", "3"}}));
+  }
+  std::vector<std::string> Edits() {
+    std::vector<std::string> marks;
+    for (std::size_t row = 0; row < session.Table().Rows(); ++row)
+      marks.push_back(session.NameAt(row) + ":" + session.Table().Text(row, MemberTable::kEdit));
+    return marks;
+  }
+  testing::TempDir dir;
+  ArchiveSession session{NativeFileSystem()};
+};
+
+TEST_F(ArchiveSessionTest, ABadArchiveKeepsTheOneOpenAndSaysWhy) {
+  ASSERT_EQ(session.Open(dir / "car.viv"), "");
+  WriteWholeFile(dir / "bad.viv", "BIGF");
+  const std::string why = session.Open(dir / "bad.viv");
+  EXPECT_NE(why.find(dir / "bad.viv"), std::string::npos) << why;
+  EXPECT_EQ(session.Path(), dir / "car.viv");
+  EXPECT_EQ(session.Table().Total(), 3u);
+}
+
+// A delete marks every member of that name, as the engine takes them all; a rename shows the
+// new name; what the engine refuses changes nothing and says why.
+TEST_F(ArchiveSessionTest, EditsAreMarkedUntilTheSaveAndTheSavedArchiveIsShown) {
+  ASSERT_EQ(session.Open(dir / "car.viv"), "");
+  EXPECT_FALSE(session.Edited());
+  EXPECT_EQ(session.Delete({0}), "");
+  EXPECT_EQ(session.Rename(1, "sub\\c.fsh"), "");
+  EXPECT_NE(session.Rename(1, "..\\up.fsh"), "");  // a name an unpack would refuse
+  EXPECT_EQ(Edits(),
+            (std::vector<std::string>{"a.txt:deleted", "sub\\c.fsh:renamed", "A.TXT:deleted"}));
+  EXPECT_TRUE(session.Edited());
+
+  // While the save runs nothing else reads or changes the archive.
+  Archive& archive = session.BeginSave();
+  EXPECT_NE(session.Open(dir / "car.viv"), "");
+  EXPECT_EQ(session.Rename(1, "sub\\d.fsh"), "");
+  EXPECT_EQ(session.PreviewOf(1).text, "");
+  testing::RecordingLog log;
+  EXPECT_EQ(archive.Save(log), Outcome::Completed);
+  session.SaveEnded();
+  EXPECT_FALSE(session.Saving());
+  EXPECT_EQ(Edits(), (std::vector<std::string>{"sub\\c.fsh:"}));
+  EXPECT_EQ(session.PreviewOf(0).text, "two");
+}
+
+TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {
+  testing::TempDir dir;
+  WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
+  WriteWholeFile(dir / "car.idx", "");
+  FileSystem& fs = NativeFileSystem();
+  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.viv"}), dir / "car.viv");
+  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.idx"}), std::nullopt);
+  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.viv", dir / "car.viv"}), std::nullopt);
+  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "gone.viv"}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quarnel
