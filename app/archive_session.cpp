@@ -27,12 +27,14 @@ void ArchiveSession::Close() {
   table_.SetMarks(nullptr);
   edited_.clear();
   marks_.clear();
+  sources_.clear();
   archive_.reset();
 }
 
 void ArchiveSession::Reload() {
   edited_.clear();
   marks_.clear();
+  sources_.clear();
   table_.SetMarks(nullptr);
   table_.Show(&archive_->Members());
 }
@@ -80,6 +82,69 @@ std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) 
   return {};
 }
 
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of(kNativeRules.separator == '\\' ? "\\/" : "/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> ArchiveSession::HeldAlready(const std::vector<std::string>& files) const {
+  std::vector<std::string> held;
+  const std::vector<ArchiveMember>& shown = Shown();
+  for (const std::string& file : files) {
+    const std::string name = FileNameOf(file);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if ((marks_.empty() || marks_[i] != MemberMark::kDeleted) &&
+          SameMemberName(shown[i].name, name)) {
+        held.push_back(name);
+        break;
+      }
+    }
+  }
+  return held;
+}
+
+std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool replace) {
+  if (saving_ || files.empty()) return {};
+  StartEdit();
+  if (edited_.empty() && archive_->Members().empty()) table_.SetMarks(&marks_);
+  for (const std::string& file : files) {
+    const std::string name = FileNameOf(file);
+    std::optional<std::size_t> held;
+    for (std::size_t i = 0; i < edited_.size(); ++i) {
+      if (marks_[i] != MemberMark::kDeleted && SameMemberName(edited_[i].name, name)) held = i;
+    }
+    if (held && !replace) continue;
+    try {
+      if (held) {
+        archive_->Replace(edited_[*held].name, file);
+        if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
+        edited_[*held].size = fs_.SizeOf(fs_.OpenRead(file));
+        sources_.resize(edited_.size());
+        sources_[*held] = file;
+      } else {
+        archive_->Add(name, file);
+        const std::int64_t size = fs_.SizeOf(fs_.OpenRead(file));
+        edited_.push_back({name, -1, size, static_cast<std::int32_t>(edited_.size() + 1)});
+        marks_.push_back(MemberMark::kAdded);
+        sources_.resize(edited_.size());
+        sources_.back() = file;
+      }
+    } catch (const FileError& error) {
+      table_.Show(&edited_);
+      return error.what();
+    } catch (const FormatError& error) {
+      table_.Show(&edited_);
+      return file + ": " + error.what();
+    }
+  }
+  table_.Show(&edited_);
+  return {};
+}
+
 Archive& ArchiveSession::BeginSave() {
   saving_ = true;
   return *archive_;
@@ -96,6 +161,14 @@ const std::string& ArchiveSession::Path() const {
 }
 
 std::string ArchiveSession::ReadUpTo(std::size_t member, std::size_t length) {
+  // A member added or replaced shows the file it will come from.
+  if (member < sources_.size() && !sources_[member].empty()) {
+    const File file = fs_.OpenRead(sources_[member]);
+    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(fs_.SizeOf(file), length)),
+                      '\0');
+    bytes.resize(fs_.ReadAt(file, 0, bytes.data(), bytes.size()));
+    return bytes;
+  }
   const ArchiveMember& m = archive_->Members()[member];
   std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(m.size, length)), '\0');
   std::size_t done = 0;

@@ -43,6 +43,11 @@ class ArchiveSession {
   // empty. A deleted or renamed member stays in the table with its mark.
   std::string Delete(const std::vector<std::size_t>& rows);
   std::string Rename(std::size_t row, const std::string& newName);
+  // Of the files dropped, the names the archive holds already at its top (not deleted).
+  std::vector<std::string> HeldAlready(const std::vector<std::string>& files) const;
+  // Each file added at the archive's top under its own name; where a member has that name,
+  // the file takes its place if `replace`, else nothing is done.
+  std::string AddFiles(const std::vector<std::string>& files, bool replace);
   bool Edited() const { return archive_ != nullptr && archive_->Edited(); }
   // The save, run beside the window (see WindowCommands::SaveArchive): no preview or edit
   // reads the archive meanwhile, and once it ends the table shows the archive as it now is.
@@ -67,6 +72,7 @@ class ArchiveSession {
   MemberTable table_;
   std::vector<ArchiveMember> edited_;
   std::vector<MemberMark> marks_;
+  std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
   bool saving_ = false;
 };
 

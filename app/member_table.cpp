@@ -144,12 +144,14 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
     case kName: return std::string(MemberLeaf(member.name));
     case kFolder: return std::string(MemberFolder(member.name));
     case kSize: return Grouped(member.size);
-    case kOffset: return Grouped(member.offset);
+    case kOffset: return member.offset < 0 ? std::string() : Grouped(member.offset);  // added
     case kType: return TypeOfName(member.name);
     case kEdit:
       switch (MarkAt(row)) {
         case MemberMark::kDeleted: return "deleted";
         case MemberMark::kRenamed: return "renamed";
+        case MemberMark::kChanged: return "changed";
+        case MemberMark::kAdded: return "added";
         default: return {};
       }
     default: return {};

@@ -19,7 +19,7 @@ std::string TypeOfName(std::string_view name);
 std::string Grouped(std::int64_t value);
 
 // What an edit not yet saved did to a member.
-enum class MemberMark : std::uint8_t { kNone, kDeleted, kRenamed };
+enum class MemberMark : std::uint8_t { kNone, kDeleted, kRenamed, kChanged, kAdded };
 
 class MemberTable {
  public:

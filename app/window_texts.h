@@ -83,9 +83,11 @@ inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
 inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
 inline constexpr char kUnsavedTitle[] = "Quarnel";
 inline constexpr char kUnsavedText[] = " has changes that are not saved. Save them first?";
-// A drop on the archive view of files that are no archive to open there.
-inline constexpr char kDropArchiveOnView[] =
-    "Drop an archive here to look inside it; files dropped on the log are unpacked or packed";
+// Files dropped on the view whose names the archive holds already.
+inline constexpr char kReplaceTitle[] = "Quarnel";
+inline constexpr char kReplaceText[] = " already in the archive. Replace with the files dropped?";
+inline constexpr char kReplaceButton[] = "&Replace";
+inline constexpr char kCancelDropButton[] = "Cancel";
 inline constexpr char kOpenFilter[] =
     "All Files (*.*)|*.*|NFS Viv files (*.viv)|*.viv|BIG archives (*.big)|*.big|"
     "All archives (*.viv *.big)|*.viv;*.big";

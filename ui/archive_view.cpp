@@ -209,6 +209,12 @@ void ArchiveView::DeleteSelected() {
   if (!why.empty()) emit EditFailed(QString::fromStdString(why));
 }
 
+void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) {
+  const std::string why = model_.Changing([&] { return session_.AddFiles(files, replace); });
+  SelectionChanged();
+  if (!why.empty()) emit EditFailed(QString::fromStdString(why));
+}
+
 void ArchiveView::Refresh() {
   model_.Changing([] { return true; });
   preview_->Clear();

@@ -62,6 +62,8 @@ class ArchiveView final : public QWidget {
   void Close();
   bool IsOpen() const { return session_.IsOpen(); }
   ArchiveSession& Session() { return session_; }
+  // Files added to the edit, or put in place of the members of their names.
+  void AddFiles(const std::vector<std::string>& files, bool replace);
   // The selected members deleted from the edit (the Delete key): each stays, marked.
   void DeleteSelected();
   // The table read again, after a save.

@@ -166,11 +166,23 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
-    if (ArchiveToBrowse(fs_, files)) {
-      OpenArchive(paths.constFirst());
-    } else {
-      ShowStatus(kDropArchiveOnView);
+    if (ArchiveToBrowse(fs_, files) || !archiveView_->IsOpen()) {
+      OpenFiles(paths, false);
+      return;
     }
+    // Into the archive shown: a name it holds already asks first.
+    const std::vector<std::string> held = archiveView_->Session().HeldAlready(files);
+    bool replace = false;
+    if (!held.empty()) {
+      QString names;
+      for (const std::string& name : held)
+        names += (names.isEmpty() ? "" : ", ") + DecodeBytes(name);
+      if (!seams_.AskTwoWays(this, kReplaceTitle, names + kReplaceText, kCancelDropButton,
+                             kReplaceButton))
+        return;
+      replace = true;
+    }
+    archiveView_->AddFiles(files, replace);
   });
   setAcceptDrops(true);
   BuildDialogs();

@@ -61,6 +61,30 @@ TEST_F(ArchiveSessionTest, EditsAreMarkedUntilTheSaveAndTheSavedArchiveIsShown) 
   EXPECT_EQ(session.PreviewOf(0).text, "two");
 }
 
+// Files added at the top under their own names; a name held (in any case, not deleted) is
+// replaced only when asked; the preview reads the file the member will come from.
+TEST_F(ArchiveSessionTest, FilesAreAddedOrReplaceTheMembersOfTheirNames) {
+  ASSERT_EQ(session.Open(dir / "car.viv"), "");
+  WriteWholeFile(dir / "new.bin", "fresh");
+  WriteWholeFile(dir / "A.txt", "other");
+  EXPECT_EQ(session.HeldAlready({dir / "new.bin", dir / "A.txt"}),
+            std::vector<std::string>{"A.txt"});
+  EXPECT_EQ(session.AddFiles({dir / "new.bin", dir / "A.txt"}, false), "");
+  EXPECT_EQ(Edits(),
+            (std::vector<std::string>{"a.txt:", "sub\\b.fsh:", "A.TXT:", "new.bin:added"}));
+  EXPECT_EQ(session.PreviewOf(3).text, "fresh");
+  EXPECT_EQ(session.AddFiles({dir / "A.txt"}, true), "");
+  EXPECT_EQ(Edits(),
+            (std::vector<std::string>{"a.txt:", "sub\\b.fsh:", "A.TXT:changed", "new.bin:added"}));
+  EXPECT_EQ(session.PreviewOf(2).text, "other");
+  EXPECT_NE(session.AddFiles({dir / "gone.bin"}, false).find(dir / "gone.bin"), std::string::npos);
+  testing::RecordingLog log;
+  EXPECT_EQ(session.BeginSave().Save(log), Outcome::Completed);
+  session.SaveEnded();
+  EXPECT_EQ(session.PreviewOf(2).text, "other");
+  EXPECT_EQ(session.PreviewOf(3).text, "fresh");
+}
+
 TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {
   testing::TempDir dir;
   WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));

@@ -224,8 +224,51 @@ class ArchiveViewTest : public testing::WindowTest {
     }
   }
 
-  // What is not an archive keeps the one shown and says why; several files, or --unpack, run
-  // as before; files dropped on the view that are no archive only say where they go.
+  // Files dropped on the view are added at the archive's top; one whose name it holds asks
+  // Replace or Cancel; the preview shows the file, and the save writes it.
+  void filesDroppedOnTheViewAreAdded() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    const auto drop = [&](const char* name, const char* bytes) {
+      testing::WriteWholeFile(*dir / name, bytes);
+      QMimeData files;
+      files.setUrls({QUrl::fromLocalFile(Dir(name))});
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window.View(), &enter);
+      QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window.View(), &dropped);
+    };
+    drop("notes.txt", "first");
+    QCOMPARE(Column(window.View(), MemberTable::kName).constLast(), QString("notes.txt"));
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constLast(), QString("added"));
+    QCOMPARE(Column(window.View(), MemberTable::kOffset).constLast(), QString());
+    Select(window.View(), 5);
+    QCOMPARE(Part<PreviewPane>(window.View(), "preview")->Text(), QString("first"));
+    QVERIFY(seams.questions.isEmpty());
+
+    seams.answer = false;  // Cancel
+    drop("notes.txt", "second");
+    QCOMPARE(seams.questions.size(), 1);
+    QVERIFY2(seams.questions[0].startsWith("Quarnel|notes.txt already in the archive"),
+             qPrintable(seams.questions[0]));
+    QCOMPARE(window.View().Session().Table().Rows(), 6u);
+    seams.answer = true;  // Replace
+    drop("notes.txt", "third");
+    QCOMPARE(window.View().Session().Table().Rows(), 6u);
+    Select(window.View(), 0);
+    Select(window.View(), 5);
+    QCOMPARE(Part<PreviewPane>(window.View(), "preview")->Text(), QString("third"));
+
+    Part<QAction>(window, "saveArchiveItem")->trigger();
+    testing::FinishRuns(window);
+    const std::vector<VivEntry> entries = testing::DirectoryOf(*dir / "mod.viv");
+    QCOMPARE(entries.back().Name, std::string("notes.txt"));
+    QCOMPARE(entries.size(), 6u);
+  }
+
+  // What is not an archive keeps the one shown and says why; --unpack runs as before.
   void aBadArchiveKeepsTheOneShownAndUnpackStillUnpacks() {
     FakeSeams seams;
     MainWindow window(seams);
@@ -235,16 +278,6 @@ class ArchiveViewTest : public testing::WindowTest {
     QVERIFY(!window.OpenArchive(Dir("bad.viv")));
     QCOMPARE(seams.warnings.size(), 1);
     QVERIFY2(seams.warnings[0].contains(Dir("bad.viv")), qPrintable(seams.warnings[0]));
-    QCOMPARE(window.View().Session().Path(), *dir / "mod.viv");
-
-    QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(Dir("bad.viv").replace("bad.viv", "notes.txt"))});
-    testing::WriteWholeFile(*dir / "notes.txt", "x");
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window.View(), &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window.View(), &drop);
-    QCOMPARE(Part<QStatusBar>(window, "statusBar")->currentMessage(), QString(kDropArchiveOnView));
     QCOMPARE(window.View().Session().Path(), *dir / "mod.viv");
 
     window.OpenFiles({Dir("mod.viv")}, true);
