@@ -11,6 +11,7 @@ std::string ArchiveSession::Open(const std::string& path) {
   if (saving_) return Path() + ": the archive is being saved";
   try {
     auto opened = std::make_unique<Archive>(path, fs_);
+    ForgetTakenOut();
     archive_ = std::move(opened);
     Reload();
     return {};
@@ -23,6 +24,7 @@ std::string ArchiveSession::Open(const std::string& path) {
 
 void ArchiveSession::Close() {
   if (saving_) return;
+  ForgetTakenOut();
   table_.Show(nullptr);
   table_.SetMarks(nullptr);
   edited_.clear();
@@ -160,20 +162,23 @@ const std::string& ArchiveSession::Path() const {
   return archive_ == nullptr ? none : archive_->Path();
 }
 
-std::string ArchiveSession::ReadUpTo(std::size_t member, std::size_t length) {
-  // A member added or replaced shows the file it will come from.
+std::size_t ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* buffer,
+                                       std::size_t length) {
+  // A member added or replaced is the file it will come from.
   if (member < sources_.size() && !sources_[member].empty()) {
     const File file = fs_.OpenRead(sources_[member]);
-    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(fs_.SizeOf(file), length)),
-                      '\0');
-    bytes.resize(fs_.ReadAt(file, 0, bytes.data(), bytes.size()));
-    return bytes;
+    return fs_.ReadAt(file, from, buffer, length);
   }
-  const ArchiveMember& m = archive_->Members()[member];
-  std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(m.size, length)), '\0');
+  return archive_->Read(member, from, buffer, length);
+}
+
+std::string ArchiveSession::ReadUpTo(std::size_t member, std::size_t length) {
+  std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(Shown()[member].size, length)),
+                    '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const std::size_t got = archive_->Read(member, done, bytes.data() + done, bytes.size() - done);
+    const std::size_t got = ReadMember(member, static_cast<std::int64_t>(done), bytes.data() + done,
+                                       bytes.size() - done);
     if (got == 0) break;
     done += got;
   }

@@ -25,6 +25,7 @@ struct MemberPreview {
 class ArchiveSession {
  public:
   explicit ArchiveSession(FileSystem& fs) : fs_(fs) {}
+  ~ArchiveSession();  // the folders members were taken out into go with it
 
   // Opens `path` in place of the archive shown; on failure the one shown stays, and the
   // reason (naming the file) is returned; empty on success.
@@ -49,6 +50,13 @@ class ArchiveSession {
   // the file takes its place if `replace`, else nothing is done.
   std::string AddFiles(const std::vector<std::string>& files, bool replace);
   bool Edited() const { return archive_ != nullptr && archive_->Edited(); }
+  // The member at `row` written into a folder of its own under `temporary`, for the desktop's
+  // program to open; from then on its file is watched. Its path, or the reason it could not be
+  // written. A member taken out already gives the same file again.
+  std::string TakeOut(std::size_t row, const std::string& temporary, std::string& path);
+  // The files taken out that their programs have saved since the last look, each taken into
+  // the edit in place of its member (marked changed). True where any was.
+  bool TakeInChanged();
   // The save, run beside the window (see WindowCommands::SaveArchive): no preview or edit
   // reads the archive meanwhile, and once it ends the table shows the archive as it now is.
   Archive& BeginSave();
@@ -63,6 +71,9 @@ class ArchiveSession {
   const std::vector<ArchiveMember>& Shown() const {
     return edited_.empty() ? archive_->Members() : edited_;
   }
+  // Up to `length` bytes of the member from `from`, from the archive or from its new file.
+  std::size_t ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
+  void ForgetTakenOut();
   // The first edit copies the members, so renamed ones can show their new names.
   void StartEdit();
   void Reload();
@@ -74,6 +85,13 @@ class ArchiveSession {
   std::vector<MemberMark> marks_;
   std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
   bool saving_ = false;
+  struct TakenOut {
+    std::size_t member;
+    std::string folder;  // made for it alone
+    std::string path;
+    FileStamp stamp;  // as written, or as last taken in
+  };
+  std::vector<TakenOut> takenOut_;
 };
 
 // The one archive named, to be opened in the view; nothing where the files are several or

@@ -199,16 +199,28 @@ void WindowCommands::Verify() {
 }
 
 void WindowCommands::OpenLine(std::int32_t link) {
-  const std::optional<std::string> path = LinkedPath(link, files_.get());
-  if (!path) return;
+  if (const std::optional<std::string> path = LinkedPath(link, files_.get())) OpenPath(*path);
+}
+
+void WindowCommands::OpenPath(const std::string& path) {
   // The desktop's opener may fail after it started, where nobody sees it: a file that is
   // gone gets its box at once. A type with no program goes to the desktop's chooser.
-  if (ClassifyDesktopFile(fs_, *path) == DesktopFile::Missing) {
-    side_.ShowError(GoneFileText(*path));
+  if (ClassifyDesktopFile(fs_, path) == DesktopFile::Missing) {
+    side_.ShowError(GoneFileText(path));
     return;
   }
-  if (side_.OpenFile(*path) || side_.OpenWith(*path)) return;
-  side_.ShowError(OpenErrorText(*path));
+  if (side_.OpenFile(path) || side_.OpenWith(path)) return;
+  side_.ShowError(OpenErrorText(path));
+}
+
+void WindowCommands::OpenMember(ArchiveSession& session, std::size_t row,
+                                const std::string& temporary) {
+  std::string path;
+  if (const std::string why = session.TakeOut(row, temporary, path); !why.empty()) {
+    side_.ShowError(why);
+    return;
+  }
+  OpenPath(path);
 }
 
 void WindowCommands::OpenLineFolder(std::int32_t link) {

@@ -104,6 +104,11 @@ class WindowCommands {
   // The session's edited archive saved as a run like the others (its backup kept, nothing of
   // it touched until the new one is whole); the session shows the archive as it then is.
   void SaveArchive(ArchiveSession& session);
+  // The member at `row` of the view taken out under `temporary` and opened with the desktop's
+  // program; the session takes it back in once that saves it (ArchiveSession::TakeInChanged).
+  void OpenMember(ArchiveSession& session, std::size_t row, const std::string& temporary);
+  // The file opened with the desktop's program, or its chooser, or the box saying why not.
+  void OpenPath(const std::string& path);
   // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
   // The Cancel button: with files waiting, asks whether they go too.

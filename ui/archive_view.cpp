@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "log_list.h"
@@ -141,6 +142,13 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   table_->setEditTriggers(QAbstractItemView::EditKeyPressed);  // F2
   table_->installEventFilter(this);
   connect(&model_, &MemberModel::EditFailed, this, &ArchiveView::EditFailed);
+  connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) {
+    if (index.isValid()) emit MemberActivated(static_cast<std::size_t>(index.row()));
+  });
+  // A member's program saves it while the window waits: a look every second.
+  auto* watch = new QTimer(this);
+  connect(watch, &QTimer::timeout, this, &ArchiveView::TakeInChanged);
+  watch->start(1000);
   // An edit's marks change what the window offers (Save archive).
   connect(&model_, &MemberModel::dataChanged, this, &ArchiveView::SelectionChanged);
 
@@ -213,6 +221,10 @@ void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) 
   const std::string why = model_.Changing([&] { return session_.AddFiles(files, replace); });
   SelectionChanged();
   if (!why.empty()) emit EditFailed(QString::fromStdString(why));
+}
+
+void ArchiveView::TakeInChanged() {
+  if (session_.TakeInChanged()) model_.MarksChanged();
 }
 
 void ArchiveView::Refresh() {

@@ -68,6 +68,8 @@ class ArchiveView final : public QWidget {
   void DeleteSelected();
   // The table read again, after a save.
   void Refresh();
+  // The members taken out that their programs saved since, taken into the edit.
+  void TakeInChanged();
   // The members' and the selection's counts, for the status bar.
   QString Counts() const;
   bool HasSelection() const;
@@ -78,6 +80,8 @@ class ArchiveView final : public QWidget {
   void CountsChanged(const QString& counts);
   // An edit could not be done: why.
   void EditFailed(const QString& reason);
+  // Double-click or Enter on a member: the desktop's program is to open it.
+  void MemberActivated(std::size_t row);
   // Files dropped on the view, as local paths.
   void FilesDropped(const QStringList& paths);
 

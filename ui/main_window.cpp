@@ -161,6 +161,9 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   statusBar_->addPermanentWidget(archiveCounts_);
   connect(archiveView_, &ArchiveView::CountsChanged, archiveCounts_, &QLabel::setText);
   connect(archiveView_, &ArchiveView::CountsChanged, this, &MainWindow::UpdateEditCommands);
+  connect(archiveView_, &ArchiveView::MemberActivated, this, [this](std::size_t row) {
+    commands_->OpenMember(archiveView_->Session(), row, Bytes(QDir::tempPath()));
+  });
   connect(archiveView_, &ArchiveView::EditFailed, this,
           [this](const QString& reason) { ShowError(reason.toStdString()); });
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {

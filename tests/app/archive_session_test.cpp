@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive_builder.h"
 #include "recording_log.h"
 
@@ -83,6 +85,30 @@ TEST_F(ArchiveSessionTest, FilesAreAddedOrReplaceTheMembersOfTheirNames) {
   session.SaveEnded();
   EXPECT_EQ(session.PreviewOf(2).text, "other");
   EXPECT_EQ(session.PreviewOf(3).text, "fresh");
+}
+
+// A member opened with a program: written whole into a folder of its own, the same file each
+// time; once the program saves it, it is taken in as changed, once; the folder goes with the
+// session.
+TEST_F(ArchiveSessionTest, AMemberTakenOutIsTakenBackInOnceItsProgramSavesIt) {
+  ASSERT_EQ(session.Open(dir / "car.viv"), "");
+  std::filesystem::create_directory(dir / "tmp");
+  std::string path, again;
+  ASSERT_EQ(session.TakeOut(1, dir / "tmp", path), "");
+  EXPECT_EQ(testing::ReadWholeFile(path), "two");
+  EXPECT_EQ(path.substr(path.size() - 6), "/b.fsh");
+  EXPECT_EQ(session.TakeOut(1, dir / "tmp", again), "");
+  EXPECT_EQ(again, path);
+  EXPECT_FALSE(session.TakeInChanged());
+  WriteWholeFile(path, "edited by its program");
+  EXPECT_TRUE(session.TakeInChanged());
+  EXPECT_FALSE(session.TakeInChanged());
+  EXPECT_EQ(Edits(), (std::vector<std::string>{"a.txt:", "sub\\b.fsh:changed", "A.TXT:"}));
+  EXPECT_EQ(session.PreviewOf(1).text, "edited by its program");
+  std::string elsewhere;
+  EXPECT_NE(session.TakeOut(0, dir / "no such folder", elsewhere), "");
+  session.Close();
+  EXPECT_TRUE(testing::NamesIn(dir / "tmp").empty());
 }
 
 TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {

@@ -1,6 +1,8 @@
 #include <QBuffer>
 #include <QAction>
 #include <QFont>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -266,6 +268,29 @@ class ArchiveViewTest : public testing::WindowTest {
     const std::vector<VivEntry> entries = testing::DirectoryOf(*dir / "mod.viv");
     QCOMPARE(entries.back().Name, std::string("notes.txt"));
     QCOMPARE(entries.size(), 6u);
+  }
+
+  // Enter on a member opens it with the desktop's program, from a folder of its own; once the
+  // program saves it, the view marks it changed within a second or so.
+  void aMemberOpenedWithItsProgramIsMarkedOnceSaved() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    testing::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Catch");
+    auto* table = Part<QTableView>(window.View(), "members");
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.opened.size(), 1);
+    const QString taken = catcher.opened[0].toLocalFile();
+    QVERIFY2(taken.startsWith(QDir::tempPath()) && taken.endsWith("/car.ini"), qPrintable(taken));
+    QCOMPARE(testing::ReadWholeFile(taken.toStdString()), "[car]\r\nname=Caf\xE9 \x80\r\n");
+    testing::WriteWholeFile(taken.toStdString(), "[car]\r\nname=Other\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Column(window.View(), MemberTable::kEdit).constFirst(),
+                              QString("changed"), 3000);
+    QVERIFY(Part<QAction>(window, "saveArchiveItem")->isEnabled());
   }
 
   // What is not an archive keeps the one shown and says why; --unpack runs as before.

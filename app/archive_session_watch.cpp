@@ -1,0 +1,118 @@
+// Members taken out for the desktop's programs, and taken back in once those save them.
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "archive_session.h"
+#include "quarnel/paths.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+std::string FreshFolderName() {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = "quarnel-";
+  for (std::uint64_t value = random(), i = 0; i < 16; ++i, value >>= 4)
+    name += kDigits[value & 0xF];
+  return name;
+}
+
+// The engine's paths are the system's bytes on POSIX and UTF-8 on Windows.
+std::filesystem::path SystemPath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
+std::string LeafOf(const std::string& stored) {
+  const std::size_t cut = stored.find_last_of("\\/");
+  return cut == std::string::npos ? stored : stored.substr(cut + 1);
+}
+
+}  // namespace
+
+ArchiveSession::~ArchiveSession() { ForgetTakenOut(); }
+
+// The folders are ours alone, made fresh: what is in them goes with them.
+void ArchiveSession::ForgetTakenOut() {
+  for (const TakenOut& out : takenOut_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(SystemPath(out.folder), ignored);
+  }
+  takenOut_.clear();
+}
+
+std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporary,
+                                    std::string& path) {
+  if (saving_) return Path() + ": the archive is being saved";
+  const std::size_t member = table_.MemberAt(row);
+  for (const TakenOut& out : takenOut_) {
+    if (out.member == member) {
+      path = out.path;
+      return {};
+    }
+  }
+  const std::string leaf = LeafOf(Shown()[member].name);
+  // Its own name, where the system takes it as a plain file name: a member is never written
+  // outside the folder made for it.
+  if (!IsPlainName(leaf)) return "\"" + leaf + "\" is not a plain file name on this system";
+  try {
+    const Folder root = fs_.OpenFolder(temporary);
+    std::string name = FreshFolderName();
+    while (!fs_.MakeFolder(root, name)) name = FreshFolderName();
+    const std::string folder = WithTrailingSeparator(temporary) + name;
+    TakenOut out{member, folder, WithTrailingSeparator(folder) + leaf, {}};
+    takenOut_.push_back(out);  // the folder goes with the session, written whole or not
+    const File file = fs_.CreateExclusive(fs_.OpenFolder(folder), leaf);
+    std::string buffer(kChunk, '\0');
+    for (std::int64_t done = 0;;) {
+      const std::size_t got = ReadMember(member, done, buffer.data(), buffer.size());
+      if (got == 0) break;
+      fs_.WriteAt(file, done, buffer.data(), got);
+      done += static_cast<std::int64_t>(got);
+    }
+    fs_.Flush(file);
+    takenOut_.back().stamp = fs_.StampOf(file);
+    path = out.path;
+    return {};
+  } catch (const FileError& error) {
+    return error.what();
+  } catch (const FormatError& error) {
+    return leaf + ": " + error.what();
+  }
+}
+
+bool ArchiveSession::TakeInChanged() {
+  if (saving_ || archive_ == nullptr) return false;
+  bool any = false;
+  for (TakenOut& out : takenOut_) {
+    FileStamp now;
+    try {
+      now = fs_.StampOf(fs_.OpenRead(out.path));
+    } catch (const FileError&) {
+      continue;  // being written over, or gone: looked at again next time
+    }
+    if (now == out.stamp) continue;
+    StartEdit();
+    if (marks_[out.member] == MemberMark::kDeleted) continue;
+    try {
+      archive_->Replace(edited_[out.member].name, out.path);
+    } catch (const FormatError&) {
+      continue;
+    }
+    out.stamp = now;
+    edited_[out.member].size = now.size;
+    sources_.resize(edited_.size());
+    sources_[out.member] = out.path;
+    if (marks_[out.member] == MemberMark::kNone) marks_[out.member] = MemberMark::kChanged;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace quarnel
