@@ -1,6 +1,8 @@
 #include "archive_view.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <algorithm>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -55,8 +57,31 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+QStringList MemberModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* MemberModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : indexes) rows.push_back(static_cast<std::size_t>(index.row()));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  QList<QUrl> files;
+  const std::string temporary = QFile::encodeName(QDir::tempPath()).toStdString();
+  for (const std::size_t row : rows) {
+    std::string path;
+    if (const std::string why = session_.TakeOut(row, temporary, path); !why.empty()) {
+      emit const_cast<MemberModel*>(this)->EditFailed(QString::fromStdString(why));
+      return nullptr;
+    }
+    files << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+  }
+  auto* data = new QMimeData;
+  data->setUrls(files);
+  return data;
+}
+
 Qt::ItemFlags MemberModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid()) flags |= Qt::ItemIsDragEnabled;
   if (index.isValid() && index.column() == MemberTable::kName && !session_.Saving() &&
       session_.Table().MarkAt(static_cast<std::size_t>(index.row())) != MemberMark::kDeleted)
     flags |= Qt::ItemIsEditable;
@@ -140,6 +165,8 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   layout->addWidget(split, 1);
   setFocusProxy(table_);
   table_->setEditTriggers(QAbstractItemView::EditKeyPressed);  // F2
+  table_->setDragEnabled(true);
+  table_->setDragDropMode(QAbstractItemView::DragOnly);
   table_->installEventFilter(this);
   connect(&model_, &MemberModel::EditFailed, this, &ArchiveView::EditFailed);
   connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) {
@@ -255,6 +282,11 @@ void ArchiveView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ArchiveView::dropEvent(QDropEvent* event) {
+  // Members dragged out of the table and back: nothing to add.
+  if (event->source() == table_) {
+    event->ignore();
+    return;
+  }
   event->acceptProposedAction();
   emit FilesDropped(LocalFiles(*event->mimeData()));
 }

@@ -39,6 +39,10 @@ class MemberModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A drag out of the table: the members taken out (see ArchiveSession::TakeOut), as files.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   // Every row's texts and marks read again, the rows and the selection kept.
   void MarksChanged();

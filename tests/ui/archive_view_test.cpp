@@ -130,7 +130,8 @@ class ArchiveViewTest : public testing::WindowTest {
   }
 
   // Two members taken out: the folder dialog starts where an unpack would write, the run
-  // writes them there with their folders and logs them as an unpack does.
+  // writes them there with their folders and logs them as an unpack does; a drag takes them
+  // out as files.
   void theSelectedMembersAreExtractedAsAnUnpackWritesThem() {
     FakeSeams seams;
     MainWindow window(seams);
@@ -154,6 +155,13 @@ class ArchiveViewTest : public testing::WindowTest {
     const QStringList lines = Lines(window);
     QVERIFY2(lines.filter("car.ini").size() == 1 && lines.filter("car.fsh").size() == 1,
              qPrintable(lines.join('\n')));
+    // Dragged out into the file manager: the members as files of their own names.
+    const std::unique_ptr<QMimeData> dragged(table->model()->mimeData(
+        {table->model()->index(0, 0), table->model()->index(0, 2), table->model()->index(4, 0)}));
+    QCOMPARE(dragged->urls().size(), 2);
+    QVERIFY(dragged->urls()[0].toLocalFile().endsWith("/car.ini"));
+    QCOMPARE(testing::ReadWholeFile(dragged->urls()[1].toLocalFile().toStdString()),
+             std::string("SHPI\0\1", 6));
     // Nothing chosen: nothing taken out.
     table->clearSelection();
     QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
