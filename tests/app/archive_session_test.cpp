@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive_builder.h"
+#include "quarnel/paths.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -96,7 +97,7 @@ TEST_F(ArchiveSessionTest, AMemberTakenOutIsTakenBackInOnceItsProgramSavesIt) {
   std::string path, again;
   ASSERT_EQ(session.TakeOut(1, dir / "tmp", path), "");
   EXPECT_EQ(testing::ReadWholeFile(path), "two");
-  EXPECT_EQ(path.substr(path.size() - 6), "/b.fsh");
+  EXPECT_EQ(path.substr(path.size() - 6), std::string(1, kNativeRules.separator) + "b.fsh");
   EXPECT_EQ(session.TakeOut(1, dir / "tmp", again), "");
   EXPECT_EQ(again, path);
   EXPECT_FALSE(session.TakeInChanged());
