@@ -30,23 +30,6 @@
 namespace quarnel {
 namespace {
 
-// The engine's paths: the system's own bytes on POSIX; UTF-8 with "\\" on Windows, where
-// QFile::encodeName would give the ANSI code page.
-std::string Bytes(const QString& path) {
-#ifdef Q_OS_WIN
-  return QDir::toNativeSeparators(path).toUtf8().toStdString();
-#else
-  return QFile::encodeName(path).toStdString();
-#endif
-}
-QString FromBytes(const std::string& path) {
-#ifdef Q_OS_WIN
-  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
-
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
   font.setPixelSize(pixels);
@@ -76,6 +59,23 @@ void SetUpDialog(FileChooser& dialog, const QString& name, const QString& title,
 }
 
 }  // namespace
+
+// The engine's paths: the system's own bytes on POSIX; UTF-8 with "\\" on Windows, where
+// QFile::encodeName would give the ANSI code page.
+std::string Bytes(const QString& path) {
+#ifdef Q_OS_WIN
+  return QDir::toNativeSeparators(path).toUtf8().toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
+}
+QString FromBytes(const std::string& path) {
+#ifdef Q_OS_WIN
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
 
 void SetHint(QWidget& widget, const QString& hint) {
   const Hint parts = SplitHint(hint);
@@ -156,37 +156,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   statusBar_->setObjectName("statusBar");
   statusBar_->setFixedHeight(kStatusBarHeight);
   setStatusBar(statusBar_);
-  archiveCounts_ = new QLabel(statusBar_);
-  archiveCounts_->setObjectName("archiveCounts");
-  statusBar_->addPermanentWidget(archiveCounts_);
-  connect(archiveView_, &ArchiveView::CountsChanged, archiveCounts_, &QLabel::setText);
-  connect(archiveView_, &ArchiveView::CountsChanged, this, &MainWindow::UpdateEditCommands);
-  connect(archiveView_, &ArchiveView::MemberActivated, this, [this](std::size_t row) {
-    commands_->OpenMember(archiveView_->Session(), row, Bytes(QDir::tempPath()));
-  });
-  connect(archiveView_, &ArchiveView::EditFailed, this,
-          [this](const QString& reason) { ShowError(reason.toStdString()); });
-  connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
-    std::vector<std::string> files;
-    for (const QString& path : paths) files.push_back(Bytes(path));
-    if (ArchiveToBrowse(fs_, files) || !archiveView_->IsOpen()) {
-      OpenFiles(paths, false);
-      return;
-    }
-    // Into the archive shown: a name it holds already asks first.
-    const std::vector<std::string> held = archiveView_->Session().HeldAlready(files);
-    bool replace = false;
-    if (!held.empty()) {
-      QString names;
-      for (const std::string& name : held)
-        names += (names.isEmpty() ? "" : ", ") + DecodeBytes(name);
-      if (!seams_.AskTwoWays(this, kReplaceTitle, names + kReplaceText, kCancelDropButton,
-                             kReplaceButton))
-        return;
-      replace = true;
-    }
-    archiveView_->AddFiles(files, replace);
-  });
+  BuildView();
   setAcceptDrops(true);
   BuildDialogs();
   BuildRunControls();
@@ -310,75 +280,6 @@ void MainWindow::OnUnpack() { commands_->Unpack(); }
 void MainWindow::OnPack() { commands_->Pack(); }
 
 void MainWindow::OnVerify() { commands_->Verify(); }
-
-void MainWindow::OnBrowse() {
-  if (const std::optional<std::string> path = commands_->ChooseToBrowse())
-    OpenArchive(FromBytes(*path));
-}
-
-// The selected members into a folder chosen, which starts as the one an unpack would make.
-void MainWindow::OnExtract() {
-  std::vector<std::string> names = archiveView_->SelectedNames();
-  if (names.empty()) return;
-  const std::string archive = archiveView_->Session().Path();
-  const UnpackPaths unpack = DeriveUnpackPaths(archive);
-  folderDialog_->SetDirectory(FromBytes(unpack.archiveFolder));
-  folderDialog_->SelectFile(FromBytes(unpack.outputName));
-  const std::optional<QString> folder = seams_.Choose(*folderDialog_);
-  if (!folder) return;
-  commands_->ExtractMembers(archive, std::move(names), Bytes(*folder));
-}
-
-void MainWindow::OnSaveArchive() {
-  ArchiveSession& session = archiveView_->Session();
-  if (!session.Edited() || session.Saving()) return;
-  saveRunning_ = true;
-  commands_->SaveArchive(session);
-  UpdateEditCommands();
-}
-
-void MainWindow::UpdateEditCommands() {
-  const ArchiveSession& session = archiveView_->Session();
-  extractItem_->setEnabled(archiveView_->HasSelection() && !session.Saving());
-  saveArchiveItem_->setEnabled(session.Edited() && !session.Saving());
-}
-
-bool MainWindow::SettleUnsaved(std::function<void()> next) {
-  ArchiveSession& session = archiveView_->Session();
-  if (!session.Edited()) return true;
-  if (session.Saving()) return false;
-  const QString text = FromBytes(session.Path()) + kUnsavedText;
-  switch (seams_.AskUnsaved(this, kUnsavedTitle, text)) {
-    case UiSeams::Unsaved::kDiscard: return true;
-    case UiSeams::Unsaved::kCancel: return false;
-    case UiSeams::Unsaved::kSave: break;
-  }
-  afterSave_ = std::move(next);
-  OnSaveArchive();
-  return false;
-}
-
-bool MainWindow::OpenArchive(const QString& path) {
-  if (!SettleUnsaved([this, path] { OpenArchive(path); })) return false;
-  const std::string why = archiveView_->Open(Bytes(path));
-  if (!why.empty()) {
-    ShowError(why);
-    return false;
-  }
-  archiveView_->show();
-  archiveView_->setFocus();
-  return true;
-}
-
-void MainWindow::OpenFiles(const QStringList& paths, bool unpack) {
-  std::vector<std::string> files;
-  for (const QString& path : paths) files.push_back(Bytes(path));
-  if (!unpack && ArchiveToBrowse(fs_, files)) {
-    OpenArchive(paths.constFirst());
-    return;
-  }
-  RunFiles(paths);
-}
 
 void MainWindow::OnExit() { close(); }
 

@@ -34,6 +34,10 @@ class ArchiveView;
 class FileChooser;
 class SplashWindow;
 
+// The engine's paths: the system's own bytes on POSIX; UTF-8 with "\\" on Windows.
+std::string Bytes(const QString& path);
+QString FromBytes(const std::string& path);
+
 // A hint's two parts: before the first "|" the tooltip, after it the status-bar text.
 struct Hint {
   QString tip;
@@ -101,6 +105,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void BuildMenus();
   void BuildToolBar();
   void BuildDialogs();
+  void BuildView();
   void BuildRunControls();
   void BuildLogMenu();
   void Restore();
