@@ -1,11 +1,14 @@
 #include "archive_view.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <algorithm>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +168,23 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   layout->addWidget(split, 1);
   setFocusProxy(table_);
   table_->setEditTriggers(QAbstractItemView::EditKeyPressed);  // F2
+  // The table's context menu; the keys shown are the table's own (Enter, F2, Delete).
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const auto command = [this](const QString& text, const char* name, auto handler) {
+    auto* action = new QAction(text, table_);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, handler);
+    table_->addAction(action);
+  };
+  command(QStringLiteral("&Open\tEnter"), "openMember", [this] {
+    if (table_->currentIndex().isValid())
+      emit MemberActivated(static_cast<std::size_t>(table_->currentIndex().row()));
+  });
+  command(QStringLiteral("&Rename\tF2"), "renameMember", [this] {
+    if (table_->currentIndex().isValid())
+      table_->edit(table_->currentIndex().siblingAtColumn(MemberTable::kName));
+  });
+  command(QStringLiteral("&Delete\tDel"), "deleteMembers", [this] { DeleteSelected(); });
   table_->setDragEnabled(true);
   table_->setDragDropMode(QAbstractItemView::DragOnly);
   table_->installEventFilter(this);
@@ -228,11 +248,22 @@ std::vector<std::size_t> ArchiveView::SelectedRows() const {
   return rows;
 }
 
-// The Delete key on the table (a name being edited has the keys in its own box).
+// Keys on the table (a name being edited has the keys in its own box).
 bool ArchiveView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == table_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+  if (watched != table_ || event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->matches(QKeySequence::Delete)) {
     DeleteSelected();
+    return true;
+  }
+  // Shift+F10 and the Menu key open the context menu below the current row, as on Windows.
+  if (key->key() == Qt::Key_Menu ||
+      (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+    const QRect row = table_->visualRect(table_->currentIndex());
+    const QPoint at = row.isValid() ? row.bottomLeft() + QPoint(16, 0) : QPoint(16, 0);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, table_->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(table_, &menu);
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -243,6 +274,8 @@ void ArchiveView::DeleteSelected() {
   model_.MarksChanged();
   if (!why.empty()) emit EditFailed(QString::fromStdString(why));
 }
+
+void ArchiveView::AddTableAction(QAction* action) { table_->addAction(action); }
 
 void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) {
   const std::string why = model_.Changing([&] { return session_.AddFiles(files, replace); });

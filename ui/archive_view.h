@@ -8,6 +8,7 @@
 
 #include "archive_session.h"
 
+class QAction;
 class QLineEdit;
 class QMimeData;
 class QTableView;
@@ -66,6 +67,8 @@ class ArchiveView final : public QWidget {
   void Close();
   bool IsOpen() const { return session_.IsOpen(); }
   ArchiveSession& Session() { return session_; }
+  // A command of the window in the table's context menu (Shift+F10, the Menu key).
+  void AddTableAction(QAction* action);
   // Files added to the edit, or put in place of the members of their names.
   void AddFiles(const std::vector<std::string>& files, bool replace);
   // The selected members deleted from the edit (the Delete key): each stays, marked.

@@ -16,6 +16,7 @@ namespace quarnel {
 // The counts in the status bar, and what the view passes on: drops, members to open, edits
 // that could not be done.
 void MainWindow::BuildView() {
+  archiveView_->AddTableAction(extractItem_);
   archiveCounts_ = new QLabel(statusBar_);
   archiveCounts_->setObjectName("archiveCounts");
   statusBar_->addPermanentWidget(archiveCounts_);

@@ -162,6 +162,10 @@ class ArchiveViewTest : public testing::WindowTest {
     QVERIFY(dragged->urls()[0].toLocalFile().endsWith("/car.ini"));
     QCOMPARE(testing::ReadWholeFile(dragged->urls()[1].toLocalFile().toStdString()),
              std::string("SHPI\0\1", 6));
+    // The table's context menu: its own commands, then the window's.
+    QStringList menu;
+    for (const QAction* action : table->actions()) menu << action->objectName();
+    QCOMPARE(menu, (QStringList{"openMember", "renameMember", "deleteMembers", "extractItem"}));
     // Nothing chosen: nothing taken out.
     table->clearSelection();
     QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
@@ -220,8 +224,7 @@ class ArchiveViewTest : public testing::WindowTest {
       MainWindow window(seams);
       window.show();
       QVERIFY(window.OpenArchive(Dir("mod.viv")));
-      Part<QTableView>(window.View(), "members")->setFocus();
-      QTest::keyClick(Part<QTableView>(window.View(), "members"), Qt::Key_Delete);
+      Part<QAction>(window.View(), "deleteMembers")->trigger();  // from the context menu
       window.close();
       QCOMPARE(seams.questions.size(), 1);
       QVERIFY(seams.questions[0].contains(Dir("mod.viv")));
