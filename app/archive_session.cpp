@@ -9,17 +9,12 @@ namespace quarnel {
 
 std::string ArchiveSession::Open(const std::string& path) {
   if (saving_) return Path() + ": the archive is being saved";
-  try {
+  return ReasonIfFails(path, [&] {
     auto opened = std::make_unique<Archive>(path, fs_);
     ForgetTakenOut();
     archive_ = std::move(opened);
     Reload();
-    return {};
-  } catch (const FileError& error) {
-    return error.what();
-  } catch (const FormatError& error) {
-    return path + ": " + error.what();
-  }
+  });
 }
 
 void ArchiveSession::Close() {
@@ -84,15 +79,6 @@ std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) 
   return {};
 }
 
-namespace {
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of(kNativeRules.separator == '\\' ? "\\/" : "/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-}  // namespace
-
 std::vector<std::string> ArchiveSession::HeldAlready(const std::vector<std::string>& files) const {
   std::vector<std::string> held;
   const std::vector<ArchiveMember>& shown = Shown();
@@ -120,7 +106,7 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
       if (marks_[i] != MemberMark::kDeleted && SameMemberName(edited_[i].name, name)) held = i;
     }
     if (held && !replace) continue;
-    try {
+    const std::string why = ReasonIfFails(file, [&] {
       if (held) {
         archive_->Replace(edited_[*held].name, file);
         if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
@@ -135,12 +121,10 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
         sources_.resize(edited_.size());
         sources_.back() = file;
       }
-    } catch (const FileError& error) {
+    });
+    if (!why.empty()) {
       table_.Show(&edited_);
-      return error.what();
-    } catch (const FormatError& error) {
-      table_.Show(&edited_);
-      return file + ": " + error.what();
+      return why;
     }
   }
   table_.Show(&edited_);

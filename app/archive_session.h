@@ -71,6 +71,19 @@ class ArchiveSession {
   const std::vector<ArchiveMember>& Shown() const {
     return edited_.empty() ? archive_->Members() : edited_;
   }
+  // Empty where `step` is done; else why not: a disk error names its file, any other reason
+  // is told of `concerning`.
+  template <typename Step>
+  static std::string ReasonIfFails(const std::string& concerning, Step step) {
+    try {
+      step();
+      return {};
+    } catch (const FileError& error) {
+      return error.what();
+    } catch (const FormatError& error) {
+      return concerning + ": " + error.what();
+    }
+  }
   // Up to `length` bytes of the member from `from`, from the archive or from its new file.
   std::size_t ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
   void ForgetTakenOut();

@@ -29,11 +29,6 @@ std::filesystem::path SystemPath(const std::string& path) {
 #endif
 }
 
-std::string LeafOf(const std::string& stored) {
-  const std::size_t cut = stored.find_last_of("\\/");
-  return cut == std::string::npos ? stored : stored.substr(cut + 1);
-}
-
 }  // namespace
 
 ArchiveSession::~ArchiveSession() { ForgetTakenOut(); }
@@ -57,11 +52,11 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
       return {};
     }
   }
-  const std::string leaf = LeafOf(Shown()[member].name);
+  const std::string leaf = std::string(MemberLeaf(Shown()[member].name));
   // Its own name, where the system takes it as a plain file name: a member is never written
   // outside the folder made for it.
   if (!IsPlainName(leaf)) return "\"" + leaf + "\" is not a plain file name on this system";
-  try {
+  return ReasonIfFails(leaf, [&] {
     const Folder root = fs_.OpenFolder(temporary);
     std::string name = FreshFolderName();
     while (!fs_.MakeFolder(root, name)) name = FreshFolderName();
@@ -79,12 +74,7 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
     fs_.Flush(file);
     takenOut_.back().stamp = fs_.StampOf(file);
     path = out.path;
-    return {};
-  } catch (const FileError& error) {
-    return error.what();
-  } catch (const FormatError& error) {
-    return leaf + ": " + error.what();
-  }
+  });
 }
 
 bool ArchiveSession::TakeInChanged() {

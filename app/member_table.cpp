@@ -9,16 +9,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string_view MemberLeaf(std::string_view name) {
-  const std::size_t last = name.find_last_of("\\/");
-  return last == std::string_view::npos ? name : name.substr(last + 1);
-}
-
-std::string_view MemberFolder(std::string_view name) {
-  const std::size_t last = name.find_last_of("\\/");
-  return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
-}
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Letters in any case, "\\" and "/" alike: the order an archive's packer gives its names.
@@ -33,6 +23,16 @@ int CompareNames(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string_view MemberLeaf(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
+std::string_view MemberFolder(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
+}
 
 std::string TypeOfName(std::string_view name) {
   const std::string_view leaf = MemberLeaf(name);

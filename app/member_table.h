@@ -13,6 +13,9 @@
 
 namespace quarnel {
 
+// A stored member name's last part, and what comes before its last separator ("\\" or "/").
+std::string_view MemberLeaf(std::string_view name);
+std::string_view MemberFolder(std::string_view name);
 // As Windows names a type it has no program for: "FSH File", "File".
 std::string TypeOfName(std::string_view name);
 // "12,345": the figures of a count or a size, in threes.

@@ -96,8 +96,7 @@ bool MemberModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (role != Qt::EditRole || !index.isValid()) return false;
   const auto row = static_cast<std::size_t>(index.row());
   const std::string old = session_.NameAt(row);
-  const std::size_t cut = old.find_last_of("\\/");
-  std::string name = cut == std::string::npos ? std::string() : old.substr(0, cut + 1);
+  std::string name = old.substr(0, old.size() - MemberLeaf(old).size());
   name += value.toString().toUtf8().toStdString();
   if (name == old) return false;
   if (const std::string why = session_.Rename(row, name); !why.empty()) {
@@ -201,10 +200,8 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
 
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    model_.Changing([&] {
-      session_.Table().SetFilter(std::string_view(bytes.constData(), bytes.size()));
-      return true;
-    });
+    model_.Changing(
+        [&] { session_.Table().SetFilter(std::string_view(bytes.constData(), bytes.size())); });
     SelectionChanged();
   });
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -233,10 +230,7 @@ std::string ArchiveView::Open(const std::string& path) {
 }
 
 void ArchiveView::Close() {
-  model_.Changing([&] {
-    session_.Close();
-    return true;
-  });
+  model_.Changing([&] { session_.Close(); });
   preview_->Clear();
   SelectionChanged();
 }
@@ -288,7 +282,7 @@ void ArchiveView::TakeInChanged() {
 }
 
 void ArchiveView::Refresh() {
-  model_.Changing([] { return true; });
+  model_.Changing([] {});
   preview_->Clear();
   SelectionChanged();
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QWidget>
+#include <type_traits>
 
 #include "archive_session.h"
 
@@ -30,9 +31,14 @@ class MemberModel final : public QAbstractTableModel {
   template <typename Change>
   auto Changing(Change change) {
     beginResetModel();
-    auto result = change();
-    endResetModel();
-    return result;
+    if constexpr (std::is_void_v<decltype(change())>) {
+      change();
+      endResetModel();
+    } else {
+      auto result = change();
+      endResetModel();
+      return result;
+    }
   }
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
