@@ -255,5 +255,38 @@ TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
   }
 }
 
+// Save as leaves the archive opened as it was and writes the edit to the name chosen, keeping
+// a file the user had there under its backup name and refusing a folder.
+TEST_F(ArchiveTest, SaveAsWritesTheEditElsewhereAndLeavesTheArchive) {
+  const Variant& v = kVariants[1];
+  const std::string before = Write(kBefore, v);
+  const std::vector<Member> after = {kBefore[1], kBefore[2]};
+  fs::create_directory(dir / "out");
+  const std::string out = dir / "out";
+  const std::string target = (fs::path(out) / "new.big").string();
+  WriteWholeFile(target, "the user's file");
+  {
+    Archive opened(archive);
+    opened.Delete("car.fce");
+    ASSERT_EQ(opened.SaveAs(target, log), Outcome::Completed) << log.Texts().back();
+    EXPECT_EQ(opened.Path(), target);
+    EXPECT_FALSE(opened.Edited());
+    EXPECT_EQ(opened.Members().size(), 2u);
+  }
+  EXPECT_EQ(ArchiveDifferences(ReadWholeFile(target), BuildArchive(after, v.kind, v.shape)), "");
+  EXPECT_EQ(ReadWholeFile((fs::path(out) / "new_0001.big").string()), "the user's file");
+  EXPECT_EQ(ReadWholeFile(archive), before);
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "out"}));
+
+  fs::create_directory(dir / "folder.viv");
+  Archive opened(archive);
+  opened.Delete("car.fce");
+  EXPECT_EQ(opened.SaveAs(dir / "folder.viv", log), Outcome::Failed);
+  EXPECT_TRUE(opened.Edited());
+  EXPECT_EQ(opened.Path(), archive);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.viv"));
+  EXPECT_EQ(ReadWholeFile(archive), before);
+}
+
 }  // namespace
 }  // namespace quarnel

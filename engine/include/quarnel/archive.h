@@ -72,6 +72,10 @@ class Archive {
   // them, the tag, the size field's way, the mark after the directory, the alignment; added
   // members go after the others. Logs its steps; afterwards the object holds the new archive.
   Outcome Save(OperationLog& log, bool keepBackup = true);
+  // The same, written to `target` (a full path) and leaving this archive as it is; a regular
+  // file at `target` is kept under its numbered backup name. Afterwards the object holds the
+  // new archive, unedited.
+  Outcome SaveAs(const std::string& target, OperationLog& log);
 
  private:
   // One member of the archive a save writes: from the archive as it is, or from a file.
@@ -87,6 +91,8 @@ class Archive {
   void CheckStillThere(const Folder& output, const std::string& name) const;
   // The earlier archive is let go while the new one takes its name, and held again after.
   void Reopen();
+  // `inPlace`: the archive at `target` is this one, and must still be.
+  Outcome SaveTo(const std::string& target, bool inPlace, OperationLog& log, bool keepBackup);
   void CheckHeld() const;
   std::size_t PlannedIndex(std::string_view name) const;
   std::string StoredName(std::string name) const;

@@ -215,7 +215,18 @@ void Archive::Reopen() {
 }
 
 Outcome Archive::Save(OperationLog& log, bool keepBackup) {
-  const PackPaths names = ArchivePaths(path_);
+  return SaveTo(path_, true, log, keepBackup);
+}
+
+Outcome Archive::SaveAs(const std::string& target, OperationLog& log) {
+  const std::optional<std::string> normal = NormalisedAbsolute(target);
+  if (!normal) throw FileError("cannot save", target, ErrorKind::BadName, 0, "not a full path");
+  return SaveTo(*normal, *normal == path_, log, true);
+}
+
+Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& log,
+                        bool keepBackup) {
+  const PackPaths names = ArchivePaths(target);
   return GuardedRun(log, kFatal, kCancelled, [&] {
     LogFileLine(log, names.outputDirectory, names.archiveName);
     for (const std::string& line : said_) AppendSelected(log, line);
@@ -230,13 +241,13 @@ Outcome Archive::Save(OperationLog& log, bool keepBackup) {
     if (const std::string refused = WhyNotReplaced(earlier, names); !refused.empty()) {
       return FailWith(log, kFatal, refused + "; nothing was written");
     }
-    CheckStillThere(output, earlier.name);
+    if (inPlace) CheckStillThere(output, earlier.name);
     const Layout layout = PlanLayout();
     AppendSelected(log, "Writing the edited archive, " + std::to_string(plan_.size()) +
                             (plan_.size() == 1 ? " member" : " members") + " ...");
     StagedFile temp(fs_, output);
     temp.Fill(names.archiveName, [&] { WriteEdited(temp.Get(), layout, log); });
-    CheckStillThere(output, FindEarlier(fs_, output, names.archiveName).name);
+    if (inPlace) CheckStillThere(output, FindEarlier(fs_, output, names.archiveName).name);
     // Windows replaces no name that a handle holds open; the earlier archive is read again
     // where the new one could not take its place.
     opened_.file = File();
@@ -244,6 +255,7 @@ Outcome Archive::Save(OperationLog& log, bool keepBackup) {
       Reopen();
       return Outcome::Failed;
     }
+    path_ = target;
     try {
       Load();
     } catch (const std::exception& error) {
