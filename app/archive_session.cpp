@@ -79,6 +79,13 @@ std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) 
   return {};
 }
 
+std::string ArchiveSession::RenameLeaf(std::size_t row, const std::string& leaf) {
+  const std::string& old = NameAt(row);
+  std::string name = old.substr(0, old.size() - MemberLeaf(old).size());
+  name += leaf;
+  return name == old ? std::string() : Rename(row, name);
+}
+
 std::vector<std::string> ArchiveSession::HeldAlready(const std::vector<std::string>& files) const {
   std::vector<std::string> held;
   const std::vector<ArchiveMember>& shown = Shown();
@@ -217,6 +224,12 @@ std::optional<std::string> ArchiveToBrowse(FileSystem& fs, const std::vector<std
   if (files.size() != 1 || ClassifyDesktopFile(fs, files[0]) != DesktopFile::Archive)
     return std::nullopt;
   return files[0];
+}
+
+ViewDrop WhatDropMeans(FileSystem& fs, const ArchiveSession& session,
+                       const std::vector<std::string>& files) {
+  if (!session.IsOpen() || ArchiveToBrowse(fs, files)) return {};
+  return {true, session.HeldAlready(files)};
 }
 
 }  // namespace quarnel

@@ -44,6 +44,9 @@ class ArchiveSession {
   // empty. A deleted or renamed member stays in the table with its mark.
   std::string Delete(const std::vector<std::size_t>& rows);
   std::string Rename(std::size_t row, const std::string& newName);
+  // The member at `row` renamed within its folder, as its Name cell is edited; nothing where
+  // the name stays.
+  std::string RenameLeaf(std::size_t row, const std::string& leaf);
   // Of the files dropped, the names the archive holds already at its top (not deleted).
   std::vector<std::string> HeldAlready(const std::vector<std::string>& files) const;
   // Each file added at the archive's top under its own name; where a member has that name,
@@ -62,6 +65,16 @@ class ArchiveSession {
   Archive& BeginSave();
   bool Saving() const { return saving_; }
   void SaveEnded();
+  // The members at `rows` as a drag hands them to the desktop, their bytes read only once it
+  // asks (ReadMember); the reason, naming it, where one's name is no plain file name here.
+  struct Outgoing {
+    std::size_t member;
+    std::string leaf;
+    std::int64_t size;
+  };
+  std::string MembersOut(const std::vector<std::size_t>& rows, std::vector<Outgoing>& out) const;
+  // Up to `length` bytes of the member from `from`, from the archive or from its new file.
+  std::size_t ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
   MemberPreview PreviewOf(std::size_t row);
   // The first bytes in hex, for a picture the front end could not decode.
   MemberPreview HexOf(std::size_t row);
@@ -84,8 +97,6 @@ class ArchiveSession {
       return concerning + ": " + error.what();
     }
   }
-  // Up to `length` bytes of the member from `from`, from the archive or from its new file.
-  std::size_t ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
   void ForgetTakenOut();
   // The first edit copies the members, so renamed ones can show their new names.
   void StartEdit();
@@ -106,6 +117,15 @@ class ArchiveSession {
   };
   std::vector<TakenOut> takenOut_;
 };
+
+// What files dropped on the view mean: while an archive is open, any but one archive go into
+// it, asking first of the names it holds already; else they open, or run as from the desktop.
+struct ViewDrop {
+  bool intoArchive = false;
+  std::vector<std::string> held;  // the names to ask about
+};
+ViewDrop WhatDropMeans(FileSystem& fs, const ArchiveSession& session,
+                       const std::vector<std::string>& files);
 
 // The one archive named, to be opened in the view; nothing where the files are several or
 // something else (they run as dropped on the log).

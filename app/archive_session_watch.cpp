@@ -42,6 +42,18 @@ void ArchiveSession::ForgetTakenOut() {
   takenOut_.clear();
 }
 
+std::string ArchiveSession::MembersOut(const std::vector<std::size_t>& rows,
+                                       std::vector<Outgoing>& out) const {
+  out.clear();
+  for (const std::size_t row : rows) {
+    const ArchiveMember& member = Shown()[table_.MemberAt(row)];
+    std::string leaf(MemberLeaf(member.name));
+    if (!IsPlainName(leaf)) return "\"" + leaf + "\" is not a plain file name on this system";
+    out.push_back({table_.MemberAt(row), std::move(leaf), member.size});
+  }
+  return {};
+}
+
 std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporary,
                                     std::string& path) {
   if (saving_) return Path() + ": the archive is being saved";
@@ -52,10 +64,11 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
       return {};
     }
   }
-  const std::string leaf = std::string(MemberLeaf(Shown()[member].name));
   // Its own name, where the system takes it as a plain file name: a member is never written
   // outside the folder made for it.
-  if (!IsPlainName(leaf)) return "\"" + leaf + "\" is not a plain file name on this system";
+  std::vector<Outgoing> named;
+  if (std::string why = MembersOut({row}, named); !why.empty()) return why;
+  const std::string& leaf = named.front().leaf;
   return ReasonIfFails(leaf, [&] {
     const Folder root = fs_.OpenFolder(temporary);
     std::string name = FreshFolderName();

@@ -169,11 +169,24 @@ void WindowCommands::ExtractMembers(const std::string& archive, std::vector<std:
 
 void WindowCommands::SaveArchive(ArchiveSession& session) {
   if (!session.IsOpen() || !session.Edited() || session.Saving()) return;
+  EnqueueSave(session, {});
+}
+
+void WindowCommands::SaveArchiveAs(ArchiveSession& session) {
+  if (!session.IsOpen() || session.Saving()) return;
+  const std::optional<std::string> target = side_.ChooseSaveAs(session.Path());
+  if (!target || session.Saving()) return;
+  EnqueueSave(session, *target);
+}
+
+// `target` empty: in place. The run is the archive's, which must still be there when it
+// starts; the target need not be.
+void WindowCommands::EnqueueSave(ArchiveSession& session, const std::string& target) {
   Archive& archive = session.BeginSave();
   Enqueue(
       nullptr, session.Path(),
-      [&archive](const std::string&, OperationLog& log, LoggedFiles&, FileSystem&) {
-        return archive.Save(log);
+      [&archive, target](const std::string&, OperationLog& log, LoggedFiles&, FileSystem&) {
+        return target.empty() ? archive.Save(log) : archive.SaveAs(target, log);
       },
       [&session] { session.SaveEnded(); });
 }

@@ -46,6 +46,9 @@ class WindowSide {
                                                    const char* title) = 0;
   // The index file chosen in the Pack dialog, started where `start` says.
   virtual std::optional<std::string> ChooseIndex(const SaveStart& start) = 0;
+  // The name an archive is saved as, in the Save as dialog started at `archive`: a file there
+  // already is asked about first; nothing when the person cancels.
+  virtual std::optional<std::string> ChooseSaveAs(const std::string& archive) = 0;
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
   // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
@@ -104,6 +107,9 @@ class WindowCommands {
   // The session's edited archive saved as a run like the others (its backup kept, nothing of
   // it touched until the new one is whole); the session shows the archive as it then is.
   void SaveArchive(ArchiveSession& session);
+  // The same under a name chosen (edited or not), the archive opened left as it is; the
+  // session then shows the new one.
+  void SaveArchiveAs(ArchiveSession& session);
   // The member at `row` of the view taken out under `temporary` and opened with the desktop's
   // program; the session takes it back in once that saves it (ArchiveSession::TakeInChanged).
   void OpenMember(ArchiveSession& session, std::size_t row, const std::string& temporary);
@@ -154,6 +160,7 @@ class WindowCommands {
   // `waited`: the run starts after another, not on an idle window.
   void StartNext(bool waited);
   void WindUp();
+  void EnqueueSave(ArchiveSession& session, const std::string& target);
 
   WindowSide& side_;
   OperationLog& log_;

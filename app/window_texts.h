@@ -37,6 +37,9 @@ inline constexpr char kExtractHint[] =
 inline constexpr char kSaveArchiveItem[] = "Save &archive";
 inline constexpr char kSaveArchiveHint[] =
     "Save archive|Write the archive as edited in the view, keeping the earlier one as a backup";
+inline constexpr char kSaveAsItem[] = "Save archive a&s ...";
+inline constexpr char kSaveAsHint[] =
+    "Save as|Write the archive as edited in the view under a name chosen, leaving it as it is";
 inline constexpr char kVerifyItem[] = "&Verify viv file ...";
 inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";
@@ -81,6 +84,7 @@ inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
 inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
 inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
+inline constexpr char kSaveAsTitle[] = "Save the archive as ...";
 inline constexpr char kUnsavedTitle[] = "Quarnel";
 inline constexpr char kUnsavedText[] = " has changes that are not saved. Save them first?";
 // Files dropped on the view whose names the archive holds already.
@@ -100,13 +104,6 @@ inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.id
 
 // `quarnel --version` and `quarnel --help`, answered without a window.
 inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";
-#ifdef _WIN32
-inline constexpr char kUsageText[] =
-    "Usage: quarnel [--unpack] [FILE...]\n\n"
-    "The Quarnel window. Each archive given (.viv, or a file that begins with BIGF or BIG4)\n"
-    "is unpacked into a folder next to it, each index file (.idx) packed, in order.\n"
-    "quarnel-cli does the same without a window.\n";
-#else
 inline constexpr char kUsageText[] =
     "Usage: quarnel [ARCHIVE]\n"
     "       quarnel --unpack FILE...\n\n"
@@ -115,7 +112,6 @@ inline constexpr char kUsageText[] =
     "--unpack  unpacks each archive given into a folder next to it and packs each index\n"
     "          file (.idx), in order; so do several files given without it.\n"
     "quarnel-cli does the same without a window.\n";
-#endif
 
 // The splash and About window.
 inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;

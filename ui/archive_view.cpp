@@ -95,11 +95,8 @@ Qt::ItemFlags MemberModel::flags(const QModelIndex& index) const {
 bool MemberModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !index.isValid()) return false;
   const auto row = static_cast<std::size_t>(index.row());
-  const std::string old = session_.NameAt(row);
-  std::string name = old.substr(0, old.size() - MemberLeaf(old).size());
-  name += value.toString().toUtf8().toStdString();
-  if (name == old) return false;
-  if (const std::string why = session_.Rename(row, name); !why.empty()) {
+  if (const std::string why = session_.RenameLeaf(row, value.toString().toUtf8().toStdString());
+      !why.empty()) {
     emit EditFailed(QString::fromStdString(why));
     return false;
   }

@@ -215,6 +215,14 @@ void FileChooser::Choose() {
     name_->clear();
     GoTo(path);
   } else if (info.isFile()) {
+    if (saveMode_ && QMessageBox::question(this, windowTitle(),
+                                           QDir::toNativeSeparators(path) +
+                                               QStringLiteral(" already exists.\nDo you want to "
+                                                              "replace it?")) != QMessageBox::Yes)
+      return;
+    chosen_ = path;
+    accept();
+  } else if (saveMode_ && !info.exists() && QFileInfo(info.absolutePath()).isDir()) {
     chosen_ = path;
     accept();
   } else {

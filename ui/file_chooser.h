@@ -28,6 +28,9 @@ class FileChooser final : public QDialog {
   // A folder is chosen, not a file: only folders show, and a name typed that is not there
   // yet is the folder to be made.
   void SetFolderMode();
+  // A file's name is chosen to write: one not there yet in a folder that is, or a file there
+  // once the person agrees to replace it.
+  void SetSaveMode() { saveMode_ = true; }
   void SetNameFilters(const QStringList& filters);
   QStringList NameFilters() const;
   void SelectNameFilter(const QString& filter);
@@ -70,6 +73,7 @@ class FileChooser final : public QDialog {
   QLabel* nameLabel_ = nullptr;
   QLabel* typesLabel_ = nullptr;
   bool folderMode_ = false;
+  bool saveMode_ = false;
   QPushButton* open_ = nullptr;
 };
 

@@ -206,6 +206,10 @@ void MainWindow::BuildMenus() {
   saveArchiveItem_->setObjectName("saveArchiveItem");
   saveArchiveItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   saveArchiveItem_->setEnabled(false);
+  saveAsItem_ = Command(kSaveAsItem, kSaveAsHint, -1, &MainWindow::OnSaveArchiveAs);
+  saveAsItem_->setObjectName("saveAsItem");
+  saveAsItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+  saveAsItem_->setEnabled(false);
   exitItem_ = Command(kExitItem, kExitHint, -1, &MainWindow::OnExit);
   exitItem_->setObjectName("exitItem");
   exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -215,6 +219,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(browseItem_);
   fileMenu_->addAction(extractItem_);
   fileMenu_->addAction(saveArchiveItem_);
+  fileMenu_->addAction(saveAsItem_);
   separator_ = fileMenu_->addSeparator();
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
@@ -269,6 +274,9 @@ void MainWindow::BuildDialogs() {
   openDialog_->SetDirectory(ExistingOrHome(kOpenStartFolder));
   saveDialog_ = new FileChooser(this);
   SetUpDialog(*saveDialog_, "saveDialog", kSaveTitle, kSaveFilter);
+  saveAsDialog_ = new FileChooser(this);
+  SetUpDialog(*saveAsDialog_, "saveAsDialog", kSaveAsTitle, kOpenFilter);
+  saveAsDialog_->SetSaveMode();
   folderDialog_ = new FileChooser(this);
   folderDialog_->setObjectName("folderDialog");
   folderDialog_->setWindowTitle(kExtractTitle);
@@ -330,6 +338,13 @@ std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
   saveDialog_->SetDirectory(FromBytes(start.folder));
   saveDialog_->SelectFile(FromBytes(start.fileName));
   const std::optional<QString> path = seams_.Choose(*saveDialog_);
+  if (!path) return std::nullopt;
+  return Bytes(*path);
+}
+
+std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
+  saveAsDialog_->SelectFile(FromBytes(archive));
+  const std::optional<QString> path = seams_.Choose(*saveAsDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }

@@ -77,6 +77,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnBrowse();
   void OnExtract();
   void OnSaveArchive();
+  void OnSaveArchiveAs();
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
@@ -120,6 +121,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override;
   bool ShowInFolder(const std::string& path) override;
@@ -150,6 +152,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* browseItem_ = nullptr;
   QAction* extractItem_ = nullptr;
   QAction* saveArchiveItem_ = nullptr;
+  QAction* saveAsItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.
   bool saveRunning_ = false;
   std::function<void()> afterSave_;
@@ -160,6 +163,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   FileChooser* openDialog_ = nullptr;
   FileChooser* saveDialog_ = nullptr;
   FileChooser* folderDialog_ = nullptr;
+  FileChooser* saveAsDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.
   ElidedLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read
   QProgressBar* runProgress_ = nullptr;

@@ -30,16 +30,15 @@ void MainWindow::BuildView() {
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
-    if (ArchiveToBrowse(fs_, files) || !archiveView_->IsOpen()) {
+    const ViewDrop drop = WhatDropMeans(fs_, archiveView_->Session(), files);
+    if (!drop.intoArchive) {
       OpenFiles(paths, false);
       return;
     }
-    // Into the archive shown: a name it holds already asks first.
-    const std::vector<std::string> held = archiveView_->Session().HeldAlready(files);
     bool replace = false;
-    if (!held.empty()) {
+    if (!drop.held.empty()) {
       QString names;
-      for (const std::string& name : held)
+      for (const std::string& name : drop.held)
         names += (names.isEmpty() ? "" : ", ") + DecodeBytes(name);
       if (!seams_.AskTwoWays(this, kReplaceTitle, names + kReplaceText, kCancelDropButton,
                              kReplaceButton))
@@ -76,10 +75,19 @@ void MainWindow::OnSaveArchive() {
   UpdateEditCommands();
 }
 
+void MainWindow::OnSaveArchiveAs() {
+  ArchiveSession& session = archiveView_->Session();
+  if (!session.IsOpen() || session.Saving()) return;
+  commands_->SaveArchiveAs(session);
+  saveRunning_ = session.Saving();
+  UpdateEditCommands();
+}
+
 void MainWindow::UpdateEditCommands() {
   const ArchiveSession& session = archiveView_->Session();
   extractItem_->setEnabled(archiveView_->HasSelection() && !session.Saving());
   saveArchiveItem_->setEnabled(session.Edited() && !session.Saving());
+  saveAsItem_->setEnabled(session.IsOpen() && !session.Saving());
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {

@@ -38,6 +38,13 @@ inline UINT DpiAt(POINT point, UINT fallback) {
   return fallback;
 }
 
+// A child moved and sized anew, its old pixels never copied to its new place: what it shows
+// there is painted afresh (an owner-drawn list would otherwise keep what lay there before).
+inline void Place(HWND child, int x, int y, int width, int height) {
+  ::SetWindowPos(child, nullptr, x, y, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+}
+
 inline RECT Scaled(const RECT& rect, UINT dpi) {
   return {Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.right, dpi),
           Scaled(rect.bottom, dpi)};

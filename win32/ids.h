@@ -25,3 +25,17 @@
 #define ID_OpenFolderItem 207
 #define ID_ClearItem 208
 #define ID_VerifyItem 209
+#define ID_FilterLabel 106
+#define ID_Filter 107
+#define ID_Members 108
+#define ID_PreviewLabel 109
+#define ID_PreviewText 110
+#define ID_PreviewPicture 111
+#define ID_BrowseItem 210
+#define ID_ExtractItem 211
+#define ID_SaveArchiveItem 212
+#define ID_SaveAsItem 213
+#define ID_OpenMemberItem 214
+#define ID_RenameMemberItem 215
+#define ID_DeleteMembersItem 216
+#define ID_WatchTimer 305

@@ -76,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     files.push_back(quarnel::win32::Narrow(full.empty() ? std::wstring(arguments[i]) : full));
   }
   ::LocalFree(arguments);
-  if (!files.empty()) mainForm.RunFiles(files);
+  if (!files.empty()) mainForm.OpenFiles(files, first == 2);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (mainForm.HandleKey(message)) continue;

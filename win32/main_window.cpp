@@ -37,6 +37,10 @@ const char* HintOf(UINT command) {
     case ID_UnpackItem: return kUnpackHint;
     case ID_PackItem: return kPackHint;
     case ID_VerifyItem: return kVerifyHint;
+    case ID_BrowseItem: return kBrowseHint;
+    case ID_ExtractItem: return kExtractHint;
+    case ID_SaveArchiveItem: return kSaveArchiveHint;
+    case ID_SaveAsItem: return kSaveAsHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
     default: return nullptr;
@@ -45,7 +49,7 @@ const char* HintOf(UINT command) {
 
 }  // namespace
 
-MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
+MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs), view_(fs) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
@@ -58,8 +62,9 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   ::RegisterClassExW(&type);
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
-  window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(), WS_OVERLAPPEDWINDOW, left, top,
-                              kWindowWidth, kWindowHeight, nullptr, nullptr, instance, this);
+  window_ = ::CreateWindowExW(0, kMainClass, Wide(kCaption).c_str(),
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, kWindowWidth,
+                              kWindowHeight, nullptr, nullptr, instance, this);
   wake_ = window_;
   // Every size of the layout is given at 96 DPI; the window takes its own monitor's.
   dpi_ = DpiOf(window_);
@@ -82,6 +87,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs) {
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
   commands_->SetPackHome(seams_.HomeFolder());
   log_.follows = [this] { return commands_->Tail().Following(); };
+  BuildView();
   // The bar and Cancel lie over it as its siblings: it must not paint over them when its text
   // changes, as it does when one run ends and the next begins.
   statusBar_ = ::CreateWindowExW(
@@ -131,6 +137,10 @@ constexpr Shortcut kShortcuts[] = {
     {ID_UnpackItem, FVIRTKEY | FCONTROL, 'O', L"Ctrl+O"},
     {ID_PackItem, FVIRTKEY | FCONTROL, 'S', L"Ctrl+S"},
     {ID_ExitItem, FVIRTKEY | FCONTROL, 'Q', L"Ctrl+Q"},
+    {ID_BrowseItem, FVIRTKEY | FCONTROL, 'L', L"Ctrl+L"},
+    {ID_ExtractItem, FVIRTKEY | FCONTROL, 'E', L"Ctrl+E"},
+    {ID_SaveArchiveItem, FVIRTKEY | FCONTROL | FSHIFT, 'S', L"Ctrl+Shift+S"},
+    {ID_SaveAsItem, FVIRTKEY | FCONTROL | FALT, 'S', L"Ctrl+Alt+S"},
     {ID_AboutItem, FVIRTKEY, VK_F1, L"F1"},
     {ID_CopyItem, FVIRTKEY | FCONTROL, 'C', L"Ctrl+C"},
     {ID_CancelItem, FVIRTKEY, VK_ESCAPE, L"Esc"},
@@ -160,6 +170,14 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_STRING, ID_UnpackItem, MenuCaption(ID_UnpackItem, kUnpackItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_PackItem, MenuCaption(ID_PackItem, kPackItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_VerifyItem, MenuCaption(ID_VerifyItem, kVerifyItem).c_str());
+  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(file, MF_STRING, ID_BrowseItem, MenuCaption(ID_BrowseItem, kBrowseItem).c_str());
+  ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_ExtractItem,
+                MenuCaption(ID_ExtractItem, kExtractItem).c_str());
+  ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_SaveArchiveItem,
+                MenuCaption(ID_SaveArchiveItem, kSaveArchiveItem).c_str());
+  ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_SaveAsItem,
+                MenuCaption(ID_SaveAsItem, kSaveAsItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_ExitItem, MenuCaption(ID_ExitItem, kExitItem).c_str());
   HMENU help = ::CreatePopupMenu();
@@ -261,6 +279,7 @@ void MainWindow::ApplyDpi() {
       reinterpret_cast<LPARAM>(windowFont_));
   ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), TRUE);
   ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
+  view_.SetFonts(windowFont_, listFont_, dpi_);
   if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
   if (oldListFont != nullptr) ::DeleteObject(oldListFont);
   const HIMAGELIST oldGlyphs = glyphs_;
@@ -281,7 +300,11 @@ void MainWindow::Layout() {
   const int statusHeight =
       std::max<int>(Scaled(kStatusBarHeight, dpi_), status.bottom - status.top);
   ::MoveWindow(toolBar_, 0, 0, client.right, toolBar, TRUE);
-  ::MoveWindow(listBox_, 0, toolBar, client.right, client.bottom - toolBar - statusHeight, TRUE);
+  const int middle = std::max(0, static_cast<int>(client.bottom) - toolBar - statusHeight);
+  // The view, once an archive is open, above the log, which keeps the rest.
+  const int view = view_.Shown() ? middle * 3 / 5 : 0;
+  view_.Layout({0, toolBar, client.right, toolBar + view}, dpi_);
+  Place(listBox_, 0, toolBar + view, client.right, middle - view);
   runBar_.Layout(dpi_);
 }
 
@@ -397,11 +420,13 @@ void MainWindow::ShowRun(const RunState& state) {
 
 void MainWindow::RunEnded() {
   log_.Publish();
+  SaveEnded();
   // Back to the log, so arrows and Enter work on its lines without a click.
   if (::GetActiveWindow() == window_) ::SetFocus(listBox_);
 }
 
 LRESULT MainWindow::Notify(const NMHDR& header) {
+  if (LRESULT result = 0; view_.Notify(header, result)) return result;
   if (header.code == TTN_GETDISPINFOW && header.idFrom == reinterpret_cast<UINT_PTR>(listBox_)) {
     auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
     static std::wstring tip;

@@ -5,11 +5,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "quarnel/file_system.h"
+#include "archive_view.h"
 #include "log_accessibility.h"
 #include "log_box.h"
 #include "run_bar.h"
@@ -52,6 +54,16 @@ class MainWindow final : private WindowSide {
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
+  // The archive view (main_window_view.cpp).
+  void OnBrowse();
+  void OnExtract();
+  void OnSaveArchive();
+  void OnSaveArchiveAs();
+  bool OpenArchive(const std::string& path);
+  // Files from the command line: one archive opens in the view, the rest run as dropped on
+  // the log; with `unpack` every one runs.
+  void OpenFiles(const std::vector<std::string>& paths, bool unpack);
+  ArchiveView& View() { return view_; }
   void CancelRun() { commands_->Cancel(); }
   void CopyLines();
   void OpenLineFolder();
@@ -80,6 +92,15 @@ class MainWindow final : private WindowSide {
   LRESULT OnDrawItem(WPARAM control, const DRAWITEMSTRUCT& item) const;
   LRESULT OnLogKey(UINT key);
   LRESULT OnDropFiles(HDROP drop);
+  void BuildView();
+  void DropOnView(const std::vector<std::string>& files);
+  void ShowMemberMenu(LPARAM at);
+  void OpenCurrentMember();
+  void UpdateEditCommands();
+  // Changes not saved: true where the window may go on; else `next` runs once the save asked
+  // for has ended well (or never, on Cancel).
+  bool SettleUnsaved(std::function<void()> next);
+  void SaveEnded();
   LRESULT OnClose();
   LRESULT OnDestroy();
   static constexpr int kGlyphSize = 16;
@@ -92,6 +113,7 @@ class MainWindow final : private WindowSide {
   std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override { return seams_.OpenWith(window_, path); }
   bool ShowInFolder(const std::string& path) override { return seams_.ShowInFolder(path); }
@@ -135,6 +157,9 @@ class MainWindow final : private WindowSide {
   LogAccessibility accessibility_;
   RunBar runBar_;
   std::unique_ptr<WindowCommands> commands_;
+  ArchiveView view_;
+  bool saveRunning_ = false;
+  std::function<void()> afterSave_;
   SplashWindow* about_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "dpi.h"
 #include "ids.h"
@@ -44,6 +45,14 @@ LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w,
       ::SendMessageW(window.lineTips_, TTM_POP, 0, 0);
     }
   }
+  // An owner-drawn list erases nowhere of itself: where it has no lines, what was shown there
+  // before (the view's boxes, as the window was laid out anew) would stay.
+  if (message == WM_ERASEBKGND) {
+    RECT client{};
+    ::GetClientRect(list, &client);
+    ::FillRect(reinterpret_cast<HDC>(w), &client, ::GetSysColorBrush(COLOR_WINDOW));
+    return 1;
+  }
   if (message == WM_GETOBJECT && LogAccessibility::AsksForClient(l)) {
     return reinterpret_cast<MainWindow*>(self)->accessibility_.Answer(w);
   }
@@ -64,27 +73,62 @@ void MainWindow::LogScrolled() {
   commands_->Tail().UserMoved(top + rows >= log_.LineCount());
 }
 
+namespace {
+
+// A box a person types in: Escape, Enter and the clipboard's keys are its own.
+bool IsEditBox(HWND window) {
+  wchar_t type[16] = {};
+  ::GetClassNameW(window, type, 16);
+  return ::lstrcmpiW(type, L"Edit") == 0;
+}
+
+bool IsBoxKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_CHAR) return false;
+  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) return true;
+  const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  return control && (message.wParam == 'C' || message.wParam == 'V' || message.wParam == 'X' ||
+                     message.wParam == 'A' || message.wParam == 'Z');
+}
+
+}  // namespace
+
 bool MainWindow::HandleKey(const MSG& message) {
   // The window's shortcuts, from its accelerator table, wherever the focus is in it.
   MSG key = message;
+  const bool inBox = IsEditBox(message.hwnd);
   if (accelerators_ != nullptr && ::GetAncestor(message.hwnd, GA_ROOT) == window_ &&
-      ::TranslateAcceleratorW(window_, accelerators_, &key)) {
+      !(inBox && IsBoxKey(message)) && ::TranslateAcceleratorW(window_, accelerators_, &key)) {
     return true;
   }
-  if (message.message != WM_KEYDOWN || (message.hwnd != listBox_ && message.hwnd != toolBar_))
-    return false;
+  if (message.message != WM_KEYDOWN) return false;
+  // Tab and Shift+Tab go round the window's parts: the toolbar, the view's filter, members
+  // and preview while it shows, and the log.
+  std::vector<HWND> order{toolBar_};
+  if (view_.Shown()) {
+    order.push_back(view_.Filter());
+    order.push_back(view_.List());
+    order.push_back(view_.Preview().Text());
+  }
+  order.push_back(listBox_);
+  const auto at = std::find(order.begin(), order.end(), message.hwnd);
+  if (message.wParam == VK_TAB && at != order.end()) {
+    const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const auto here = static_cast<std::size_t>(at - order.begin());
+    std::size_t next = (here + (back ? order.size() - 1 : 1)) % order.size();
+    // A part that does not show (the preview's box while a picture shows) is passed over.
+    for (std::size_t tried = 0;
+         tried < order.size() && (::GetWindowLongPtrW(order[next], GWL_STYLE) & WS_VISIBLE) == 0;
+         ++tried)
+      next = (next + (back ? order.size() - 1 : 1)) % order.size();
+    ::SendMessageW(toolBar_, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+    ::SetFocus(order[next]);
+    if (order[next] == toolBar_) ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
+    return true;
+  }
+  if (message.hwnd != listBox_ && message.hwnd != toolBar_) return false;
   const bool onToolBar = message.hwnd == toolBar_;
   const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
   switch (message.wParam) {
-    case VK_TAB:
-      if (onToolBar) {
-        ::SendMessageW(toolBar_, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
-        ::SetFocus(listBox_);
-      } else {
-        ::SetFocus(toolBar_);
-        ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
-      }
-      return true;
     case 'A':  // Ctrl+A: every line, for Copy
       if (onToolBar || (::GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
       ::SendMessageW(listBox_, LB_SETSEL, TRUE, -1);

@@ -25,12 +25,20 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case kWakeMessage: return OnPoll();
     case WM_TIMER:
       if (w == ID_PollTimer) return OnPoll();
+      if (w == ID_WatchTimer) {
+        view_.TakeInChanged();
+        return 0;
+      }
       break;
     case WM_COMMAND:
       if (OnCommand(LOWORD(w), HIWORD(w))) return 0;
       break;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(w) == listBox_) return OnLogMenu(l);
+      if (reinterpret_cast<HWND>(w) == view_.List()) {
+        ShowMemberMenu(l);
+        return 0;
+      }
       break;
     case WM_MENUSELECT: return OnMenuSelect(LOWORD(w), HIWORD(w), l);
     case WM_MEASUREITEM: return OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(l));
@@ -97,7 +105,15 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     }
     return true;
   }
+  if (view_.Command(command, code)) return true;
   switch (command) {
+    case ID_BrowseItem: OnBrowse(); return true;
+    case ID_ExtractItem: OnExtract(); return true;
+    case ID_SaveArchiveItem: OnSaveArchive(); return true;
+    case ID_SaveAsItem: OnSaveArchiveAs(); return true;
+    case ID_OpenMemberItem: OpenCurrentMember(); return true;
+    case ID_RenameMemberItem: view_.RenameCurrent(); return true;
+    case ID_DeleteMembersItem: view_.DeleteSelected(); return true;
     case ID_UnpackItem: OnUnpack(); return true;
     case ID_PackItem: OnPack(); return true;
     case ID_VerifyItem: OnVerify(); return true;
@@ -166,12 +182,19 @@ LRESULT MainWindow::OnDropFiles(HDROP drop) {
     name.resize(name.size() - 1);
     files.push_back(Narrow(name));
   }
+  POINT at{};
+  const bool onView = ::DragQueryPoint(drop, &at) != FALSE && view_.Holds(at);
   ::DragFinish(drop);
-  RunFiles(files);
+  if (onView) {
+    DropOnView(files);
+  } else {
+    RunFiles(files);
+  }
   return 0;
 }
 
 LRESULT MainWindow::OnClose() {
+  if (!SettleUnsaved([this] { ::PostMessageW(window_, WM_CLOSE, 0, 0); })) return 0;
   if (commands_->AskToClose()) {
     Remember();
     ::DestroyWindow(window_);
@@ -181,6 +204,7 @@ LRESULT MainWindow::OnClose() {
 
 LRESULT MainWindow::OnDestroy() {
   ::KillTimer(window_, ID_PollTimer);
+  ::KillTimer(window_, ID_WatchTimer);
   accessibility_.Detach();
   commands_->ReleaseRegistry();
   window_ = nullptr;

@@ -100,6 +100,18 @@ void RunBar::Layout(UINT dpi) {
     const int parts[2] = {
         std::max(0, static_cast<int>(bar.right - bar.left) - grip - cancel - progress - 8), -1};
     ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  } else if (!counts_.empty()) {
+    HDC dc = ::GetDC(statusBar_);
+    const HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(statusBar_, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, counts_.c_str(), static_cast<int>(counts_.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(statusBar_, dc);
+    const int room = static_cast<int>(size.cx) + 2 * kTextMargins + grip;
+    const int parts[2] = {std::max(0, static_cast<int>(bar.right - bar.left) - room), -1};
+    ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    ::SendMessageW(statusBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(counts_.c_str()));
   } else {
     const int whole = -1;
     ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
@@ -111,6 +123,19 @@ void RunBar::Layout(UINT dpi) {
   ::SetWindowPos(progress_, HWND_TOP, right - cancel - 4 - progress, top + 3, progress,
                  std::max(1, height - 2), SWP_NOACTIVATE);
   SetText(shown_);  // cut anew to the part's room
+}
+
+void RunBar::SetCounts(const std::wstring& counts, UINT dpi) {
+  if (counts == counts_) return;
+  counts_ = counts;
+  if (!running_) Layout(dpi);
+}
+
+std::wstring RunBar::Counts() const {
+  if (running_ || counts_.empty()) return {};
+  wchar_t text[512] = {};
+  ::SendMessageW(statusBar_, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
+  return text;
 }
 
 void RunBar::Show(const RunState& state, UINT dpi) {

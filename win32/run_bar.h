@@ -30,6 +30,10 @@ class RunBar {
   // room, whole in the part's tooltip while it is cut.
   void SetText(const std::wstring& text);
   const std::wstring& Text() const { return text_; }
+  // The archive view's counts, in a part of their own at the bar's right while no run goes
+  // on; empty: none.
+  void SetCounts(const std::wstring& counts, UINT dpi);
+  std::wstring Counts() const;
   HWND Tip() const { return tip_; }
   HWND Progress() const { return progress_; }
   HWND CancelButton() const { return cancel_; }
@@ -47,6 +51,7 @@ class RunBar {
   HWND tip_ = nullptr;
   std::wstring shown_;  // the first part's whole text
   std::wstring tipText_;
+  std::wstring counts_;
 };
 
 }  // namespace quarnel::win32

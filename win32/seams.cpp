@@ -12,17 +12,50 @@
 
 namespace quarnel::win32 {
 
+// COM and OLE's drag and drop stay started for the program's life once the first window asks
+// for the shell.
+void StartCom() {
+  static const bool started = SUCCEEDED(::OleInitialize(nullptr));
+  (void)started;
+}
+
 namespace {
 
-// COM stays started for the program's life once the first window asks for the shell.
-void StartCom() {
-  static const bool started = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  (void)started;
+// The shell's own folder dialog, started in `folder` with `name` ready to be made there.
+std::optional<std::string> ChooseFolder(HWND owner, const FileDialog& dialog) {
+  StartCom();
+  IFileOpenDialog* chooser = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&chooser))))
+    return std::nullopt;
+  DWORD options = 0;
+  chooser->GetOptions(&options);
+  chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  chooser->SetTitle(Wide(dialog.title).c_str());
+  IShellItem* start = nullptr;
+  if (!dialog.folder.empty() &&
+      SUCCEEDED(::SHCreateItemFromParsingName(Wide(dialog.folder).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(&start)))) {
+    chooser->SetFolder(start);
+    start->Release();
+  }
+  if (!dialog.fileName.empty()) chooser->SetFileName(Wide(dialog.fileName).c_str());
+  std::optional<std::string> chosen;
+  IShellItem* item = nullptr;
+  if (SUCCEEDED(chooser->Show(owner)) && SUCCEEDED(chooser->GetResult(&item))) {
+    PWSTR path = nullptr;
+    if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) chosen = Narrow(path);
+    ::CoTaskMemFree(path);
+    item->Release();
+  }
+  chooser->Release();
+  return chosen;
 }
 
 }  // namespace
 
 std::optional<std::string> Seams::Choose(HWND owner, FileDialog& dialog) {
+  if (dialog.kind == FileDialog::Kind::kFolder) return ChooseFolder(owner, dialog);
   // The filter's parts end with a 0 each and the list with one more.
   std::wstring filter = Wide(dialog.filter);
   for (wchar_t& c : filter) {
@@ -43,9 +76,10 @@ std::optional<std::string> Seams::Choose(HWND owner, FileDialog& dialog) {
   open.nMaxFile = static_cast<DWORD>(file.size());
   open.lpstrTitle = title.c_str();
   open.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  open.Flags =
-      OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-  const bool chosen = ::GetOpenFileNameW(&open) != 0;
+  const bool save = dialog.kind == FileDialog::Kind::kSave;
+  open.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER |
+               (save ? OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN : OFN_FILEMUSTEXIST);
+  const bool chosen = (save ? ::GetSaveFileNameW(&open) : ::GetOpenFileNameW(&open)) != 0;
   dialog.filterIndex = static_cast<int>(open.nFilterIndex);
   if (!chosen) return std::nullopt;
   return Narrow(file.data());
@@ -81,6 +115,15 @@ void Seams::Warn(HWND owner, const std::string& title, const std::string& text) 
 bool Seams::Ask(HWND owner, const std::string& title, const std::string& text) {
   return ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(),
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+Seams::Unsaved Seams::AskUnsaved(HWND owner, const std::string& title, const std::string& text) {
+  switch (::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(),
+                        MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return Unsaved::kSave;
+    case IDNO: return Unsaved::kDiscard;
+    default: return Unsaved::kCancel;
+  }
 }
 
 bool Seams::AskTwoWays(HWND owner, const std::string& title, const std::string& text,

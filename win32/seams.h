@@ -19,6 +19,8 @@ struct FileDialog {
   std::string folder;  // where it starts; empty for the system's choice
   std::string fileName;
   int filterIndex = 2;  // the filter shown first, from 1; the one shown last once it closes
+  // A file to open, a name to save as (a file there asked about first), or a folder.
+  enum class Kind { kOpen, kSave, kFolder } kind = Kind::kOpen;
 };
 
 // The taskbar button's progress.
@@ -46,6 +48,9 @@ class Seams {
   // A choice of two buttons, `usual` the default and Escape's; true for `other`.
   virtual bool AskTwoWays(HWND owner, const std::string& title, const std::string& text,
                           const std::string& usual, const std::string& other);
+  // Changes not saved, as Windows asks: Yes saves, No discards, Cancel stays.
+  enum class Unsaved { kSave, kDiscard, kCancel };
+  virtual Unsaved AskUnsaved(HWND owner, const std::string& title, const std::string& text);
   // Where the window's place and the dialogs' files are kept between starts: quarnel.ini in
   // the user's application data, folder Quarnel.
   virtual SettingsStore& Settings();
@@ -56,5 +61,7 @@ class Seams {
 };
 
 Seams& DesktopSeams();
+// COM, on the window's thread, for the shell's dialogs, drags and the imaging component.
+void StartCom();
 
 }  // namespace quarnel::win32

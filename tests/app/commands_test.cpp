@@ -35,6 +35,10 @@ class FakeWindow final : public WindowSide {
     asked.push_back("index in [" + start.folder + "] as [" + start.fileName + "]");
     return Next();
   }
+  std::optional<std::string> ChooseSaveAs(const std::string& archive) override {
+    asked.push_back("save as [" + archive + "]");
+    return Next();
+  }
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
     return openWorks;

@@ -213,6 +213,27 @@ class ArchiveViewTest : public testing::WindowTest {
     QVERIFY(!window.View().Session().Edited());
   }
 
+  // Save as writes the edit under the name chosen, leaves the archive opened as it was, and
+  // the view then shows the new one; it needs no edit.
+  void saveAsWritesANewArchive() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    QVERIFY(Part<QAction>(window, "saveAsItem")->isEnabled());
+    Part<QAction>(window.View(), "deleteMembers")->trigger();
+    seams.choices = {Dir("copy.viv")};
+    Part<QAction>(window, "saveAsItem")->trigger();
+    QCOMPARE(seams.seen.back().title, QString(kSaveAsTitle));
+    testing::FinishRuns(window);
+    QCOMPARE(testing::DirectoryOf(*dir / "copy.viv").size(), 4u);
+    QCOMPARE(testing::DirectoryOf(*dir / "mod.viv").size(), 5u);
+    QVERIFY(!std::filesystem::exists(*dir / "mod_0001.viv"));
+    QCOMPARE(window.View().Session().Path(), Bytes(Dir("copy.viv")));
+    QVERIFY(!window.View().Session().Edited());
+    QCOMPARE(Column(window.View(), MemberTable::kEdit), (QStringList{"", "", "", ""}));
+  }
+
   // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then
   // closes, Discard closes with the archive as it was.
   void closingWithChangesNotSavedAsks() {

@@ -1,10 +1,12 @@
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <filesystem>
+#include <tuple>
 
 #include "fake_seams.h"
 #include "file_chooser.h"
@@ -173,6 +175,32 @@ class FileChooserTest : public testing::WindowTest {
     name->clear();
     Part<QPushButton>(chooser, "open")->click();
     QCOMPARE(chooser.SelectedFile(), Dir("games"));
+  }
+
+  // Saving: a new name in a folder there is taken at once; a file there only once the person
+  // agrees to replace it; a name in a folder that is not there, never.
+  void aNameToSaveAsIsNewOrAgreedToBeReplaced() {
+    testing::WriteWholeFile(*dir / "old.viv", "x");
+    FileChooser chooser;
+    chooser.SetSaveMode();
+    chooser.SetDirectory(Dir(""));
+    ShowAndRead(chooser);
+    auto* name = Part<QLineEdit>(chooser, "fileName");
+    for (const auto& [typed, answer, chosen] : {std::tuple{"none/new.viv", QMessageBox::Ok, ""},
+                                                {"old.viv", QMessageBox::No, ""},
+                                                {"old.viv", QMessageBox::Yes, "old.viv"},
+                                                {"new.viv", QMessageBox::Ok, "new.viv"}}) {
+      chooser.show();
+      name->setText(typed);
+      const QMessageBox::StandardButton button = answer;
+      QTimer::singleShot(0, [button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+          box->button(button)->click();
+      });
+      Part<QPushButton>(chooser, "open")->click();
+      QCOMPARE(chooser.isVisible(), *chosen == '\0');
+      if (*chosen != '\0') QCOMPARE(chooser.SelectedFile(), Dir(chosen));
+    }
   }
 
   // A read left behind never lands: the folder asked last is what shows. A dialog closed or

@@ -71,6 +71,8 @@ class MainWindowTest : public testing::WindowTest {
          "Write the members selected in the view into a folder", false},
         {Part<QAction>(window, "saveArchiveItem"), "Save &archive", "Save archive",
          "Write the archive as edited in the view, keeping the earlier one as a backup", false},
+        {Part<QAction>(window, "saveAsItem"), "Save archive a&s ...", "Save as",
+         "Write the archive as edited in the view under a name chosen, leaving it as it is", false},
         {Part<QAction>(window, "exitItem"), "E&xit", "Exit", "Exit application", false},
         {Part<QAction>(window, "aboutItem"), "&About...", "About",
          "Displays program information, version number, and copyright", false},
@@ -91,7 +93,8 @@ class MainWindowTest : public testing::WindowTest {
                  Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
                  Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
                  Part<QAction>(window, "extractItem"), Part<QAction>(window, "saveArchiveItem"),
-                 Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
+                 Part<QAction>(window, "saveAsItem"), Part<QAction>(window, "separator"),
+                 Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;

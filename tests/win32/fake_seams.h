@@ -56,6 +56,12 @@ class FakeSeams final : public Seams {
     questions.push_back(title + "|" + text + "|" + usual + "|" + other);
     return answer;
   }
+  Unsaved AskUnsaved(HWND, const std::string& title, const std::string& text) override {
+    unsavedAsked.push_back(title + "|" + text);
+    return unsaved;
+  }
+  std::vector<std::string> unsavedAsked;
+  Unsaved unsaved = Unsaved::kCancel;
   SettingsStore& Settings() override { return settings; }
   std::string HomeFolder() override { return "C:\\users\\modder"; }
   // What the taskbar button was told, as "state" or "done/total".

@@ -1,0 +1,198 @@
+// The Win32 window's side of the archive view: opening an archive, its menu and keys, drops
+// on it, taking members out, the save and what waits for it.
+#include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <utility>
+
+#include "dpi.h"
+#include "ids.h"
+#include "main_window.h"
+#include "member_drag.h"
+#include "quarnel/paths.h"
+#include "text.h"
+#include "window_texts.h"
+
+namespace quarnel::win32 {
+namespace {
+
+std::string TemporaryFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, path);
+  return length == 0 ? std::string() : Narrow(std::wstring(path, length));
+}
+
+}  // namespace
+
+void MainWindow::BuildView() {
+  ArchiveView::Events events;
+  events.activated = [this](std::size_t row) {
+    commands_->OpenMember(view_.Session(), row, TemporaryFolder());
+  };
+  events.failed = [this](const std::string& reason) { ShowError(reason); };
+  events.changed = [this] { UpdateEditCommands(); };
+  events.dragged = [this](const std::vector<std::size_t>& rows) {
+    StartCom();
+    if (const std::string why = DragMembers(view_.Session(), rows); !why.empty()) ShowError(why);
+  };
+  view_.Create(window_, std::move(events));
+  // A member's program saves it while the window waits: a look every second.
+  ::SetTimer(window_, ID_WatchTimer, 1000, nullptr);
+}
+
+void MainWindow::OpenCurrentMember() {
+  if (view_.CurrentRow() >= 0)
+    commands_->OpenMember(view_.Session(), static_cast<std::size_t>(view_.CurrentRow()),
+                          TemporaryFolder());
+}
+
+void MainWindow::OnBrowse() {
+  if (const std::optional<std::string> path = commands_->ChooseToBrowse()) OpenArchive(*path);
+}
+
+// The selected members into a folder chosen, which starts as the one an unpack would make.
+void MainWindow::OnExtract() {
+  std::vector<std::string> names = view_.SelectedNames();
+  if (names.empty() || view_.Session().Saving()) return;
+  const std::string archive = view_.Session().Path();
+  const UnpackPaths unpack = DeriveUnpackPaths(archive);
+  FileDialog dialog{kExtractTitle, "", unpack.archiveFolder, unpack.outputName};
+  dialog.kind = FileDialog::Kind::kFolder;
+  const std::optional<std::string> folder = seams_.Choose(window_, dialog);
+  if (!folder) return;
+  commands_->ExtractMembers(archive, std::move(names), *folder);
+}
+
+void MainWindow::OnSaveArchive() {
+  ArchiveSession& session = view_.Session();
+  if (!session.Edited() || session.Saving()) return;
+  commands_->SaveArchive(session);
+  saveRunning_ = session.Saving();
+  UpdateEditCommands();
+}
+
+void MainWindow::OnSaveArchiveAs() {
+  ArchiveSession& session = view_.Session();
+  if (!session.IsOpen() || session.Saving()) return;
+  commands_->SaveArchiveAs(session);
+  saveRunning_ = session.Saving();
+  UpdateEditCommands();
+}
+
+std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
+  FileDialog dialog{kSaveAsTitle, kOpenFilter, FolderOf(archive), FileNameOf(archive),
+                    commands_->ArchiveFilter()};
+  dialog.kind = FileDialog::Kind::kSave;
+  return seams_.Choose(window_, dialog);
+}
+
+// The save's run has ended: the view shows the archive as it now is, and what waited for the
+// save goes on, where it saved.
+void MainWindow::SaveEnded() {
+  if (!saveRunning_ || view_.Session().Saving()) return;
+  saveRunning_ = false;
+  view_.Refresh();
+  UpdateEditCommands();
+  std::function<void()> next = std::exchange(afterSave_, {});
+  if (next && !view_.Session().Edited()) next();
+}
+
+void MainWindow::UpdateEditCommands() {
+  const ArchiveSession& session = view_.Session();
+  HMENU menu = ::GetMenu(window_);
+  const auto enable = [menu](UINT item, bool on) {
+    ::EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  };
+  const bool selected = ListView_GetSelectedCount(view_.List()) > 0;
+  enable(ID_ExtractItem, session.IsOpen() && selected && !session.Saving());
+  enable(ID_SaveArchiveItem, session.Edited() && !session.Saving());
+  enable(ID_SaveAsItem, session.IsOpen() && !session.Saving());
+  runBar_.SetCounts(Wide(view_.Counts()), dpi_);
+}
+
+bool MainWindow::SettleUnsaved(std::function<void()> next) {
+  ArchiveSession& session = view_.Session();
+  if (!session.Edited()) return true;
+  if (session.Saving()) return false;
+  switch (seams_.AskUnsaved(window_, kUnsavedTitle, session.Path() + kUnsavedText)) {
+    case Seams::Unsaved::kDiscard: return true;
+    case Seams::Unsaved::kCancel: return false;
+    case Seams::Unsaved::kSave: break;
+  }
+  afterSave_ = std::move(next);
+  OnSaveArchive();
+  return false;
+}
+
+bool MainWindow::OpenArchive(const std::string& path) {
+  if (!SettleUnsaved([this, path] { OpenArchive(path); })) return false;
+  const bool first = !view_.Shown();
+  const std::string why = view_.Open(path);
+  if (!why.empty()) {
+    ShowError(why);
+    return false;
+  }
+  if (first) Layout();
+  UpdateEditCommands();
+  ::SetFocus(view_.List());
+  return true;
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& paths, bool unpack) {
+  if (!unpack) {
+    if (const std::optional<std::string> archive = ArchiveToBrowse(fs_, paths)) {
+      OpenArchive(*archive);
+      return;
+    }
+  }
+  RunFiles(paths);
+}
+
+// Into the archive shown: a name it holds already asks first.
+void MainWindow::DropOnView(const std::vector<std::string>& files) {
+  const ViewDrop drop = WhatDropMeans(fs_, view_.Session(), files);
+  if (!drop.intoArchive) {
+    OpenFiles(files, false);
+    return;
+  }
+  if (view_.Session().Saving()) return;
+  bool replace = false;
+  if (!drop.held.empty()) {
+    std::string names;
+    for (const std::string& name : drop.held) names += (names.empty() ? "" : ", ") + name;
+    if (!seams_.AskTwoWays(window_, kReplaceTitle, names + kReplaceText, kCancelDropButton,
+                           kReplaceButton))
+      return;
+    replace = true;
+  }
+  view_.AddFiles(files, replace);
+}
+
+// Right click, Shift+F10 or the Menu key on the members: at the pointer, or below the row.
+void MainWindow::ShowMemberMenu(LPARAM at) {
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  const int row = view_.CurrentRow();
+  if (at == -1) {
+    RECT item{};
+    if (row < 0 || !ListView_GetItemRect(view_.List(), row, &item, LVIR_LABEL))
+      ::GetClientRect(view_.List(), &item);
+    point = {item.left + Scaled(16, dpi_), item.bottom};
+    ::ClientToScreen(view_.List(), &point);
+  }
+  const bool any = ListView_GetSelectedCount(view_.List()) > 0;
+  const bool busy = view_.Session().Saving();
+  const UINT enabled = MF_STRING;
+  const UINT off = MF_STRING | MF_GRAYED;
+  HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuW(menu, row >= 0 && !busy ? enabled : off, ID_OpenMemberItem, L"&Open\tEnter");
+  ::AppendMenuW(menu, row >= 0 && !busy ? enabled : off, ID_RenameMemberItem, L"&Rename\tF2");
+  ::AppendMenuW(menu, any && !busy ? enabled : off, ID_DeleteMembersItem, L"&Delete\tDel");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, any && !busy ? enabled : off, ID_ExtractItem,
+                (Wide(kExtractItem) + L"\tCtrl+E").c_str());
+  ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
+  ::DestroyMenu(menu);
+}
+
+}  // namespace quarnel::win32
