@@ -1,9 +1,11 @@
 // Quarnel on Windows against a reference run side by side, under Wine or on Windows:
-//   quarnel-bench-windows [--repeat N] [--dir D] [--tables disk,console]
+//   quarnel-bench-windows [--repeat N] [--dir D] [--tables disk,console,view]
 // disk: the unpack of 5,000 members of 1 B..64 KiB beside a plain writer (CreateFileW with
 // CREATE_NEW and one WriteFile a member, from the archive read into memory).
 // console: the driver's unpack of 3,000 members to this console beside the same run
 // redirected to a file; it needs a console, so run it in a terminal.
+// view: the Win32 window's archive view at 100,000 members (see windows_view.cpp); it needs a
+// display.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@
 #include "quarnel/utf16_windows.h"
 
 namespace fs = std::filesystem;
+namespace quarnel::win32 {
+void ViewTable(const std::filesystem::path& dir);
+}
 using quarnel::testing::DirectoryOf;
 using quarnel::testing::WriteGeneratedArchive;
 
@@ -190,7 +195,7 @@ void ConsoleTable(const fs::path& dir, int repeat) {
 int main(int argc, char** argv) {
   int repeat = 5;
   fs::path dir = fs::temp_directory_path() / "quarnel-bench-windows";
-  std::string tables = "disk,console";
+  std::string tables = "disk,console,view";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   if (tables.find("disk") != std::string::npos) DiskTable(dir, repeat);
   if (tables.find("console") != std::string::npos) ConsoleTable(dir, repeat);
+  if (tables.find("view") != std::string::npos) quarnel::win32::ViewTable(dir);
   fs::remove_all(dir);
   return 0;
 }

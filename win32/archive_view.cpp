@@ -12,6 +12,7 @@ namespace {
 constexpr int kFilterRow = 24;    // at 96 DPI
 constexpr int kFilterLabel = 40;  // the label's width
 constexpr int kGap = 4;
+constexpr int kDeselectOneByOne = 256;
 
 HMENU Id(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -24,6 +25,12 @@ HFONT Varied(HFONT font, bool strikeOut, bool italic) {
 }
 
 }  // namespace
+
+ArchiveView::~ArchiveView() {
+  for (HFONT font : {struck_, slanted_}) {
+    if (font != nullptr) ::DeleteObject(font);
+  }
+}
 
 void ArchiveView::Create(HWND parent, Events events) {
   parent_ = parent;
@@ -111,9 +118,24 @@ void ArchiveView::SetFilter(const std::string& text) {
 // The rows anew: the list view asks for those in sight; the selection goes with the old rows.
 void ArchiveView::Reset(bool keepCurrent) {
   const auto rows = static_cast<int>(session_.Table().Rows());
-  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  {
+    // The list's own "every item" walks each row, a fifth of a second at 100,000: the few
+    // selected are let go one by one, many by emptying the list first.
+    resetting_ = true;
+    const auto selected = static_cast<int>(ListView_GetSelectedCount(list_));
+    if (selected > kDeselectOneByOne) {
+      ListView_SetItemCountEx(list_, 0, LVSICF_NOSCROLL);
+    } else {
+      for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+           row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
+        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+    }
+    const int focused = CurrentRow();
+    if (focused >= 0) ListView_SetItemState(list_, focused, 0, LVIS_FOCUSED);
+    resetting_ = false;
+  }
   ListView_SetItemCountEx(list_, rows, 0);
-  if (!keepCurrent) {
+  if (!keepCurrent && (previewed_ != -1 || !preview_.Shown().empty())) {
     previewed_ = -1;
     preview_.Clear();
   }
@@ -145,6 +167,8 @@ void ArchiveView::PreviewCurrent() {
 
 std::vector<std::size_t> ArchiveView::SelectedRows() const {
   std::vector<std::size_t> rows;
+  // Asking for the next selected row walks the rows after it: none asked where none is.
+  if (ListView_GetSelectedCount(list_) == 0) return rows;
   for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
        row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
     rows.push_back(static_cast<std::size_t>(row));
@@ -243,6 +267,7 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
     }
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED:
+      if (resetting_) return true;
       PreviewCurrent();
       if (events_.changed) events_.changed();
       return true;

@@ -25,6 +25,7 @@ class ArchiveView {
     std::function<void(const std::vector<std::size_t>& rows)> dragged;
   };
   explicit ArchiveView(FileSystem& fs) : session_(fs) {}
+  ~ArchiveView();
   ArchiveView(const ArchiveView&) = delete;
   ArchiveView& operator=(const ArchiveView&) = delete;
 
@@ -79,6 +80,7 @@ class ArchiveView {
   HFONT slanted_ = nullptr;
   RECT area_{};
   bool shown_ = false;
+  bool resetting_ = false;  // the rows change: what the list says of them meanwhile is old
   int sortColumn_ = -1;
   bool ascending_ = true;
   int previewed_ = -1;

@@ -127,8 +127,16 @@ void RunBar::Layout(UINT dpi) {
 
 void RunBar::SetCounts(const std::wstring& counts, UINT dpi) {
   if (counts == counts_) return;
+  // Counts of the same length fit the part they had: only the text changes, as the person
+  // types in the filter.
+  const bool samePart = !counts_.empty() && counts.size() == counts_.size();
   counts_ = counts;
-  if (!running_) Layout(dpi);
+  if (running_) return;
+  if (samePart) {
+    ::SendMessageW(statusBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(counts_.c_str()));
+  } else {
+    Layout(dpi);
+  }
 }
 
 std::wstring RunBar::Counts() const {

@@ -31,7 +31,12 @@ using harness::Win32Window;
 TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
-  EXPECT_EQ(::FindWindowW(kMainClass, Wide(kCaption).c_str()), window.Handle());
+  // Among those of its class and caption: the other window tests may run at the same time.
+  bool found = false;
+  for (HWND other = nullptr;
+       (other = ::FindWindowExW(nullptr, other, kMainClass, Wide(kCaption).c_str())) != nullptr;)
+    found = found || other == window.Handle();
+  EXPECT_TRUE(found);
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
   EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
