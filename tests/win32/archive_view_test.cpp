@@ -281,6 +281,44 @@ TEST_F(Win32View, EditsAreMarkedThenSavedAndSavedAs) {
   EXPECT_EQ(Names(dir / "copy.viv").size(), 4u);
 }
 
+// What the desktop hands over: one archive opens in the view, --unpack unpacks it; a drop on
+// the log unpacks, as before the view. Enter opens a member with the shell's program, and
+// once that saves it the view marks it changed.
+TEST_F(Win32View, OpensFromTheDesktopAndTakesBackAMemberItsProgramSaved) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  window.OpenFiles({dir / "mod.viv"}, true);
+  Finish(window);
+  EXPECT_FALSE(window.View().Shown());
+  EXPECT_TRUE(std::filesystem::exists(dir / "mod\\car.ini"));
+  window.OpenFiles({dir / "mod.viv"}, false);
+  ASSERT_TRUE(window.View().Shown());
+  EXPECT_FALSE(window.Running());
+
+  RECT onLog{};
+  ::GetWindowRect(window.LogList(), &onLog);
+  POINT at{onLog.left + 20, onLog.top + 20};
+  ::ScreenToClient(window.Handle(), &at);
+  WriteWholeFile(dir / "other.viv", testing::BuildArchive({{"one.txt", "1"}}));
+  ::SendMessageW(window.Handle(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(Drop({dir / "other.viv"}, at)), 0);
+  Finish(window);
+  EXPECT_EQ(ReadWholeFile(dir / "other\\one.txt"), "1");
+  EXPECT_EQ(window.View().Session().Path(), dir / "mod.viv");
+
+  const HWND list = window.View().List();
+  Select(list, {0});
+  Key(list, VK_RETURN);
+  ASSERT_EQ(seams.opened.size(), 1u);
+  const std::string taken = seams.opened[0];
+  EXPECT_EQ(ReadWholeFile(taken), "[car]\r\nmass=1200\r\n");
+  ::Sleep(20);  // a stamp the program's save is sure to change
+  WriteWholeFile(taken, "[car]\r\nmass=800\r\n");
+  ::SendMessageW(window.Handle(), WM_TIMER, ID_WatchTimer, 0);
+  EXPECT_EQ(Cell(list, 0, MemberTable::kEdit), "changed");
+  EXPECT_EQ(Text(window.View().Preview().Text()), "[car]\r\nmass=800\r\n");
+}
+
 // At the window's DPI (144 in a prefix of its own): the view's rows and boxes scaled, the
 // log still below it with room for lines.
 TEST_F(Win32View, ScalesItsViewToTheDpi) {
