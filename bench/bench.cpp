@@ -1,6 +1,6 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-//                 [--tables main,limit,scaling,huge,members,dialog,view]
+//                 [--tables main,existing,limit,scaling,huge,members,dialog,view]
 // Prints a table of median ratios and peak memory; the small unpack at its limit, with
 // processor time, on five cores and on two; then time per member as the member count grows to
 // a million, beside tar; then one member at a time in a large archive.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "existing_folder.h"
 #include "harness.h"
 #include "member_ops.h"
 #include "small_unpack.h"
@@ -318,7 +319,8 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
-          " [--dir FOLDER] [--no-huge] [--tables main,limit,scaling,huge,members,dialog,view]\n",
+          " [--dir FOLDER] [--no-huge] [--tables "
+          "main,existing,limit,scaling,huge,members,dialog,view]\n",
           stderr);
       return 2;
     }
@@ -326,6 +328,7 @@ int main(int argc, char** argv) {
   o.dir /= "run-" + std::to_string(::getpid());
   Reset(o.dir);
   const auto wanted = [&](const char* table) { return o.tables.find(table) != std::string::npos; };
+  if (wanted("existing")) PrintRows(ExistingTable(o));
   if (wanted("main")) {
     PrintRows(MainTable(o));
     LogMemory(o);

@@ -94,6 +94,43 @@ TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
   EXPECT_EQ(files.At(4), out + "car.fce");
 }
 
+// The rerun of an interrupted unpack into a folder of many names: the names it holds are
+// looked up, the rest go in batches with no lookup, as into a small folder; past the names
+// kept, every member is looked up, to the same result.
+TEST_F(ExtractVivTest, AFolderOfManyNamesKeepsTheBatchesForNamesItDoesNotHold) {
+  std::vector<Member> members;
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "m000.dat";
+    name[1] = static_cast<char>('0' + i / 100);
+    name[2] = static_cast<char>('0' + i / 10 % 10);
+    name[3] = static_cast<char>('0' + i % 10);
+    members.push_back({name, name});
+  }
+  const std::string path = Archive(BuildArchive(members));
+  const std::string out = dir / "car/";
+  const auto rerun = [&](std::size_t padding) {
+    std::filesystem::remove_all(out);
+    EXPECT_EQ(Unpack(path), Outcome::Completed);
+    for (int i = 0; i < 200; i += 2) std::filesystem::remove(out + members[i].name);
+    log.lines.clear();
+    testing::FaultyFileSystem disk;
+    disk.PadListings(padding);
+    EXPECT_EQ(Unpack(path, disk), Outcome::Completed);
+    std::vector<std::string> skipped;
+    for (std::size_t i = 1; i < log.lines.size(); ++i) {
+      if (log.lines[i].text == kFileSkipped) skipped.push_back(log.lines[i - 1].text.substr(0, 20));
+    }
+    EXPECT_EQ(skipped.size(), 100u);
+    for (const Member& m : members) EXPECT_EQ(ReadWholeFile(out + m.name), m.data) << m.name;
+    const std::vector<std::string>& calls = disk.CallNames();
+    return std::count(calls.begin(), calls.end(), std::string("Probe"));
+  };
+  const auto inSmallFolder = rerun(0);
+  EXPECT_LT(inSmallFolder, 150);  // the hundred there, and few besides
+  EXPECT_EQ(rerun(70000), inSmallFolder);
+  EXPECT_GE(rerun(std::size_t{1} << 20), 200);
+}
+
 TEST_F(ExtractVivTest, EmptyAndNegativeCountsGiveNoMembers) {
   for (const std::int32_t count : {0, -1, INT32_MIN}) {
     log.lines.clear();

@@ -24,6 +24,9 @@ class FaultyFileSystem final : public FileSystem {
   // List every folder in another order than the disk's (its entries reversed), as another
   // machine's disk may.
   void ScrambleListings() { scramble_ = true; }
+  // Every listing goes on with `count` names of files that are not there ("padding0000001",
+  // ...), as a folder of that many names would, without making them.
+  void PadListings(std::size_t count) { padding_ = count; }
   // Files opened for reading at `path` report `size` and copy as a hole of that length, so
   // the 32-bit limits can be met without writing gigabytes.
   void PretendSize(const std::string& path, std::int64_t size) { pretend_[path] = size; }
@@ -74,6 +77,7 @@ class FaultyFileSystem final : public FileSystem {
   bool failed_ = false;
   bool withoutLinks_ = false;
   bool scramble_ = false;
+  std::size_t padding_ = 0;
   std::map<std::string, std::int64_t> pretend_;
   std::map<NativeHandle, std::int64_t> pretendOpen_;
   std::vector<std::string> names_;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "quarnel/paths.h"
@@ -98,18 +97,36 @@ class MemberBatch {
     high_ = high;
     nameBytes_ += nameBytes;
     upperNames_.insert(upper);
-    pending_.push_back({number, entry.Name, entry.Size, std::move(path)});
+    pending_.push_back({number, entry.Name, entry.Size, std::move(path), nullptr});
     newFiles_.push_back({file, entry.Offset, entry.Size});
+  }
+
+  // A member whose name was there already: its lines go in their place among the batch's.
+  void AddSkipped(int number, const VivEntry& entry, std::string path, const char* why) {
+    const std::size_t nameBytes = entry.Name.size() + path.size();
+    if (pending_.size() >= kMostMembers ||
+        (!pending_.empty() && nameBytes_ + nameBytes > kMostNameBytes)) {
+      Flush();
+    }
+    nameBytes_ += nameBytes;
+    pending_.push_back({number, entry.Name, entry.Size, std::move(path), why});
   }
 
   void Flush() {
     if (pending_.empty()) return;
     std::optional<FileError> failure;
     const std::vector<LinkResult> results =
-        fs_.WriteNewFiles(archive_.file, archive_.stamp, folder_, newFiles_, failure);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      const Pending& p = pending_[i];
+        newFiles_.empty()
+            ? std::vector<LinkResult>()
+            : fs_.WriteNewFiles(archive_.file, archive_.stamp, folder_, newFiles_, failure);
+    std::size_t written = 0;  // of newFiles_
+    for (const Pending& p : pending_) {
       LogMember(log_, p.number, total_, p.name, p.size, files_.Add(p.path));
+      if (p.skipped != nullptr) {
+        AppendSelected(log_, p.skipped);
+        continue;
+      }
+      const std::size_t i = written++;
       if (i >= results.size()) {
         ThrowArchiveFailure(archive_,
                             failure ? *failure : FileError("cannot write", p.path, ErrorKind::IO));
@@ -137,6 +154,7 @@ class MemberBatch {
     std::string name;
     std::int32_t size;
     std::string path;
+    const char* skipped;  // why it was not written, where its name was there; else nothing
   };
 
   FileSystem& fs_;
@@ -234,12 +252,33 @@ void ExportMembers(MemberExport& run) {
     if (run.chosen && !(*run.chosen)[position]) continue;
     ++number;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
-    const bool batchable = member && member->folders.empty() && folders.NeedsNoLookup(*member) &&
-                           MemberInRange(archive, entry) &&
+    const bool batchable = member && member->folders.empty() && MemberInRange(archive, entry) &&
                            MemberBatch::Takes(entry, member->file) &&
                            !folders.IsMadeFolder(*member);
-    if (batchable) {
+    if (batchable && folders.NeedsNoLookup(*member)) {
       batch.Add(number, entry, MemberPath(run.outputDirectory, *member), member->file);
+      continue;
+    }
+    // A name the folder may hold is looked up here, and the batch goes on around it: the rerun
+    // of an unpack that stopped halfway finds every other member there.
+    if (batchable) {
+      PathKind there = PathKind::None;
+      try {
+        there = run.fs.Probe(run.output, member->file, false);
+      } catch (...) {
+        // As one by one: the members before it are there, and the reason follows its line.
+        batch.Flush();
+        LogMember(run.log, number, run.total, entry.Name, entry.Size,
+                  run.files.Add(MemberPath(run.outputDirectory, *member)));
+        throw;
+      }
+      std::string path = MemberPath(run.outputDirectory, *member);
+      if (there == PathKind::None) {
+        batch.Add(number, entry, std::move(path), member->file);
+      } else {
+        batch.AddSkipped(number, entry, std::move(path),
+                         SkippedBecause(there, true, member->file, true, run.skips));
+      }
       continue;
     }
     batch.Flush();
@@ -251,20 +290,19 @@ void ExportMembers(MemberExport& run) {
 void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& output,
                MemberFolders& folders) {
   std::set<std::string> leftovers;
-  std::unordered_set<std::string> names;
+  std::vector<std::uint64_t> names;
   bool whole = true;
   fs.List(output, [&](const ListedEntry& entry) {
     if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.insert(entry.name);
     if (names.size() < MemberFolders::kMostKnown) {
-      names.insert(entry.name);
+      names.push_back(MemberFolders::NameHash(entry.name));
     } else {
       whole = false;
     }
   });
-  for (const std::string& name : LeftoversNotMembers(fs, archive, std::move(leftovers))) {
+  // A leftover removed keeps its hash: a member of its name is only looked up.
+  for (const std::string& name : LeftoversNotMembers(fs, archive, std::move(leftovers)))
     fs.Remove(output, name);
-    names.erase(name);
-  }
   if (whole) folders.KnowOutput(std::move(names));
 }
 

@@ -1,5 +1,7 @@
 #include "member_folders.h"
 
+#include <algorithm>
+
 #include "quarnel/operation_log.h"
 #include "quarnel/viv_reader.h"
 
@@ -48,9 +50,27 @@ const Folder& MemberFolders::For(const MemberName& member, std::string_view name
   return held_;
 }
 
+void MemberFolders::KnowOutput(std::vector<std::uint64_t> hashes) {
+  std::sort(hashes.begin(), hashes.end());
+  outputHashes_ = std::move(hashes);
+  outputKnown_ = true;
+}
+
+// FNV-1a over the name's bytes, ASCII letters upper-cased: the same on every system.
+std::uint64_t MemberFolders::NameHash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash = (hash ^ byte) * 0x100000001b3u;
+  }
+  return hash;
+}
+
 bool MemberFolders::NeedsNoLookup(const MemberName& member) const {
   if (!member.folders.empty()) return made_.count(KeyOf(member.folders)) != 0;
-  return outputMade_ || (outputKnown_ && outputNames_.count(member.file) == 0);
+  return outputMade_ ||
+         (outputKnown_ &&
+          !std::binary_search(outputHashes_.begin(), outputHashes_.end(), NameHash(member.file)));
 }
 
 bool MemberFolders::IsMadeFolder(const MemberName& member) const {

@@ -2,8 +2,9 @@
 // part by part, never through a link and never outside it.
 #pragma once
 
-#include <unordered_set>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +19,13 @@ class MemberFolders {
       : fs_(fs), output_(output), outputMade_(outputMadeByThisRun) {}
 
   // An output folder that was there before: the names it held when the run began, read once
-  // in place of a lookup before each member. Without them (a folder of more names than are
-  // kept), members are looked up one by one.
-  void KnowOutput(std::unordered_set<std::string> names) {
-    outputNames_ = std::move(names);
-    outputKnown_ = true;
-  }
-  static constexpr std::size_t kMostKnown = std::size_t{1} << 16;
+  // in place of a lookup before each member. Each is kept as a hash of its letters upper-cased
+  // (as a disk that ignores case compares names), eight bytes a name: a member whose hash is
+  // not among them was not there, and one whose hash is, is looked up. Past kMostKnown names
+  // (8 MiB) none are kept, and members are looked up one by one.
+  void KnowOutput(std::vector<std::uint64_t> hashes);
+  static std::uint64_t NameHash(std::string_view name);
+  static constexpr std::size_t kMostKnown = std::size_t{1} << 20;
   // Whether a member can be written without looking its name up first: its folder is one this
   // run made, or the output folder's listing did not hold its name. Naming never replaces, so
   // a file that appeared since is still only skipped.
@@ -46,7 +47,7 @@ class MemberFolders {
   static constexpr std::size_t kMostMade = std::size_t{1} << 16;
   std::unordered_set<std::string> made_;  // the folders this run made, parts joined by a 0 byte
   bool outputKnown_ = false;
-  std::unordered_set<std::string> outputNames_;
+  std::vector<std::uint64_t> outputHashes_;  // sorted
 };
 
 }  // namespace quarnel
