@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "quarnel/viv_reader.h"
 #include "run_guard.h"
 
 namespace quarnel {
@@ -23,34 +24,42 @@ class FolderNames {
  public:
   // `key`: the name as the archive stores it, where that differs from the listed one.
   void Add(std::string_view name, std::string_view key, bool folder) {
-    entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(name.size()),
-                        static_cast<std::uint32_t>(key == name ? 0 : key.size()), folder});
+    // No file name of any system comes near the bound; a name past it is refused all the same,
+    // never cut.
+    if (name.size() > kLongest || key.size() > kLongest)
+      throw FormatError("the name " + Printable(std::string(name)) + " is too long to pack");
+    entries_.push_back({bytes_.size(), name.size(), key == name ? 0 : key.size(), folder});
     bytes_.append(name);
     if (key != name) bytes_.append(key);
   }
   void Sort() {
     std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      const int order = Compare(Key(a), a.folder, Key(b), b.folder);
+      const int order = Compare(Key(a), a.folder != 0, Key(b), b.folder != 0);
       return order != 0 ? order < 0 : Name(a) < Name(b);  // a fixed order for names alike in case
     });
   }
   std::size_t Size() const { return entries_.size(); }
   std::string_view Name(std::size_t i) const { return Name(entries_[i]); }
-  bool IsFolder(std::size_t i) const { return entries_[i].folder; }
+  bool IsFolder(std::size_t i) const { return entries_[i].folder != 0; }
 
  private:
+  // Eight bytes a name beside its own: a folder of a million members is sorted in their names'
+  // bytes and as many again.
+  static constexpr std::size_t kLongest = (std::size_t{1} << 12) - 1;
   struct Entry {
-    std::size_t at;
-    std::uint32_t nameLength;
-    std::uint32_t keyLength;  // 0: the name is the key
-    bool folder;
+    std::uint64_t at : 39;
+    std::uint64_t nameLength : 12;
+    std::uint64_t keyLength : 12;  // 0: the name is the key
+    std::uint64_t folder : 1;
   };
+  static_assert(sizeof(Entry) == 8);
   std::string_view Name(const Entry& e) const {
     return std::string_view(bytes_).substr(e.at, e.nameLength);
   }
   std::string_view Key(const Entry& e) const {
-    return e.keyLength == 0 ? Name(e)
-                            : std::string_view(bytes_).substr(e.at + e.nameLength, e.keyLength);
+    return e.keyLength == 0
+               ? Name(e)
+               : std::string_view(bytes_).substr(std::size_t{e.at} + e.nameLength, e.keyLength);
   }
   static int Compare(std::string_view a, bool aFolder, std::string_view b, bool bFolder) {
     // The byte at `i` of the name upper-cased, with a folder's "\\" after it; -1 past the end.

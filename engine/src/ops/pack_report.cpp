@@ -25,8 +25,20 @@ void AddRemark(std::vector<std::string>& remarks, const char* why,
 
 }  // namespace
 
+namespace {
+
+std::uint64_t HashOf(const std::string& name) {
+  return static_cast<std::uint64_t>(std::hash<std::string>{}(CanonicalName(name)));
+}
+
+}  // namespace
+
 void PackReport::Present(const std::string& name) {
-  present_.push_back(std::hash<std::string>{}(CanonicalName(name)));
+  const std::uint64_t hash = HashOf(name);
+  const std::size_t bucket = BucketOf(hash);
+  ++difference_[bucket];
+  sums_[bucket] += hash;
+  ++listed_[bucket];
 }
 
 void PackReport::LeftOut(const PackListing& listing) {
@@ -36,19 +48,60 @@ void PackReport::LeftOut(const PackListing& listing) {
   leftOutFolders_ = listing.LeftOutFolders();
 }
 
-std::string PackReport::MissingMembers(const std::string& indexName) {
+std::string PackReport::MissingMembers(const std::string& indexName, const ListAgain& listAgain) {
   if (index_.Count() == 0) return {};
-  std::sort(present_.begin(), present_.end());
   const std::string indexUpper = UpperCase(indexName);
+  // A member named like the index was never unpacked: the index took its place.
+  const auto counted = [&](const std::string& name) { return UpperCase(name) != indexUpper; };
   constexpr int kNamed = 20;
   int missing = 0;
   std::string named;
   try {
     index_.ForEachName([&](const std::string& name) {
-      // A member named like the index was never unpacked: the index took its place.
-      if (UpperCase(name) == indexUpper) return;
-      const std::size_t hash = std::hash<std::string>{}(CanonicalName(name));
-      if (std::binary_search(present_.begin(), present_.end(), hash)) return;
+      if (!counted(name)) return;
+      const std::uint64_t hash = HashOf(name);
+      --difference_[BucketOf(hash)];
+      sums_[BucketOf(hash)] -= hash;
+    });
+    // The buckets where the folder and the index differ, a share at a time: the hashes
+    // listed there, then which of the index's members there are not among them.
+    std::vector<bool> gone(static_cast<std::size_t>(index_.Count()));
+    std::vector<bool> share(kBuckets);
+    std::vector<std::uint64_t> listed;
+    for (std::size_t first = 0; first < kBuckets;) {
+      std::size_t held = 0;
+      bool any = false;
+      std::fill(share.begin(), share.end(), false);
+      std::size_t b = first;
+      for (; b < kBuckets && (held == 0 || held + listed_[b] <= mostHashes_); ++b) {
+        if (difference_[b] == 0 && sums_[b] == 0) continue;
+        share[b] = any = true;
+        held += listed_[b];
+      }
+      first = b;
+      if (!any) continue;
+      listed.clear();
+      listed.reserve(held);
+      listAgain([&](const std::string& name) {
+        const std::uint64_t hash = HashOf(name);
+        if (share[BucketOf(hash)]) listed.push_back(hash);
+      });
+      std::sort(listed.begin(), listed.end());
+      std::size_t position = 0;
+      index_.ForEachName([&](const std::string& name) {
+        const std::size_t at = position++;
+        if (!counted(name)) return;
+        const std::uint64_t hash = HashOf(name);
+        if (share[BucketOf(hash)] && at < gone.size() &&
+            !std::binary_search(listed.begin(), listed.end(), hash))
+          gone[at] = true;
+      });
+    }
+    std::vector<std::uint64_t>().swap(listed);
+    std::size_t position = 0;
+    index_.ForEachName([&](const std::string& name) {
+      const std::size_t at = position++;
+      if (at >= gone.size() || !gone[at]) return;
       if (missing++ < kNamed) named += (named.empty() ? " " : ", ") + Printable(name);
     });
   } catch (const std::exception& error) {

@@ -335,7 +335,14 @@ Outcome Packer::Run() {
                           " members its index lists; the earlier archive is left as it is");
     }
     CopyMembers(import, temp.Get(), directory);
-    const std::string missing = report_.MissingMembers(names_.indexName);
+    const std::string missing = report_.MissingMembers(names_.indexName, [&](const auto& each) {
+      PackListing again(
+          fs_, log_, index_, names_, output,
+          [&](const std::string& name, const std::string&, const std::string&) { each(name); },
+          each);
+      again.OnlyLook();
+      again.List(import);
+    });
     if (!AskAboutMissing(missing)) return EndCancelled(log_, kCancelled);
     if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
     AppendSelected(log_, kDone);
