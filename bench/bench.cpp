@@ -1,6 +1,6 @@
 // Quarnel against a reference run side by side:
 //   quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N] [--dir D] [--no-huge]
-//                 [--tables main,existing,limit,scaling,huge,members,dialog,view]
+//                 [--tables main,existing,mixed,limit,scaling,huge,members,dialog,view]
 // Prints a table of median ratios and peak memory; the small unpack at its limit, with
 // processor time, on five cores and on two; then time per member as the member count grows to
 // a million, beside tar; then one member at a time in a large archive.
@@ -16,6 +16,7 @@
 #include "existing_folder.h"
 #include "harness.h"
 #include "member_ops.h"
+#include "mixed_archive.h"
 #include "small_unpack.h"
 
 using namespace quarnel::bench;
@@ -69,22 +70,28 @@ std::vector<Row> MainTable(const Options& o) {
   const fs::path big = o.dir / "large";
   Reset(big);
   quarnel::testing::WriteGeneratedArchive((big / "big.viv").string(), 7, 4, large, large);
+  // The reference copies the member files themselves, as an unpack leaves them.
+  Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
+  fs::remove(big / "big/big.idx");
+  fs::rename(big / "big", big / "files");
   rows.push_back(Compare(
       "unpack 4 members of " +
           (large >= (std::size_t{1} << 20) ? std::to_string(large >> 20) + " MiB"
                                            : std::to_string(large >> 10) + " KiB") +
-          " vs cp",
+          " vs cp -r of the member files",
       "<= 1.0", o.repeat,
       [&] {
         fs::remove_all(big / "big");
-        fs::remove(big / "copy.viv");
+        fs::remove_all(big / "copy");
       },
       [&] {
         return Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
       },
       [&] {
-        return Spawn({"cp", (big / "big.viv").string(), (big / "copy.viv").string()});
+        return Spawn({"cp", "-r", (big / "files").string(), (big / "copy").string()});
       }));
+  fs::remove_all(big / "files");
+  fs::remove_all(big / "copy");
   // Every member read once and compared with its file, against cmp of the archive with a copy
   // of it: the same bytes read, both from a warm cache.
   Spawn({QUARNEL_CLI, "unpack", (big / "big.viv").string()});
@@ -276,19 +283,35 @@ void ScalingTable(const Options& o) {
 }
 
 // Memory follows the directory, not the data: an archive near the 2 GiB limit unpacks in the
-// same memory as a small one.
-void HugeArchive(const Options& o) {
+// same memory as a small one, beside cp -r of its member files.
+std::vector<Row> HugeArchive(const Options& o) {
   const fs::path huge = o.dir / "huge";
   const int members = o.quick ? 2 : 15;
   const std::size_t size = o.quick ? (std::size_t{1} << 20) : (std::size_t{136} << 20);
   Reset(huge);
   quarnel::testing::WriteGeneratedArchive((huge / "huge.viv").string(), 9, members, size, size);
-  ::sync();
-  const Measure m = Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
-  std::printf("\nunpack of a %.0f MiB archive (%d members): %.2f s, peak RSS %.1f MiB\n",
-              static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20), members, m.seconds,
-              static_cast<double>(m.peakKiB) / 1024);
+  Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
+  fs::remove(huge / "huge/huge.idx");
+  fs::rename(huge / "huge", huge / "files");
+  const double mib = static_cast<double>(fs::file_size(huge / "huge.viv")) / (1 << 20);
+  std::vector<Row> rows;
+  rows.push_back(Compare(
+      "unpack an archive of " + std::to_string(static_cast<int>(mib)) + " MiB (" +
+          std::to_string(members) + " members) vs cp -r of its files",
+      "<= 1.0", std::min(o.repeat, 3),
+      [&] {
+        fs::remove_all(huge / "huge");
+        fs::remove_all(huge / "copy");
+        ::sync();
+      },
+      [&] {
+        return Spawn({QUARNEL_CLI, "unpack", (huge / "huge.viv").string()});
+      },
+      [&] {
+        return Spawn({"cp", "-r", (huge / "files").string(), (huge / "copy").string()});
+      }));
   fs::remove_all(huge);
+  return rows;
 }
 
 }  // namespace
@@ -329,6 +352,7 @@ int main(int argc, char** argv) {
   Reset(o.dir);
   const auto wanted = [&](const char* table) { return o.tables.find(table) != std::string::npos; };
   if (wanted("existing")) PrintRows(ExistingTable(o));
+  if (wanted("mixed")) PrintRows(MixedTable(o));
   if (wanted("main")) {
     PrintRows(MainTable(o));
     LogMemory(o);
@@ -338,7 +362,7 @@ int main(int argc, char** argv) {
     PrintRows(SmallUnpackTable(o));
   }
   if (wanted("scaling")) ScalingTable(o);
-  if (o.huge && wanted("huge")) HugeArchive(o);
+  if (o.huge && wanted("huge")) PrintRows(HugeArchive(o));
   if (wanted("members")) {
     std::printf("\n");
     PrintRows(MemberTable(o));

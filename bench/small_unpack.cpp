@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kWriterThreads = 4;
 
+}  // namespace
+
 // "0-4" where the machine has five cores or more; all of them otherwise.
 std::string CoresUpTo(int wanted) {
   cpu_set_t set;
@@ -27,8 +29,6 @@ std::vector<std::string> On(const std::string& cores, std::vector<std::string> c
   command.insert(command.begin(), {"taskset", "-c", cores});
   return command;
 }
-
-}  // namespace
 
 int WriteFilesWithThreads(const char* archivePath, const char* folder) {
   OpenedArchive archive;

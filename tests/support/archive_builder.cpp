@@ -135,21 +135,8 @@ void FillData(std::uint32_t seed, std::size_t index, std::size_t from, char* byt
   }
 }
 
-}  // namespace
-
-std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
-                                    std::size_t maxSize) {
-  std::vector<Member> members;
-  for (const Planned& p : PlanMembers(seed, count, minSize, maxSize)) {
-    members.push_back({p.name, std::string(p.size, '\0')});
-    FillData(seed, members.size() - 1, 0, members.back().data.data(), p.size);
-  }
-  return members;
-}
-
-void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
-                           std::size_t minSize, std::size_t maxSize, PackKind kind) {
-  const std::vector<Planned> planned = PlanMembers(seed, count, minSize, maxSize);
+void WritePlanned(const std::string& path, std::uint32_t seed, const std::vector<Planned>& planned,
+                  PackKind kind) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const std::string head = HeadFor(planned, kind);
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
@@ -169,6 +156,30 @@ void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int coun
     }
   }
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t minSize,
+                                    std::size_t maxSize) {
+  std::vector<Member> members;
+  for (const Planned& p : PlanMembers(seed, count, minSize, maxSize)) {
+    members.push_back({p.name, std::string(p.size, '\0')});
+    FillData(seed, members.size() - 1, 0, members.back().data.data(), p.size);
+  }
+  return members;
+}
+
+void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
+                           std::size_t minSize, std::size_t maxSize, PackKind kind) {
+  WritePlanned(path, seed, PlanMembers(seed, count, minSize, maxSize), kind);
+}
+
+void WriteSizedArchive(const std::string& path, std::uint32_t seed,
+                       const std::vector<std::size_t>& sizes, PackKind kind) {
+  std::vector<Planned> planned = PlanMembers(seed, static_cast<int>(sizes.size()), 0, 0);
+  for (std::size_t i = 0; i < sizes.size(); ++i) planned[i].size = sizes[i];
+  WritePlanned(path, seed, planned, kind);
 }
 
 // Through the engine's own disk layer, which shares a file the way the engine holds it open.

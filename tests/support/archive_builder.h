@@ -44,6 +44,10 @@ void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int coun
                            std::size_t minSize, std::size_t maxSize,
                            PackKind kind = PackKind::Other);
 
+// The same with the sizes given, one a member, in order.
+void WriteSizedArchive(const std::string& path, std::uint32_t seed,
+                       const std::vector<std::size_t>& sizes, PackKind kind = PackKind::Other);
+
 // Where two archives differ, field by field (header, then each entry); empty where they agree
 // byte for byte.
 std::string ArchiveDifferences(const std::string& got, const std::string& want);
