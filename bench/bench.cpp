@@ -225,9 +225,9 @@ void DialogTable(const Options& o) {
 // per-member cost that grows. Members of 1 B to 1 KiB, so a million of them fit a scratch disk.
 void ScalingTable(const Options& o) {
   std::printf(
-      "\n| members | unpack us/member | tar -xf us/member | pack us/member | tar -cf + sync "
-      "us/member | unpack peak RSS | pack peak RSS |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+      "\n| members | unpack us/member | tar -xf us/member | unpack / tar | pack us/member | "
+      "tar -cf + sync us/member | pack / tar | unpack peak RSS | pack peak RSS |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   const std::vector<int> counts =
       o.quick ? std::vector<int>{50, 100} : std::vector<int>{5000, 40000, o.largestCount};
   double firstUnpack = 0, firstPack = 0, lastUnpack = 0, lastPack = 0;
@@ -266,8 +266,9 @@ void ScalingTable(const Options& o) {
       fs::remove_all(tarOut);
     }
     const double per = 1e6 / members;
-    std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f MiB | %.1f MiB |\n", members,
-                Median(unpack) * per, Median(tarX) * per, Median(pack) * per, Median(tarC) * per,
+    std::printf("| %d | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.1f MiB | %.1f MiB |\n", members,
+                Median(unpack) * per, Median(tarX) * per, Median(unpack) / Median(tarX),
+                Median(pack) * per, Median(tarC) * per, Median(pack) / Median(tarC),
                 static_cast<double>(unpackPeak) / 1024, static_cast<double>(packPeak) / 1024);
     std::fflush(stdout);
     if (members == counts.front()) {
