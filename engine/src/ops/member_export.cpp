@@ -97,19 +97,20 @@ class MemberBatch {
     high_ = high;
     nameBytes_ += nameBytes;
     upperNames_.insert(upper);
-    pending_.push_back({number, entry.Name, entry.Size, std::move(path), nullptr});
+    pending_.push_back({number, entry.Name, entry.Size, std::move(path), PathKind::None});
     newFiles_.push_back({file, entry.Offset, entry.Size});
   }
 
-  // A member whose name was there already: its lines go in their place among the batch's.
-  void AddSkipped(int number, const VivEntry& entry, std::string path, const char* why) {
+  // A member whose name was there already (`there` stands at it): its lines go in their place
+  // among the batch's, and it is counted as skipped once they are logged.
+  void AddSkipped(int number, const VivEntry& entry, std::string path, PathKind there) {
     const std::size_t nameBytes = entry.Name.size() + path.size();
     if (pending_.size() >= kMostMembers ||
         (!pending_.empty() && nameBytes_ + nameBytes > kMostNameBytes)) {
       Flush();
     }
     nameBytes_ += nameBytes;
-    pending_.push_back({number, entry.Name, entry.Size, std::move(path), why});
+    pending_.push_back({number, entry.Name, entry.Size, std::move(path), there});
   }
 
   void Flush() {
@@ -122,8 +123,8 @@ class MemberBatch {
     std::size_t written = 0;  // of newFiles_
     for (const Pending& p : pending_) {
       LogMember(log_, p.number, total_, p.name, p.size, files_.Add(p.path));
-      if (p.skipped != nullptr) {
-        AppendSelected(log_, p.skipped);
+      if (p.there != PathKind::None) {
+        AppendSelected(log_, SkippedBecause(p.there, true, p.name, true, skips_));
         continue;
       }
       const std::size_t i = written++;
@@ -154,7 +155,7 @@ class MemberBatch {
     std::string name;
     std::int32_t size;
     std::string path;
-    const char* skipped;  // why it was not written, where its name was there; else nothing
+    PathKind there;  // what stood at its name, where it was not written for that; else None
   };
 
   FileSystem& fs_;
@@ -276,8 +277,7 @@ void ExportMembers(MemberExport& run) {
       if (there == PathKind::None) {
         batch.Add(number, entry, std::move(path), member->file);
       } else {
-        batch.AddSkipped(number, entry, std::move(path),
-                         SkippedBecause(there, true, member->file, true, run.skips));
+        batch.AddSkipped(number, entry, std::move(path), there);
       }
       continue;
     }
