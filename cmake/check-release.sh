@@ -40,11 +40,12 @@ version=$(run "$release/quarnel-cli.exe" --version)
 run "$release/quarnel-cli.exe" unpack "$(windows "$work/one.viv")" > "$work/cli.log"
 [[ $(cat "$work/one/a.txt") == hello ]] || { echo "quarnel-cli did not unpack"; cat "$work/cli.log"; exit 1; }
 
-# The window shows its splash, unpacks the file it was given and stays open: it is given time
+# The window shows its splash, unpacks the file it was given with --unpack (given alone, an
+# archive would only open in its view) and stays open: it is given time
 # enough, then closed. A Wine server left from runs without a display would keep it from one.
 stop_wine() { WINEPREFIX="$build/wineprefix" wineserver -k 2>/dev/null || true; }
 stop_wine
-(cd "$build" && timeout 45 xvfb-run -a "$wine_run" "$release/quarnel.exe" "$(windows "$work/two.viv")") \
+(cd "$build" && timeout 45 xvfb-run -a "$wine_run" "$release/quarnel.exe" --unpack "$(windows "$work/two.viv")") \
   > "$work/window.log" 2>&1 || true
 stop_wine
 [[ $(cat "$work/two/a.txt" 2>/dev/null) == hello ]] || { echo "quarnel.exe did not unpack"; ls "$work"; tail -5 "$work/window.log"; exit 1; }
