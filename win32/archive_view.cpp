@@ -13,6 +13,8 @@ constexpr int kFilterRow = 24;    // at 96 DPI
 constexpr int kFilterLabel = 40;  // the label's width
 constexpr int kGap = 4;
 constexpr int kDeselectOneByOne = 256;
+// The columns' widths at 96 DPI, in MemberTable's order.
+constexpr int kColumnWidths[MemberTable::kColumnCount] = {160, 100, 80, 80, 80, 70};
 
 HMENU Id(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -49,13 +51,12 @@ void ArchiveView::Create(HWND parent, Events events) {
       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_EDITLABELS, 0, 0,
       0, 0, parent, Id(ID_Members), instance, nullptr);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  static const int widths[MemberTable::kColumnCount] = {160, 100, 80, 80, 80, 70};
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     const std::wstring heading = Wide(MemberTable::Heading(static_cast<MemberTable::Column>(c)));
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
     column.fmt = c == MemberTable::kSize || c == MemberTable::kOffset ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    column.cx = widths[c];
+    column.cx = kColumnWidths[c];
     column.pszText = const_cast<wchar_t*>(heading.c_str());
     column.iSubItem = c;
     ListView_InsertColumn(list_, c, &column);
@@ -72,9 +73,8 @@ void ArchiveView::SetFonts(HFONT window, HFONT fixed, UINT dpi) {
   }
   struck_ = Varied(window, true, false);
   slanted_ = Varied(window, false, true);
-  static const int widths[MemberTable::kColumnCount] = {160, 100, 80, 80, 80, 70};
   for (int c = 0; c < MemberTable::kColumnCount; ++c)
-    ListView_SetColumnWidth(list_, c, Scaled(widths[c], dpi));
+    ListView_SetColumnWidth(list_, c, Scaled(kColumnWidths[c], dpi));
 }
 
 void ArchiveView::Layout(const RECT& area, UINT dpi) {
@@ -98,25 +98,25 @@ std::string ArchiveView::Open(const std::string& path) {
   shown_ = true;
   for (HWND control : {filterLabel_, filter_, list_}) ::ShowWindow(control, SW_SHOW);
   preview_.Show(true);
-  Reset(false);
+  Reset();
   if (session_.Table().Rows() > 0) Select(0);
   return {};
 }
 
 void ArchiveView::Close() {
   session_.Close();
-  Reset(false);
+  Reset();
 }
 
-void ArchiveView::Refresh() { Reset(false); }
+void ArchiveView::Refresh() { Reset(); }
 
 void ArchiveView::SetFilter(const std::string& text) {
   session_.Table().SetFilter(text);
-  Reset(false);
+  Reset();
 }
 
 // The rows anew: the list view asks for those in sight; the selection goes with the old rows.
-void ArchiveView::Reset(bool keepCurrent) {
+void ArchiveView::Reset() {
   const auto rows = static_cast<int>(session_.Table().Rows());
   {
     // The list's own "every item" walks each row, a fifth of a second at 100,000: the few
@@ -135,7 +135,7 @@ void ArchiveView::Reset(bool keepCurrent) {
     resetting_ = false;
   }
   ListView_SetItemCountEx(list_, rows, 0);
-  if (!keepCurrent && (previewed_ != -1 || !preview_.Shown().empty())) {
+  if (previewed_ != -1 || !preview_.Shown().empty()) {
     previewed_ = -1;
     preview_.Clear();
   }
@@ -187,7 +187,7 @@ std::string ArchiveView::Counts() const {
 
 void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) {
   const std::string why = session_.AddFiles(files, replace);
-  Reset(false);
+  Reset();
   if (!why.empty() && events_.failed) events_.failed(why);
 }
 
@@ -277,7 +277,7 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
       sortColumn_ = column;
       session_.Table().Sort(static_cast<MemberTable::Column>(column), ascending_);
       ShowSortArrow();
-      Reset(false);
+      Reset();
       return true;
     }
     case LVN_KEYDOWN: {

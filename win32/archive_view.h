@@ -62,7 +62,7 @@ class ArchiveView {
   bool Command(UINT id, UINT code);
 
  private:
-  void Reset(bool keepCurrent);
+  void Reset();
   void Select(int row);
   void PreviewCurrent();
   void ShowSortArrow();

@@ -64,19 +64,16 @@ void MainWindow::OnExtract() {
   commands_->ExtractMembers(archive, std::move(names), *folder);
 }
 
+// The commands decide whether a save starts; the window then waits for its end.
 void MainWindow::OnSaveArchive() {
-  ArchiveSession& session = view_.Session();
-  if (!session.Edited() || session.Saving()) return;
-  commands_->SaveArchive(session);
-  saveRunning_ = session.Saving();
+  commands_->SaveArchive(view_.Session());
+  saveRunning_ = view_.Session().Saving();
   UpdateEditCommands();
 }
 
 void MainWindow::OnSaveArchiveAs() {
-  ArchiveSession& session = view_.Session();
-  if (!session.IsOpen() || session.Saving()) return;
-  commands_->SaveArchiveAs(session);
-  saveRunning_ = session.Saving();
+  commands_->SaveArchiveAs(view_.Session());
+  saveRunning_ = view_.Session().Saving();
   UpdateEditCommands();
 }
 

@@ -11,10 +11,20 @@
 namespace quarnel::win32 {
 namespace {
 
-// The COM reference count every object here shares.
-template <typename Self, typename... Interfaces>
-class Counted : public Interfaces... {
+// The COM reference count and interface query every object here shares; `Self::Answers`
+// names the interfaces it is, beside IUnknown.
+template <typename Self, typename Interface>
+class Counted : public Interface {
  public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (id == IID_IUnknown || Self::Answers(id)) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --count_;
@@ -33,15 +43,7 @@ class MemberStream final : public Counted<MemberStream, IStream> {
   MemberStream(ArchiveSession& session, const ArchiveSession::Outgoing& member)
       : session_(session), member_(member) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (id == IID_IUnknown || id == IID_IStream || id == IID_ISequentialStream) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
+  static bool Answers(REFIID id) { return id == IID_IStream || id == IID_ISequentialStream; }
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG wanted, ULONG* got) override {
     ULONG done = 0;
     try {
@@ -115,15 +117,7 @@ class MemberDataObject final : public Counted<MemberDataObject, IDataObject> {
         descriptor_(Registered(CFSTR_FILEDESCRIPTORW)),
         contents_(Registered(CFSTR_FILECONTENTS)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (id == IID_IUnknown || id == IID_IDataObject) {
-      *object = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
+  static bool Answers(REFIID id) { return id == IID_IDataObject; }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     *medium = {};
     if (format->cfFormat == descriptor_ && (format->tymed & TYMED_HGLOBAL) != 0) {
@@ -202,15 +196,7 @@ class MemberDataObject final : public Counted<MemberDataObject, IDataObject> {
 
 class DropSource final : public Counted<DropSource, IDropSource> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (id == IID_IUnknown || id == IID_IDropSource) {
-      *object = static_cast<IDropSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
+  static bool Answers(REFIID id) { return id == IID_IDropSource; }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     if ((keys & (MK_LBUTTON | MK_RBUTTON)) == 0) return DRAGDROP_S_DROP;
