@@ -47,6 +47,7 @@ TEST(LoggedFiles, CountingNumbersPathsAlikeButKeepsNone) {
   EXPECT_EQ(files.Add("/a"), 1);
   EXPECT_EQ(files.Add("/b"), 2);
   EXPECT_EQ(files.Count(), 3);
+  EXPECT_EQ(files.At(0), "");
   EXPECT_THROW(files.At(2), std::out_of_range);
 }
 

@@ -67,6 +67,7 @@ LoggedFiles::LoggedFiles(LoggedFiles&& other) noexcept {
 LoggedFiles LoggedFiles::Counting() {
   LoggedFiles files;
   files.keep_ = false;
+  files.Clear();  // nor the placeholder: its block alone is a megabyte
   return files;
 }
 
@@ -86,6 +87,7 @@ std::int32_t LoggedFiles::Add(std::string_view path) {
 
 std::string LoggedFiles::At(std::int32_t index) const {
   const std::lock_guard<std::mutex> hold(lock_);
+  if (!keep_ && index == 0) return placeholder_;
   if (index < 0 || static_cast<std::size_t>(index) >= names_.Count()) {
     throw std::out_of_range("no logged file " + std::to_string(index));
   }
@@ -105,7 +107,7 @@ void LoggedFiles::Clear() {
   // Swapped with empty ones, so the memory goes back rather than staying reserved.
   std::vector<std::string>().swap(folders_);
   names_.Clear();
-  Keep(placeholder_);
+  if (keep_) Keep(placeholder_);
   count_ = 1;
 }
 

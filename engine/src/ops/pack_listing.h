@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_names.h"
 #include "pack_index.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
@@ -32,6 +33,7 @@ class PackListing {
         index_(index),
         names_(names),
         output_(fs.StampOf(output)),
+        scratch_(fs, output),
         take_(std::move(take)),
         present_(std::move(present)) {}
 
@@ -63,6 +65,8 @@ class PackListing {
   const PackIndex& index_;
   const PackPaths& names_;
   FileStamp output_;
+  // Where a folder of many names is sorted; a look that writes nothing sorts in memory.
+  NameScratch scratch_;
   Take take_;
   Present present_;
   bool indexSeen_ = false;
