@@ -89,6 +89,7 @@ class FolderNames::RunReader {
   // At least `count` bytes from pos_ on in the buffer, read from the run as needed.
   bool Have(std::size_t count) {
     if (filled_ - pos_ >= count) return true;
+    if (count > buffer_.size()) Changed();  // no name this long was written
     std::memmove(buffer_.data(), buffer_.data() + pos_, filled_ - pos_);
     filled_ -= pos_;
     pos_ = 0;
