@@ -28,6 +28,9 @@ void NameScratch::Append(const char* data, std::size_t size) {
   end_ += static_cast<std::int64_t>(size);
 }
 
+namespace {
+
+// How the archive orders two names: negative, zero or positive.
 int CompareArchiveOrder(std::string_view a, bool aFolder, std::string_view b, bool bFolder) {
   // The byte at `i` of the name upper-cased, with a folder's "\\" after it; -1 past the end.
   const auto at = [](std::string_view s, bool folder, std::size_t i) {
@@ -44,8 +47,6 @@ int CompareArchiveOrder(std::string_view a, bool aFolder, std::string_view b, bo
     if (x < 0) return 0;
   }
 }
-
-namespace {
 
 // A fixed order for names alike but for case, so a folder packs the same however it is sorted.
 bool Before(std::string_view aKey, std::string_view aName, bool aFolder, std::string_view bKey,
@@ -125,7 +126,8 @@ void FolderNames::Add(std::string_view name, std::string_view key, bool folder) 
   // never cut.
   if (name.size() > kLongest || key.size() > kLongest)
     throw FormatError("the name " + Printable(std::string(name)) + " is too long to pack");
-  const std::size_t size = name.size() + (key == name ? 0 : key.size());
+  const bool ownKey = key != name;
+  const std::size_t size = name.size() + (ownKey ? key.size() : 0);
   if (scratch_ != nullptr) {
     // A fixed share of the bound for each, taken whole once a folder is large: growing by
     // doubling would hold the old copy and the new, and overshoot.
@@ -138,9 +140,9 @@ void FolderNames::Add(std::string_view name, std::string_view key, bool folder) 
     if (bytes_.size() + size > bytes_.capacity() && bytes_.size() >= mostBytes / 16)
       bytes_.reserve(mostBytes);
   }
-  entries_.push_back({bytes_.size(), name.size(), key == name ? 0 : key.size(), folder});
+  entries_.push_back({bytes_.size(), name.size(), ownKey ? key.size() : 0, folder});
   bytes_.append(name);
-  if (key != name) bytes_.append(key);
+  if (ownKey) bytes_.append(key);
 }
 
 void FolderNames::Sort() {
@@ -175,7 +177,7 @@ void FolderNames::Spill() {
   entries_.clear();
 }
 
-void FolderNames::Visit(const std::function<void(std::string_view name, bool folder)>& visit) {
+void FolderNames::Visit(const Visitor& visit) {
   if (runs_.empty()) {
     Sort();
     for (const Entry& e : entries_) visit(Name(e), e.folder != 0);
@@ -189,7 +191,7 @@ void FolderNames::Visit(const std::function<void(std::string_view name, bool fol
   scratch_->RewindTo(scratchStart_);
 }
 
-void FolderNames::Merge(const std::function<void(std::string_view name, bool folder)>& visit) {
+void FolderNames::Merge(const Visitor& visit) {
   const std::size_t bufferSize = std::max(kSmallestReadBuffer, heldBytes_ / runs_.size());
   std::vector<RunReader> readers;
   readers.reserve(runs_.size());

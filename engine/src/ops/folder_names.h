@@ -48,7 +48,8 @@ class FolderNames {
   // `key`: the name as the archive stores it, where that differs from the listed one.
   void Add(std::string_view name, std::string_view key, bool folder);
   // Each name once, in order. `visit` may list a subfolder with a FolderNames of its own.
-  void Visit(const std::function<void(std::string_view name, bool folder)>& visit);
+  using Visitor = std::function<void(std::string_view name, bool folder)>;
+  void Visit(const Visitor& visit);
 
  private:
   // Eight bytes a name beside its own bytes.
@@ -76,7 +77,7 @@ class FolderNames {
   }
   void Sort();
   void Spill();
-  void Merge(const std::function<void(std::string_view name, bool folder)>& visit);
+  void Merge(const Visitor& visit);
 
   NameScratch* scratch_;
   std::size_t heldBytes_;
@@ -85,8 +86,5 @@ class FolderNames {
   std::vector<Run> runs_;
   std::int64_t scratchStart_ = -1;  // where this folder's runs begin, once there are any
 };
-
-// How the archive orders two names: negative, zero or positive.
-int CompareArchiveOrder(std::string_view a, bool aFolder, std::string_view b, bool bFolder);
 
 }  // namespace quarnel

@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "folder_names.h"
-
-#include "quarnel/viv_reader.h"
 #include "run_guard.h"
 
 namespace quarnel {
