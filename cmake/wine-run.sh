@@ -24,4 +24,24 @@ if [ ! -f "$WINEPREFIX/.quarnel-ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec "$wine" "$@"
+# Now and then Wine ends a program at once, before any of its code ran, saying at most a line of
+# its own ("wine client error:0: recvmsg: Connection reset by peer", seen about once in a few
+# hundred runs, more often on a loaded machine). Every program run here prints to standard output
+# before it can fail, so such a start is tried again, twice at most; one that fails so each time
+# fails.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+tries=0
+while :; do
+  started=$(date +%s)
+  "$wine" "$@" >"$out" 2>"$err"
+  rc=$?
+  cat "$out"
+  cat "$err" >&2
+  tries=$((tries + 1))
+  if [ "$rc" -eq 0 ] || [ -s "$out" ] || grep -qv '^wine' "$err" || [ "$tries" -ge 3 ] ||
+    [ $(($(date +%s) - started)) -gt 5 ]; then
+    exit "$rc"
+  fi
+  echo "wine-run.sh: $1 did not start under Wine (exit code $rc); starting it again" >&2
+done
