@@ -4,6 +4,7 @@
 
 #include "archive_builder.h"
 #include "quarnel/viv_reader.h"
+#include "small_unpack.h"
 
 namespace quarnel::bench {
 namespace {
@@ -75,20 +76,23 @@ std::vector<Row> ExistingTable(const Options& o) {
   const fs::path tarOut = s.root / "t";
   Reset(tarOut);
   Spawn({"tar", "-xf", s.tar.string(), "-C", tarOut.string()});
-  rows.push_back(Compare(
-      "rerun over a half-finished unpack of " + std::to_string(count) +
-          " members vs tar --skip-old-files -xf",
-      "<= 0.8", o.repeat,
-      [&] {
-        RemoveHalf(out, names);
-        RemoveHalf(tarOut / "car", names);
-      },
-      [&] {
-        return Spawn({QUARNEL_CLI, "unpack", s.archive.string()});
-      },
-      [&] {
-        return Spawn({"tar", "--skip-old-files", "-xf", s.tar.string(), "-C", tarOut.string()});
-      }));
+  for (const std::string& cores : {CoresUpTo(5), CoresUpTo(2)}) {
+    rows.push_back(Compare(
+        "rerun over a half-finished unpack of " + std::to_string(count) +
+            " members vs tar --skip-old-files -xf, cores " + cores,
+        "<= 0.8", o.repeat,
+        [&] {
+          RemoveHalf(out, names);
+          RemoveHalf(tarOut / "car", names);
+        },
+        [&] {
+          return Spawn(On(cores, {QUARNEL_CLI, "unpack", s.archive.string()}));
+        },
+        [&] {
+          return Spawn(
+              On(cores, {"tar", "--skip-old-files", "-xf", s.tar.string(), "-C", tarOut.string()}));
+        }));
+  }
   fs::remove_all(s.root);
   return rows;
 }
