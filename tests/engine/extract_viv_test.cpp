@@ -94,9 +94,10 @@ TEST_F(ExtractVivTest, SecondRunSkipsExistingMembersButRewritesTheIndex) {
   EXPECT_EQ(files.At(4), out + "car.fce");
 }
 
-// The rerun of an interrupted unpack into a folder of many names: the names it holds are
-// looked up, the rest go in batches with no lookup, as into a small folder; past the names
-// kept, every member is looked up, to the same result.
+// The rerun of an interrupted unpack into a folder of many names: the files it holds are known
+// by name, and skipped with no lookup; past the names kept by name (70,000 listed first fill
+// them), the names it holds are looked up, and the rest still go in batches with no lookup;
+// past the names kept at all, every member is looked up. Each way comes to the same result.
 TEST_F(ExtractVivTest, AFolderOfManyNamesKeepsTheBatchesForNamesItDoesNotHold) {
   std::vector<Member> members;
   for (int i = 0; i < 200; ++i) {
@@ -125,10 +126,29 @@ TEST_F(ExtractVivTest, AFolderOfManyNamesKeepsTheBatchesForNamesItDoesNotHold) {
     const std::vector<std::string>& calls = disk.CallNames();
     return std::count(calls.begin(), calls.end(), std::string("Probe"));
   };
-  const auto inSmallFolder = rerun(0);
-  EXPECT_LT(inSmallFolder, 150);  // the hundred there, and few besides
-  EXPECT_EQ(rerun(70000), inSmallFolder);
+  EXPECT_LT(rerun(0), 50);  // none for the hundred there
+  const auto pastTheKeptNames = rerun(70000);
+  EXPECT_GE(pastTheKeptNames, 100);
+  EXPECT_LT(pastTheKeptNames, 150);  // the hundred there, and few besides
   EXPECT_GE(rerun(std::size_t{1} << 20), 200);
+}
+
+// A file there under the member's name in other letters shares its hash, and so is looked up:
+// a disk that tells the two apart gets the member beside it, one that does not keeps the file.
+TEST_F(ExtractVivTest, ANameThereOnlyInOtherLettersIsDecidedByTheDisk) {
+  const std::string path = Archive(BuildArchive(kMembers));
+  const std::string out = dir / "car/";
+  fs::create_directories(out);
+  WriteWholeFile(out + "CAR.FCE", "the user's");
+  const bool ignoresCase = fs::exists(out + "car.fce");
+  ASSERT_EQ(Unpack(path), Outcome::Completed);
+  const auto skipped = std::count_if(log.lines.begin(), log.lines.end(),
+                                     [](const auto& line) { return line.text == kFileSkipped; });
+  EXPECT_EQ(skipped, ignoresCase ? 1 : 0);
+  EXPECT_EQ(ReadWholeFile(out + "CAR.FCE"), "the user's");
+  if (!ignoresCase) {
+    EXPECT_EQ(ReadWholeFile(out + "car.fce"), kMembers[0].data);
+  }
 }
 
 TEST_F(ExtractVivTest, EmptyAndNegativeCountsGiveNoMembers) {

@@ -35,18 +35,18 @@ PathKind FaultyFileSystem::Probe(const Folder& folder, const std::string& name, 
 void FaultyFileSystem::List(const Folder& folder,
                             const std::function<void(const ListedEntry&)>& visit) {
   Hit("List");
+  ListedEntry padded{"padding0000000", PathKind::File};
+  for (std::size_t i = 1; i <= padding_; ++i) {
+    for (std::size_t at = padded.name.size(), n = i; n != 0; n /= 10)
+      padded.name[--at] = static_cast<char>('0' + n % 10);
+    visit(padded);
+  }
   if (!scramble_) {
     real_.List(folder, visit);
   } else {
     std::vector<ListedEntry> entries;
     real_.List(folder, [&](const ListedEntry& entry) { entries.push_back(entry); });
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) visit(*entry);
-  }
-  ListedEntry padded{"padding0000000", PathKind::File};
-  for (std::size_t i = 1; i <= padding_; ++i) {
-    for (std::size_t at = padded.name.size(), n = i; n != 0; n /= 10)
-      padded.name[--at] = static_cast<char>('0' + n % 10);
-    visit(padded);
   }
 }
 File FaultyFileSystem::OpenRead(const std::string& path) {

@@ -24,7 +24,7 @@ class FaultyFileSystem final : public FileSystem {
   // List every folder in another order than the disk's (its entries reversed), as another
   // machine's disk may.
   void ScrambleListings() { scramble_ = true; }
-  // Every listing goes on with `count` names of files that are not there ("padding0000001",
+  // Every listing begins with `count` names of files that are not there ("padding0000001",
   // ...), as a folder of that many names would, without making them.
   void PadListings(std::size_t count) { padding_ = count; }
   // Files opened for reading at `path` report `size` and copy as a hole of that length, so

@@ -260,8 +260,13 @@ void ExportMembers(MemberExport& run) {
       batch.Add(number, entry, MemberPath(run.outputDirectory, *member), member->file);
       continue;
     }
-    // A name the folder may hold is looked up here, and the batch goes on around it: the rerun
-    // of an unpack that stopped halfway finds every other member there.
+    // The rerun of an unpack that stopped halfway finds every other member there: one the
+    // listing named exactly is skipped in its place in the batch, and any other name the folder
+    // may hold is looked up here, the batch going on around it.
+    if (batchable && folders.ListedAsFile(*member)) {
+      batch.AddSkipped(number, entry, MemberPath(run.outputDirectory, *member), PathKind::File);
+      continue;
+    }
     if (batchable) {
       PathKind there = PathKind::None;
       try {
@@ -294,6 +299,9 @@ void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& outpu
   bool whole = true;
   fs.List(output, [&](const ListedEntry& entry) {
     if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.insert(entry.name);
+    // A leftover may be removed below: only the user's files are kept by name.
+    if (entry.kind == PathKind::File && !IsStagingName(entry.name))
+      folders.KeepListedFile(entry.name);
     if (names.size() < MemberFolders::kMostKnown) {
       names.push_back(MemberFolders::NameHash(entry.name));
     } else {

@@ -53,7 +53,27 @@ const Folder& MemberFolders::For(const MemberName& member, std::string_view name
 void MemberFolders::KnowOutput(std::vector<std::uint64_t> hashes) {
   std::sort(hashes.begin(), hashes.end());
   outputHashes_ = std::move(hashes);
+  std::sort(keptAt_.begin(), keptAt_.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return KeptName(a) < KeptName(b); });
   outputKnown_ = true;
+}
+
+void MemberFolders::KeepListedFile(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos ||
+      keptNames_.size() + name.size() + 1 > kMostKeptBytes) {
+    return;
+  }
+  keptAt_.push_back(static_cast<std::uint32_t>(keptNames_.size()));
+  keptNames_.append(name).push_back('\0');
+}
+
+bool MemberFolders::ListedAsFile(const MemberName& member) const {
+  if (!outputKnown_ || !member.folders.empty()) return false;
+  const std::string_view name = member.file;
+  const auto at =
+      std::lower_bound(keptAt_.begin(), keptAt_.end(), name,
+                       [&](std::uint32_t a, std::string_view b) { return KeptName(a) < b; });
+  return at != keptAt_.end() && KeptName(*at) == name;
 }
 
 // FNV-1a over the name's bytes, ASCII letters upper-cased: the same on every system.
