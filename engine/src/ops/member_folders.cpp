@@ -63,6 +63,9 @@ void MemberFolders::KeepListedFile(std::string_view name) {
       keptNames_.size() + name.size() + 1 > kMostKeptBytes) {
     return;
   }
+  // Reserved whole: grown by doubling, both copies would be held at once. Pages never written
+  // to cost nothing.
+  if (keptNames_.capacity() < kMostKeptBytes) keptNames_.reserve(kMostKeptBytes);
   keptAt_.push_back(static_cast<std::uint32_t>(keptNames_.size()));
   keptNames_.append(name).push_back('\0');
 }
