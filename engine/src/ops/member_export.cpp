@@ -263,14 +263,10 @@ void ExportMembers(MemberExport& run) {
     // The rerun of an unpack that stopped halfway finds every other member there: one the
     // listing named exactly is skipped in its place in the batch, and any other name the folder
     // may hold is looked up here, the batch going on around it.
-    if (batchable && folders.ListedAsFile(*member)) {
-      batch.AddSkipped(number, entry, MemberPath(run.outputDirectory, *member), PathKind::File);
-      continue;
-    }
     if (batchable) {
-      PathKind there = PathKind::None;
+      PathKind there = folders.ListedAsFile(*member) ? PathKind::File : PathKind::None;
       try {
-        there = run.fs.Probe(run.output, member->file, false);
+        if (there == PathKind::None) there = run.fs.Probe(run.output, member->file, false);
       } catch (...) {
         // As one by one: the members before it are there, and the reason follows its line.
         batch.Flush();
@@ -298,10 +294,14 @@ void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& outpu
   std::vector<std::uint64_t> names;
   bool whole = true;
   fs.List(output, [&](const ListedEntry& entry) {
-    if (entry.kind == PathKind::File && IsStagingName(entry.name)) leftovers.insert(entry.name);
-    // A leftover may be removed below: only the user's files are kept by name.
-    if (entry.kind == PathKind::File && !IsStagingName(entry.name))
-      folders.KeepListedFile(entry.name);
+    if (entry.kind == PathKind::File) {
+      // A leftover may be removed below: only the user's files are kept by name.
+      if (IsStagingName(entry.name)) {
+        leftovers.insert(entry.name);
+      } else {
+        folders.KeepListedFile(entry.name);
+      }
+    }
     if (names.size() < MemberFolders::kMostKnown) {
       names.push_back(MemberFolders::NameHash(entry.name));
     } else {
