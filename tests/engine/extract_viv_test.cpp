@@ -375,7 +375,8 @@ TEST_F(ExtractVivTest, AnOutputFolderThatCannotBeMadeIsReportedByItsOwnError) {
 
 // Another program cuts the archive short, or writes another archive of the same size over it,
 // while small members are written many at a time: at any step of a batch, no member gets its
-// name unless it holds the archive's own bytes, and the run ends with the fatal line and why.
+// name unless it holds the archive's own bytes, and the run ends with the fatal line and why; the
+// same where a crew of threads shares each batch, reading each member as it writes it.
 TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWhole) {
   const std::vector<Member> members = testing::GenerateMembers(5, 700, 1000, 1000);
   const std::string bytes = BuildArchive(members);
@@ -389,8 +390,14 @@ TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWho
   };
   for (const Change change :
        {Change{"cut", "cut short"}, Change{"overwritten", "the archive changed"}}) {
-    for (const char* when : {"start", "read", "written"}) {
-      SCOPED_TRACE(std::string(change.what) + " at " + when);
+    for (const auto& [when, crew] : {std::pair{"start", 0u},
+                                     {"read", 0u},
+                                     {"written", 0u},
+                                     {"start", 3u},
+                                     {"read", 3u},
+                                     {"written", 3u}}) {
+      SCOPED_TRACE(std::string(change.what) + " at " + when + " with a crew of " +
+                   std::to_string(crew));
       fs::remove_all(dir / "car");
       const std::string path = Archive(bytes);
       // A time of its own, so the overwrite moves it however coarse the file system's clock.
@@ -398,6 +405,7 @@ TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWho
       log = {};
       bool changed = false;
       BatchHooks hooks;
+      hooks.crewSize = crew;
       hooks.step = [&](const char* step) {
         if (changed || std::string(step) != when) return;
         if (std::string(change.what) == "cut") {

@@ -27,7 +27,8 @@ using testing::WriteWholeFile;
 struct Implementation {
   const char* name;
   NativeFeatures features;
-  bool native;  // the machine's own disk layer, with everything it offers
+  bool native;        // the machine's own disk layer, with everything it offers
+  unsigned crew = 0;  // threads sharing each batch, where the system has a crew; 0 as it decides
 };
 
 void PrintTo(const Implementation& implementation, std::ostream* out) {
@@ -46,12 +47,17 @@ const Implementation kImplementations[] = {
       .linkByDescriptor = false},
      false},
     {"without_batches", {.batchedCalls = false}, false},
+    {"crew", {}, false, 3},
 };
 
 class FileSystemContract : public ::testing::TestWithParam<Implementation> {
  protected:
   void SetUp() override {
-    if (!GetParam().native) owned_ = MakeNativeFileSystem(GetParam().features);
+    if (!GetParam().native) {
+      BatchHooks hooks;
+      hooks.crewSize = GetParam().crew;
+      owned_ = MakeNativeFileSystem(GetParam().features, hooks);
+    }
     root = disk().OpenFolder(dir.Path());
   }
   FileSystem& disk() { return owned_ ? *owned_ : NativeFileSystem(); }

@@ -369,13 +369,29 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   count_ = {};
 
   Step("start");
-  Span span;
-  bool whole = Read(source, files, span);
-  Step("read");
-  // A read racing a write or a truncation can copy bytes of either; the source's stamp moves
-  // before its bytes do, so a look at it now tells.
-  whole = whole && sourceUnchanged();
   std::vector<Naming> namings;
+  const unsigned crew = CrewFor(files);
+  if (crew > 1) {
+    Step("read");  // each of the crew reads a file's bytes as it takes it
+    WriteTogether(source, folder, files, sourceUnchanged, namings, crew);
+  } else {
+    Span span;
+    bool whole = Read(source, files, span);
+    Step("read");
+    // A read racing a write or a truncation can copy bytes of either; the source's stamp moves
+    // before its bytes do, so a look at it now tells.
+    whole = whole && sourceUnchanged();
+    WriteInTurn(folder, files, span, namings, whole);
+  }
+  if (broken_) Shut(namings);
+  Step("written");
+  return Name(folder, files, namings);
+}
+
+// The pipeline: this thread opens every file and writes most, the namer names them.
+void FileBatch::WriteInTurn(int folder, std::span<const NewFile> files, const Span& span,
+                            std::vector<Naming>& namings, bool whole) {
+  const auto count = static_cast<unsigned>(files.size());
   if (whole) namings.reserve(count);
   for (unsigned i = 0; whole && i < count; ++i) {
     const int fd = OpenUnnamed(folder);
@@ -400,9 +416,6 @@ std::vector<LinkResult> FileBatch::Write(int source, int folder, std::span<const
   }
   NameHere(folder, files, span, namings);
   Reap(namings, true);
-  if (broken_) Shut(namings);
-  Step("written");
-  return Name(folder, files, namings);
 }
 
 }  // namespace quarnel

@@ -2,7 +2,9 @@
 // source's bytes of a batch and opens an unnamed file for each member, while one kernel worker,
 // the namer, names and closes the files already written. Naming takes the folder's lock; with
 // one namer nobody spins on it. Each file's bytes are written by whichever of the two is free:
-// this thread while the namer has work, the namer when it has none.
+// this thread while the namer has work, the namer when it has none. Where the bytes rather than
+// the names are the work and there are processors to spare, a crew of threads shares the batch
+// instead, each opening, writing and naming files of its own (file_batch_crew_linux.cpp).
 #pragma once
 
 #include <liburing.h>
@@ -13,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "file_crew_linux.h"
 #include "quarnel/file_system.h"
 
 namespace quarnel {
@@ -32,7 +35,8 @@ class FileBatch {
   // Gives the results of the files written, in order, up to the first that went wrong in any
   // way other than a name already taken (a source cut short or changed included); files after
   // that one are taken away again, so the caller can go on from there call by call, which
-  // says why. `sourceUnchanged` is asked once the batch's bytes are read, before any is named.
+  // says why. `sourceUnchanged` is asked once the batch's bytes are read, before any is named;
+  // a crew asks it for each file, from its threads at once.
   std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files,
                                 const std::function<bool()>& sourceUnchanged);
 
@@ -41,6 +45,9 @@ class FileBatch {
   // call as a kernel that refuses it would.
   std::function<void(const char* step)> onStep;
   std::function<bool(const char* call)> ringCallWorks;
+  // The threads of a crew, this one among them; 0 leaves it to the processors this process may
+  // use and to the batch's sizes, 1 keeps the pipeline.
+  unsigned crewSize = 0;
 
   static constexpr std::size_t kMostFiles = 512;
 
@@ -86,6 +93,10 @@ class FileBatch {
   bool ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length);
   bool ReadBack(std::size_t length);
   static int OpenUnnamed(int folder);
+  unsigned CrewFor(std::span<const NewFile> files) const;
+  void WriteTogether(int source, int folder, std::span<const NewFile> files,
+                     const std::function<bool()>& sourceUnchanged, std::vector<Naming>& namings,
+                     unsigned threads);
   bool WriteHere(const NewFile& file, const Span& span, int fd) const;
   void QueueNaming(int folder, const NewFile& file, const Span& span, unsigned at,
                    const Naming& naming);
@@ -94,6 +105,8 @@ class FileBatch {
   bool SubmitQueued(std::vector<Naming>& namings, unsigned queued);
   void Reap(std::vector<Naming>& namings, bool all);
   unsigned TakeIn(std::vector<Naming>& namings);
+  void WriteInTurn(int folder, std::span<const NewFile> files, const Span& span,
+                   std::vector<Naming>& namings, bool whole);
   void NameHere(int folder, std::span<const NewFile> files, const Span& span,
                 std::vector<Naming>& namings) const;
   std::vector<LinkResult> Name(int folder, std::span<const NewFile> files,
@@ -112,7 +125,8 @@ class FileBatch {
   // thread of its own, so each new submitter gets the limit too.
   std::uint64_t serial_ = 0;  // this ring among all made, for the threads to tell them apart
   void LimitWorkers();
-  Accounting count_;         // of the batch under way
+  Accounting count_;  // of the batch under way
+  Crew crew_;
   std::vector<char> bytes_;  // the source's bytes of one batch
 };
 

@@ -484,6 +484,7 @@ class PosixFileSystem final : public FileSystem {
       batch_.emplace();
       batch_->onStep = hooks_.step;
       batch_->ringCallWorks = hooks_.ringCallWorks;
+      batch_->crewSize = hooks_.crewSize;
     }
     return batch_->Available() ? &*batch_ : nullptr;
   }

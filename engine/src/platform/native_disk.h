@@ -25,6 +25,7 @@ struct NativeFeatures {
 struct BatchHooks {
   std::function<void(const char* step)> step;
   std::function<bool(const char* call)> ringCallWorks;
+  unsigned crewSize = 0;  // the batch's crew: 0 as the machine decides, 1 none
 };
 std::unique_ptr<FileSystem> MakeNativeFileSystem(const NativeFeatures& features,
                                                  BatchHooks hooks = {});
