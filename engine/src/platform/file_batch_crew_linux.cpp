@@ -66,7 +66,7 @@ unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
   std::int64_t bytes = 0;
   for (const NewFile& file : files) bytes += file.size;
   if (bytes < kWorthACrew * static_cast<std::int64_t>(files.size())) return 1;
-  // Two processors are the pipeline's own: this thread and the namer.
+  // On two processors a crew of two was no faster than the pipeline, which keeps both busy.
   const unsigned processors = ProcessorsHere();
   return processors < 3 ? 1 : std::min(processors, kMostInACrew);
 }
