@@ -390,48 +390,45 @@ TEST_F(ExtractVivTest, AnArchiveChangedDuringABatchNamesNoMemberItDoesNotHoldWho
   };
   for (const Change change :
        {Change{"cut", "cut short"}, Change{"overwritten", "the archive changed"}}) {
-    for (const auto& [when, crew] : {std::pair{"start", 0u},
-                                     {"read", 0u},
-                                     {"written", 0u},
-                                     {"start", 3u},
-                                     {"read", 3u},
-                                     {"written", 3u}}) {
-      SCOPED_TRACE(std::string(change.what) + " at " + when + " with a crew of " +
-                   std::to_string(crew));
-      fs::remove_all(dir / "car");
-      const std::string path = Archive(bytes);
-      // A time of its own, so the overwrite moves it however coarse the file system's clock.
-      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
-      log = {};
-      bool changed = false;
-      BatchHooks hooks;
-      hooks.crewSize = crew;
-      hooks.step = [&](const char* step) {
-        if (changed || std::string(step) != when) return;
-        if (std::string(change.what) == "cut") {
-          fs::resize_file(path, static_cast<std::uintmax_t>(cut));
-        } else {
-          WriteWholeFile(path, otherBytes);
+    for (const unsigned crew : {0u, 3u}) {
+      for (const char* when : {"start", "read", "written"}) {
+        SCOPED_TRACE(std::string(change.what) + " at " + when + " with a crew of " +
+                     std::to_string(crew));
+        fs::remove_all(dir / "car");
+        const std::string path = Archive(bytes);
+        // A time of its own, so the overwrite moves it however coarse the file system's clock.
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        log = {};
+        bool changed = false;
+        BatchHooks hooks;
+        hooks.crewSize = crew;
+        hooks.step = [&](const char* step) {
+          if (changed || std::string(step) != when) return;
+          if (std::string(change.what) == "cut") {
+            fs::resize_file(path, static_cast<std::uintmax_t>(cut));
+          } else {
+            WriteWholeFile(path, otherBytes);
+          }
+          changed = true;
+        };
+        const auto disk = MakeNativeFileSystem({}, hooks);
+        const Outcome outcome = Unpack(path, *disk);
+        if (!changed) GTEST_SKIP() << "this system writes no batches";
+        EXPECT_EQ(outcome, Outcome::Failed);
+        EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
+        ASSERT_EQ(log.reasons.size(), 1u);
+        EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
+        std::size_t named = 0;
+        for (const Member& m : members) {
+          if (!fs::exists(dir / ("car/" + m.name))) continue;
+          ++named;
+          EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
         }
-        changed = true;
-      };
-      const auto disk = MakeNativeFileSystem({}, hooks);
-      const Outcome outcome = Unpack(path, *disk);
-      if (!changed) GTEST_SKIP() << "this system writes no batches";
-      EXPECT_EQ(outcome, Outcome::Failed);
-      EXPECT_EQ(log.lines.back().text, testing::kUnpackFatal);
-      ASSERT_EQ(log.reasons.size(), 1u);
-      EXPECT_NE(log.reasons[0].find(change.reason), std::string::npos) << log.reasons[0];
-      std::size_t named = 0;
-      for (const Member& m : members) {
-        if (!fs::exists(dir / ("car/" + m.name))) continue;
-        ++named;
-        EXPECT_EQ(ReadWholeFile(dir / ("car/" + m.name)), m.data) << m.name;
+        // Changed before the batch's bytes are known to be the archive's, it names none of them,
+        // nor any member after: the archive is no longer the one the run began with. Changed once
+        // they are written and named, the next batch (a batch is up to 512 members) stops.
+        EXPECT_EQ(named, std::string(when) == "written" ? 512u : 0u);
       }
-      // Changed before the batch's bytes are known to be the archive's, it names none of them,
-      // nor any member after: the archive is no longer the one the run began with. Changed once
-      // they are written and named, the next batch (a batch is up to 512 members) stops.
-      EXPECT_EQ(named, std::string(when) == "written" ? 512u : 0u);
     }
   }
 }
