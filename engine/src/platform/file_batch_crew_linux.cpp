@@ -33,32 +33,22 @@ unsigned ProcessorsHere() {
   return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
+}  // namespace
+
 // The file's bytes, copied from the source through this thread's buffer.
-bool CopyIn(int source, const NewFile& file, int fd) {
+bool FileBatch::CopyIn(int source, const NewFile& file, int fd) {
   thread_local std::vector<char> buffer(kCrewBuffer);
   for (std::int64_t done = 0; done < file.size;) {
     const auto length =
         static_cast<std::size_t>(std::min<std::int64_t>(kCrewBuffer, file.size - done));
-    std::size_t got = 0;
-    while (got < length) {
-      const ssize_t n = ::pread(source, buffer.data() + got, length - got,
-                                static_cast<off_t>(file.offset + done) + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    for (std::size_t put = 0; put < length;) {
-      const ssize_t n = ::write(fd, buffer.data() + put, length - put);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      put += static_cast<std::size_t>(n);
+    if (!ReadFully(source, file.offset + done, buffer.data(), length) ||
+        !WriteFully(fd, buffer.data(), length)) {
+      return false;
     }
     done += static_cast<std::int64_t>(length);
   }
   return true;
 }
-
-}  // namespace
 
 unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
   if (crewSize != 0) return crewSize;
@@ -80,25 +70,23 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
                               std::vector<Naming>& namings, unsigned threads) {
   namings.assign(files.size(), Naming{});
   std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> firstFailed{files.size()};
-  const auto failed = [&](std::size_t at) {
-    std::size_t seen = firstFailed.load(std::memory_order_relaxed);
-    while (at < seen && !firstFailed.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
-    }
-  };
+  // Files are taken in order, and one taken is always finished: a failure stops only files
+  // after it.
+  std::atomic<bool> failed{false};
+  const auto fail = [&] { failed.store(true, std::memory_order_relaxed); };
   const std::function<void()> work = [&] {
-    for (;;) {
+    while (!failed.load(std::memory_order_relaxed)) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= firstFailed.load(std::memory_order_relaxed)) return;
+      if (i >= files.size()) return;
       const int fd = OpenUnnamed(folder);
       if (fd < 0) {
-        failed(i);
+        fail();
         continue;
       }
       // Left unreported, the file ends the batch's results.
       if (!CopyIn(source, files[i], fd) || !sourceUnchanged()) {
         ::close(fd);
-        failed(i);
+        fail();
         continue;
       }
       Naming& naming = namings[i];
@@ -106,7 +94,7 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
           ::linkat(fd, "", folder, files[i].name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : -errno;
       ::close(fd);
       naming.reported = true;
-      if (naming.linked != 0 && naming.linked != -EEXIST) failed(i);
+      if (naming.linked != 0 && naming.linked != -EEXIST) fail();
     }
   };
   crew_.Run(threads, work);

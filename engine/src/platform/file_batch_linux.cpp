@@ -135,19 +135,29 @@ bool FileBatch::Read(int source, std::span<const NewFile> files, Span& span) {
   // A ring that refused has been given the buffer it might hold: this thread reads into one of
   // its own.
   if (bytes_.size() < length) bytes_.resize(length);
-  const bool first = ReadHere(source, span.low, shared ? half : length);
+  const bool first = ReadFully(source, span.low, bytes_.data(), shared ? half : length);
   // The namer's part is waited for even where this one fell short: until it reports, the
   // buffer is the kernel's.
   return (!shared || ReadBack(length - half)) && first;
 }
 
-bool FileBatch::ReadHere(int source, std::int64_t from, std::size_t length) {
+bool FileBatch::ReadFully(int source, std::int64_t from, char* to, std::size_t length) {
   for (std::size_t got = 0; got < length;) {
-    const ssize_t n = ::pread(source, bytes_.data() + got, length - got,
+    const ssize_t n = ::pread(source, to + got, length - got,
                               static_cast<off_t>(from + static_cast<std::int64_t>(got)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool FileBatch::WriteFully(int fd, const char* from, std::size_t length) {
+  for (std::size_t put = 0; put < length;) {
+    const ssize_t n = ::write(fd, from + put, length - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    put += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -191,19 +201,10 @@ int FileBatch::OpenUnnamed(int folder) {
 // The member's bytes into its file; false, with the file closed, where that fails: the
 // call-by-call way tries that file again and says why.
 bool FileBatch::WriteHere(const NewFile& file, const Span& span, int fd) const {
-  const char* from = bytes_.data() + (file.offset - span.low);
-  auto left = static_cast<std::size_t>(file.size);
-  while (left > 0) {
-    const ssize_t n = ::write(fd, from, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    from += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  if (WriteFully(fd, bytes_.data() + (file.offset - span.low), static_cast<std::size_t>(file.size)))
+    return true;
+  ::close(fd);
+  return false;
 }
 
 // Writes the file where this thread did not, names it without replacing anything, then closes

@@ -89,11 +89,14 @@ class FileBatch {
   void CheckAccounting(const std::vector<Naming>& namings) const;
 
   bool Read(int source, std::span<const NewFile> files, Span& span);
-  bool ReadHere(int source, std::int64_t from, std::size_t length);
+  // The whole of `length` bytes, or false; a source cut short gives a short read.
+  static bool ReadFully(int source, std::int64_t from, char* to, std::size_t length);
+  static bool WriteFully(int fd, const char* from, std::size_t length);
   bool ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length);
   bool ReadBack(std::size_t length);
   static int OpenUnnamed(int folder);
   unsigned CrewFor(std::span<const NewFile> files) const;
+  static bool CopyIn(int source, const NewFile& file, int fd);
   void WriteTogether(int source, int folder, std::span<const NewFile> files,
                      const std::function<bool()>& sourceUnchanged, std::vector<Naming>& namings,
                      unsigned threads);
