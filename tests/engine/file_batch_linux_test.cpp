@@ -18,13 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A source of `size` bytes in `dir`, returned as written.
+std::string WriteSource(const testing::TempDir& dir, int size, int step) {
+  std::string bytes;
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>('a' + (i * step) % 26);
+  testing::WriteWholeFile(dir / "source", bytes);
+  return bytes;
+}
+
 // A child after fork has none of its parent's threads: its first batch must not wait for the
 // parent's crew (left alone, not joined), and writes whole files with a crew of its own.
 TEST(BatchCrew, AChildAfterForkWritesItsBatchesWithoutWaitingForTheParentsCrew) {
   testing::TempDir dir;
-  std::string bytes;
-  for (int i = 0; i < 400000; ++i) bytes += static_cast<char>('a' + (i * 13) % 26);
-  testing::WriteWholeFile(dir / "source", bytes);
+  const std::string bytes = WriteSource(dir, 400000, 13);
   std::vector<NewFile> files;
   for (int i = 0; i < 40; ++i) {
     files.push_back({"m" + std::to_string(i), (i * 7919) % 300000, 20000 + i});
@@ -59,6 +65,41 @@ TEST(BatchCrew, AChildAfterForkWritesItsBatchesWithoutWaitingForTheParentsCrew) 
         << file.name;
   }
   ASSERT_TRUE(writeInto("again"));  // and the parent's crew still works
+}
+
+// The crew names what each of its threads wrote, one thread at a time: every file of every
+// batch is named by the batch itself, none left to the call-by-call way after it, and no
+// descriptor is left open.
+TEST(BatchCrew, NamesEveryFileOfItsBatchesAndLeavesNoDescriptorOpen) {
+  testing::TempDir dir;
+  const std::string bytes = WriteSource(dir, 300000, 11);
+  std::vector<NewFile> files;
+  for (int i = 0; i < 1024; ++i) {  // two batches of 512
+    files.push_back({"m" + std::to_string(i), (i * 4099) % 250000, 16384 + (i * 37) % 30000});
+  }
+  int batches = 0;
+  BatchHooks hooks;
+  hooks.crewSize = 4;
+  hooks.step = [&](const char* step) { batches += std::string(step) == "start"; };
+  const auto before = testing::OpenDescriptors();
+  {
+    const auto disk = MakeNativeFileSystem({}, hooks);
+    const File source = disk->OpenRead(dir / "source");
+    fs::create_directory(dir / "out");
+    std::optional<FileError> failure;
+    const std::vector<LinkResult> results = disk->WriteNewFiles(
+        source, disk->StampOf(source), disk->OpenFolder(dir / "out"), files, failure);
+    EXPECT_FALSE(failure.has_value()) << failure->what();
+    EXPECT_EQ(results.size(), files.size());
+    EXPECT_EQ(batches, 2);
+  }
+  EXPECT_EQ(testing::OpenDescriptors(), before);
+  for (const NewFile& file : files) {
+    ASSERT_EQ(
+        testing::ReadWholeFile(dir / ("out/" + file.name)),
+        bytes.substr(static_cast<std::size_t>(file.offset), static_cast<std::size_t>(file.size)))
+        << file.name;
+  }
 }
 
 }  // namespace

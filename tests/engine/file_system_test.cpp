@@ -4,7 +4,6 @@
 #include "native_disk.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -395,18 +394,6 @@ TEST_P(FileSystemContract, ErrorsNameTheirPathAndOneKindOnEverySystem) {
   }
 }
 
-// The open descriptors of this process, by number, each with the file it holds.
-std::map<int, std::pair<std::uint64_t, std::uint64_t>> OpenDescriptors() {
-  std::map<int, std::pair<std::uint64_t, std::uint64_t>> open;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
-    const int fd = std::atoi(entry.path().filename().string().c_str());
-    struct stat info;
-    if (::fstat(fd, &info) == 0) open[fd] = {info.st_dev, info.st_ino};
-  }
-  return open;
-}
-
 // The batch's ring refusing its submit or its wait at any call, as a kernel or a sandbox may:
 // every file still comes out whole (the batch leaves off, the call-by-call way goes on), every
 // descriptor the process had before still holds the same file, none closed twice, and none is
@@ -443,7 +430,7 @@ TEST(BatchedWrites, ARingThatFailsAtAnyCallLeavesWholeFilesAndEveryDescriptorAsI
                  (forGood ? " fails, and every one after it" : " fails"));
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
-    const auto before = OpenDescriptors();
+    const auto before = testing::OpenDescriptors();
     {
       int n = 0;
       BatchHooks failing;
@@ -467,7 +454,7 @@ TEST(BatchedWrites, ARingThatFailsAtAnyCallLeavesWholeFilesAndEveryDescriptorAsI
           << file.name;
     }
     EXPECT_EQ(testing::NamesIn(dir / "out"), names);  // nothing else, no hidden file
-    const auto after = OpenDescriptors();
+    const auto after = testing::OpenDescriptors();
     for (const auto& [fd, file] : before) {
       const auto still = after.find(fd);
       EXPECT_TRUE(still != after.end() && still->second == file) << "descriptor " << fd;

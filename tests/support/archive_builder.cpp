@@ -1,6 +1,7 @@
 #include "archive_builder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -204,6 +205,17 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::map<int, std::pair<std::uint64_t, std::uint64_t>> OpenDescriptors() {
+  std::map<int, std::pair<std::uint64_t, std::uint64_t>> open;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().string().c_str());
+    struct stat info;
+    if (::fstat(fd, &info) == 0) open[fd] = {info.st_dev, info.st_ino};
+  }
+  return open;
 }
 
 bool CanMakeLinks() {

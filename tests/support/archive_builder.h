@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quarnel/file_system.h"
@@ -64,6 +66,9 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
+// The open descriptors of this process, by number, each with the file it holds (none where the
+// system does not list them).
+std::map<int, std::pair<std::uint64_t, std::uint64_t>> OpenDescriptors();
 
 // Whether this system can make symbolic links (Wine cannot) and FIFOs (Windows has none);
 // tests that need one skip, saying so, where they cannot be made.

@@ -1,6 +1,6 @@
 // A batch shared by a crew of threads, for members whose bytes are the work: only the naming
-// takes the folder's lock, so one thread's opening and writing overlap another's naming, where
-// the pipeline leaves them to two threads, one of which does all the opening.
+// takes the folder's lock, so one thread's naming overlaps the others' opening and writing,
+// where the pipeline leaves them to two threads, one of which does all the opening.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "file_batch_linux.h"
@@ -15,12 +16,13 @@
 namespace quarnel {
 namespace {
 
-// Three threads wrote 5,000 members of up to 64 KiB as fast as four and with less processor
-// time; more only spin on the folder's lock.
-constexpr unsigned kMostInACrew = 3;
-// Below this on average a member costs its naming more than its bytes, and a crew spins on the
-// lock: at 4 KiB it spent twice the processor time of one thread creating files in turn.
-constexpr std::int64_t kWorthACrew = 16 * 1024;
+// Four threads wrote 5,000 members of up to 64 KiB as fast as four creating them under their
+// names, with two thirds of the processor time; six were no faster.
+constexpr unsigned kMostInACrew = 4;
+// Below this on average a member costs its naming more than its bytes, and a crew spends more
+// processor time than the pipeline: at members of up to 4 KiB 15 % more, up to 16 KiB 10 % more,
+// up to 32 KiB 9 % less.
+constexpr std::int64_t kWorthACrew = 12 * 1024;
 // A batch this short is over before a crew has started.
 constexpr std::size_t kFewestForACrew = 16;
 // Each thread's share of the source at a time.
@@ -56,15 +58,65 @@ unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
   std::int64_t bytes = 0;
   for (const NewFile& file : files) bytes += file.size;
   if (bytes < kWorthACrew * static_cast<std::int64_t>(files.size())) return 1;
-  // On two processors a crew of two was no faster than the pipeline, which keeps both busy.
   const unsigned processors = ProcessorsHere();
-  return processors < 3 ? 1 : std::min(processors, kMostInACrew);
+  return processors < 2 ? 1 : std::min(processors, kMostInACrew);
 }
 
-// Each thread takes the next file from the front, opens it unnamed, reads and writes its bytes,
-// looks at the source's stamp (which moves before its bytes do, so a read that raced a change
-// is caught), names it without replacing anything and closes it. Past a file that fails none is
-// begun; those under way finish, and Name takes away any named after it.
+namespace {
+
+struct Written {
+  std::size_t index;
+  int fd;
+};
+
+// Files written and waiting for their names. One thread at a time names them, whichever finds
+// none at it: two naming in one folder only spin in the kernel on its lock, while the others
+// go on opening and writing.
+class NamingQueue {
+ public:
+  void Add(Written written) {
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    queue_.push_back(written);
+  }
+
+  // Names all that is queued, unless another thread is at it. Nothing is left behind: a file
+  // queued while the one naming was finishing is seen by it once it lets go.
+  template <class NameOne>
+  void NameAll(const NameOne& name) {
+    std::vector<Written> taken;
+    do {
+      const std::unique_lock<std::mutex> naming(namingLock_, std::try_to_lock);
+      if (!naming.owns_lock()) return;
+      for (;;) {
+        taken.clear();
+        {
+          const std::lock_guard<std::mutex> hold(queueLock_);
+          taken.swap(queue_);
+        }
+        if (taken.empty()) break;
+        for (const Written& written : taken) name(written);
+      }
+    } while (Waiting());
+  }
+
+ private:
+  bool Waiting() {
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    return !queue_.empty();
+  }
+
+  std::mutex queueLock_;
+  std::vector<Written> queue_;
+  std::mutex namingLock_;
+};
+
+}  // namespace
+
+// Each thread takes the next file from the front, opens it unnamed, reads and writes its bytes
+// and looks at the source's stamp (which moves before its bytes do, so a read that raced a
+// change is caught). The file then waits to be named without replacing anything, and closed.
+// Past a file that fails none is begun; those under way finish, and Name takes away any named
+// after it.
 void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> files,
                               const std::function<bool()>& sourceUnchanged,
                               std::vector<Naming>& namings, unsigned threads) {
@@ -74,6 +126,17 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
   // after it.
   std::atomic<bool> failed{false};
   const auto fail = [&] { failed.store(true, std::memory_order_relaxed); };
+  NamingQueue queue;
+  const auto name = [&](const Written& written) {
+    Naming& naming = namings[written.index];
+    naming.linked =
+        ::linkat(written.fd, "", folder, files[written.index].name.c_str(), AT_EMPTY_PATH) == 0
+            ? 0
+            : -errno;
+    ::close(written.fd);
+    naming.reported = true;
+    if (naming.linked != 0 && naming.linked != -EEXIST) fail();
+  };
   const std::function<void()> work = [&] {
     while (!failed.load(std::memory_order_relaxed)) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
@@ -89,12 +152,8 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
         fail();
         continue;
       }
-      Naming& naming = namings[i];
-      naming.linked =
-          ::linkat(fd, "", folder, files[i].name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : -errno;
-      ::close(fd);
-      naming.reported = true;
-      if (naming.linked != 0 && naming.linked != -EEXIST) fail();
+      queue.Add({i, fd});
+      queue.NameAll(name);
     }
   };
   crew_.Run(threads, work);

@@ -4,7 +4,8 @@
 // one namer nobody spins on it. Each file's bytes are written by whichever of the two is free:
 // this thread while the namer has work, the namer when it has none. Where the bytes rather than
 // the names are the work and there are processors to spare, a crew of threads shares the batch
-// instead, each opening, writing and naming files of its own (file_batch_crew_linux.cpp).
+// instead, each opening and writing files of its own, one at a time naming what the others
+// wrote (file_batch_crew_linux.cpp).
 #pragma once
 
 #include <liburing.h>
