@@ -14,6 +14,10 @@ if [ ! -f "$WINEPREFIX/.quarnel-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.quarnel-ready" ]; then
       "$wine" wineboot --init >/dev/null 2>&1
+      # A program that crashes ends with its backtrace on standard error, not in a dialog that
+      # waits for a click no one gives.
+      "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1
       if [ -n "${QUARNEL_WINE_DPI:-}" ]; then
         "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$QUARNEL_WINE_DPI" /f \
           >/dev/null 2>&1

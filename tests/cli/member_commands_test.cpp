@@ -58,7 +58,7 @@ TEST_F(MemberCommandsTest, ListsShowTheLayoutAndNamesAsBytes) {
 }
 
 TEST_F(MemberCommandsTest, CatWritesOneMembersBytesAndExtractTheChosenOnes) {
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = testing::CaughtIn(dir, "cat");
   EXPECT_EQ(Cli({"cat", archive, "DATA/BIN.DAT"}, out).status, 0);
   EXPECT_EQ(testing::Drain(out), kBinary);
   // A name held twice gives the later member, the one the games read.
