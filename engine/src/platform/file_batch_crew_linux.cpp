@@ -17,7 +17,7 @@ namespace quarnel {
 namespace {
 
 // Four threads wrote 5,000 members of up to 64 KiB as fast as four creating them under their
-// names, with two thirds of the processor time; six were no faster.
+// names, with three quarters of the processor time; six were no faster.
 constexpr unsigned kMostInACrew = 4;
 // Below this on average a member costs its naming more than its bytes, and a crew spends more
 // processor time than the pipeline: at members of up to 4 KiB 15 % more, up to 16 KiB 10 % more,
