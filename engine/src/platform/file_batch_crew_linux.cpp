@@ -35,35 +35,6 @@ unsigned ProcessorsHere() {
   return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
-}  // namespace
-
-// The file's bytes, copied from the source through this thread's buffer.
-bool FileBatch::CopyIn(int source, const NewFile& file, int fd) {
-  thread_local std::vector<char> buffer(kCrewBuffer);
-  for (std::int64_t done = 0; done < file.size;) {
-    const auto length =
-        static_cast<std::size_t>(std::min<std::int64_t>(kCrewBuffer, file.size - done));
-    if (!ReadFully(source, file.offset + done, buffer.data(), length) ||
-        !WriteFully(fd, buffer.data(), length)) {
-      return false;
-    }
-    done += static_cast<std::int64_t>(length);
-  }
-  return true;
-}
-
-unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
-  if (crewSize != 0) return crewSize;
-  if (files.size() < kFewestForACrew) return 1;
-  std::int64_t bytes = 0;
-  for (const NewFile& file : files) bytes += file.size;
-  if (bytes < kWorthACrew * static_cast<std::int64_t>(files.size())) return 1;
-  const unsigned processors = ProcessorsHere();
-  return processors < 2 ? 1 : std::min(processors, kMostInACrew);
-}
-
-namespace {
-
 struct Written {
   std::size_t index;
   int fd;
@@ -112,6 +83,31 @@ class NamingQueue {
 
 }  // namespace
 
+// The file's bytes, copied from the source through this thread's buffer.
+bool FileBatch::CopyIn(int source, const NewFile& file, int fd) {
+  thread_local std::vector<char> buffer(kCrewBuffer);
+  for (std::int64_t done = 0; done < file.size;) {
+    const auto length =
+        static_cast<std::size_t>(std::min<std::int64_t>(kCrewBuffer, file.size - done));
+    if (!ReadFully(source, file.offset + done, buffer.data(), length) ||
+        !WriteFully(fd, buffer.data(), length)) {
+      return false;
+    }
+    done += static_cast<std::int64_t>(length);
+  }
+  return true;
+}
+
+unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
+  if (crewSize != 0) return crewSize;
+  if (files.size() < kFewestForACrew) return 1;
+  std::int64_t bytes = 0;
+  for (const NewFile& file : files) bytes += file.size;
+  if (bytes < kWorthACrew * static_cast<std::int64_t>(files.size())) return 1;
+  const unsigned processors = ProcessorsHere();
+  return processors < 2 ? 1 : std::min(processors, kMostInACrew);
+}
+
 // Each thread takes the next file from the front, opens it unnamed, reads and writes its bytes
 // and looks at the source's stamp (which moves before its bytes do, so a read that raced a
 // change is caught). The file then waits to be named without replacing anything, and closed.
@@ -129,11 +125,7 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
   NamingQueue queue;
   const auto name = [&](const Written& written) {
     Naming& naming = namings[written.index];
-    naming.linked =
-        ::linkat(written.fd, "", folder, files[written.index].name.c_str(), AT_EMPTY_PATH) == 0
-            ? 0
-            : -errno;
-    ::close(written.fd);
+    naming.linked = NameAndClose(written.fd, folder, files[written.index].name);
     naming.reported = true;
     if (naming.linked != 0 && naming.linked != -EEXIST) fail();
   };

@@ -331,10 +331,14 @@ void FileBatch::NameHere(int folder, std::span<const NewFile> files, const Span&
     naming.reported = true;
     if (!naming.writtenHere && !WriteHere(files[i], span, naming.fd)) continue;  // stays unnamed
     naming.writtenHere = true;
-    const bool linked = ::linkat(naming.fd, "", folder, files[i].name.c_str(), AT_EMPTY_PATH) == 0;
-    naming.linked = linked ? 0 : -errno;
-    ::close(naming.fd);
+    naming.linked = NameAndClose(naming.fd, folder, files[i].name);
   }
+}
+
+int FileBatch::NameAndClose(int fd, int folder, const std::string& name) {
+  const int linked = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : -errno;
+  ::close(fd);
+  return linked;
 }
 
 // The prefix of files that came out as call by call would have them; any file named after the

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "file_crew_linux.h"
@@ -96,6 +97,8 @@ class FileBatch {
   bool ReadThere(int source, std::int64_t from, std::size_t at, std::size_t length);
   bool ReadBack(std::size_t length);
   static int OpenUnnamed(int folder);
+  // Names the file without replacing anything and closes it: 0, or the error negated.
+  static int NameAndClose(int fd, int folder, const std::string& name);
   unsigned CrewFor(std::span<const NewFile> files) const;
   static bool CopyIn(int source, const NewFile& file, int fd);
   void WriteTogether(int source, int folder, std::span<const NewFile> files,
