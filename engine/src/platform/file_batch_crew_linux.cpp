@@ -50,10 +50,10 @@ class NamingQueue {
     queue_.push_back(written);
   }
 
-  // Names all that is queued, unless another thread is at it. Nothing is left behind: a file
-  // queued while the one naming was finishing is seen by it once it lets go.
-  template <class NameOne>
-  void NameAll(const NameOne& name) {
+  // Names all that is queued, a round at a time, unless another thread is at it. Nothing is left
+  // behind: a file queued while the one naming was finishing is seen by it once it lets go.
+  template <class NameRound>
+  void NameAll(const NameRound& name) {
     std::vector<Written> taken;
     do {
       const std::unique_lock<std::mutex> naming(namingLock_, std::try_to_lock);
@@ -65,7 +65,7 @@ class NamingQueue {
           taken.swap(queue_);
         }
         if (taken.empty()) break;
-        for (const Written& written : taken) name(written);
+        name(taken);
       }
     } while (Waiting());
   }
@@ -108,11 +108,12 @@ unsigned FileBatch::CrewFor(std::span<const NewFile> files) const {
   return processors < 2 ? 1 : std::min(processors, kMostInACrew);
 }
 
-// Each thread takes the next file from the front, opens it unnamed, reads and writes its bytes
-// and looks at the source's stamp (which moves before its bytes do, so a read that raced a
-// change is caught). The file then waits to be named without replacing anything, and closed.
-// Past a file that fails none is begun; those under way finish, and Name takes away any named
-// after it.
+// Each thread takes the next file from the front, opens it unnamed, and reads and writes its
+// bytes. The file then waits to be named without replacing anything, and closed. Before each
+// round of naming, one look at the source's stamp (which moves before its bytes do, so a read
+// that raced a change is caught) vouches for every file of the round, all read before it. Past
+// a file that fails none is begun; those under way finish, and Name takes away any named after
+// it.
 void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> files,
                               const std::function<bool()>& sourceUnchanged,
                               std::vector<Naming>& namings, unsigned threads) {
@@ -123,11 +124,19 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
   std::atomic<bool> failed{false};
   const auto fail = [&] { failed.store(true, std::memory_order_relaxed); };
   NamingQueue queue;
-  const auto name = [&](const Written& written) {
-    Naming& naming = namings[written.index];
-    naming.linked = NameAndClose(written.fd, folder, files[written.index].name);
-    naming.reported = true;
-    if (naming.linked != 0 && naming.linked != -EEXIST) fail();
+  const auto name = [&](const std::vector<Written>& round) {
+    const bool unchanged = sourceUnchanged();
+    for (const Written& written : round) {
+      if (!unchanged) {
+        ::close(written.fd);  // left unreported, as a file that failed
+        fail();
+        continue;
+      }
+      Naming& naming = namings[written.index];
+      naming.linked = NameAndClose(written.fd, folder, files[written.index].name);
+      naming.reported = true;
+      if (naming.linked != 0 && naming.linked != -EEXIST) fail();
+    }
   };
   const std::function<void()> work = [&] {
     while (!failed.load(std::memory_order_relaxed)) {
@@ -139,7 +148,7 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
         continue;
       }
       // Left unreported, the file ends the batch's results.
-      if (!CopyIn(source, files[i], fd) || !sourceUnchanged()) {
+      if (!CopyIn(source, files[i], fd)) {
         ::close(fd);
         fail();
         continue;

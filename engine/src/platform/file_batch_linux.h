@@ -38,7 +38,7 @@ class FileBatch {
   // way other than a name already taken (a source cut short or changed included); files after
   // that one are taken away again, so the caller can go on from there call by call, which
   // says why. `sourceUnchanged` is asked once the batch's bytes are read, before any is named;
-  // a crew asks it for each file, from its threads at once.
+  // a crew asks it before each round of naming, of files all read by then.
   std::vector<LinkResult> Write(int source, int folder, std::span<const NewFile> files,
                                 const std::function<bool()>& sourceUnchanged);
 
