@@ -102,6 +102,12 @@ Row Compare(const std::string& name, const std::string& goal, int repeat,
     prepare();
     ::sync();
   };
+  // The first runs on a scene just made cost more than the rest, the more for the side that goes
+  // first: one pair goes uncounted before the measured ones.
+  ready();
+  quarnel();
+  ready();
+  reference();
   for (int i = 0; i < repeat; ++i) {
     ready();
     const Measure q = quarnel();

@@ -63,6 +63,11 @@ double Median(std::vector<double> values) {
 void Compare(const char* name, const char* goal, int repeat, const std::function<void()>& prepare,
              const std::function<Times()>& quarnel, const std::function<Times()>& reference) {
   std::vector<double> ours, theirs, ratios, processorRatios;
+  // The first runs on a scene just made cost more than the rest: one pair goes uncounted.
+  prepare();
+  quarnel();
+  prepare();
+  reference();
   for (int i = 0; i < repeat; ++i) {
     // Alternated, so a slow moment of the machine falls on both.
     prepare();
