@@ -125,13 +125,12 @@ void FileBatch::WriteTogether(int source, int folder, std::span<const NewFile> f
   const auto fail = [&] { failed.store(true, std::memory_order_relaxed); };
   NamingQueue queue;
   const auto name = [&](const std::vector<Written>& round) {
-    const bool unchanged = sourceUnchanged();
+    if (!sourceUnchanged()) {
+      for (const Written& written : round) ::close(written.fd);  // left unreported, as failed
+      fail();
+      return;
+    }
     for (const Written& written : round) {
-      if (!unchanged) {
-        ::close(written.fd);  // left unreported, as a file that failed
-        fail();
-        continue;
-      }
       Naming& naming = namings[written.index];
       naming.linked = NameAndClose(written.fd, folder, files[written.index].name);
       naming.reported = true;
