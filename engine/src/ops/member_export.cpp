@@ -294,16 +294,17 @@ void TakeStock(FileSystem& fs, const OpenedArchive& archive, const Folder& outpu
   std::vector<std::uint64_t> names;
   bool whole = true;
   fs.List(output, [&](const ListedEntry& entry) {
+    const std::uint64_t hash = MemberFolders::NameHash(entry.name);
     if (entry.kind == PathKind::File) {
       // A leftover may be removed below: only the user's files are kept by name.
       if (IsStagingName(entry.name)) {
         leftovers.insert(entry.name);
       } else {
-        folders.KeepListedFile(entry.name);
+        folders.KeepListedFile(entry.name, hash);
       }
     }
     if (names.size() < MemberFolders::kMostKnown) {
-      names.push_back(MemberFolders::NameHash(entry.name));
+      names.push_back(hash);
     } else {
       whole = false;
     }

@@ -20,6 +20,10 @@ std::string KeyOf(const std::vector<std::string>& parts) {
   return key;
 }
 
+// Where a kept name begins fits in the low half.
+constexpr std::uint64_t kHighHalf = ~std::uint64_t{0} << 32;
+static_assert(MemberFolders::kMostKeptBytes <= ~kHighHalf);
+
 }  // namespace
 
 const Folder& MemberFolders::For(const MemberName& member, std::string_view name) {
@@ -53,12 +57,11 @@ const Folder& MemberFolders::For(const MemberName& member, std::string_view name
 void MemberFolders::KnowOutput(std::vector<std::uint64_t> hashes) {
   std::sort(hashes.begin(), hashes.end());
   outputHashes_ = std::move(hashes);
-  std::sort(keptAt_.begin(), keptAt_.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return KeptName(a) < KeptName(b); });
+  std::sort(kept_.begin(), kept_.end());
   outputKnown_ = true;
 }
 
-void MemberFolders::KeepListedFile(std::string_view name) {
+void MemberFolders::KeepListedFile(std::string_view name, std::uint64_t hash) {
   if (name.empty() || name.find('\0') != std::string_view::npos ||
       keptNames_.size() + name.size() + 1 > kMostKeptBytes) {
     return;
@@ -66,17 +69,18 @@ void MemberFolders::KeepListedFile(std::string_view name) {
   // Reserved whole: grown by doubling, both copies would be held at once. Pages never written
   // to cost nothing.
   if (keptNames_.capacity() < kMostKeptBytes) keptNames_.reserve(kMostKeptBytes);
-  keptAt_.push_back(static_cast<std::uint32_t>(keptNames_.size()));
+  kept_.push_back((hash & kHighHalf) | keptNames_.size());
   keptNames_.append(name).push_back('\0');
 }
 
 bool MemberFolders::ListedAsFile(const MemberName& member) const {
   if (!outputKnown_ || !member.folders.empty()) return false;
-  const std::string_view name = member.file;
-  const auto at =
-      std::lower_bound(keptAt_.begin(), keptAt_.end(), name,
-                       [&](std::uint32_t a, std::string_view b) { return KeptName(a) < b; });
-  return at != keptAt_.end() && KeptName(*at) == name;
+  const std::uint64_t high = NameHash(member.file) & kHighHalf;
+  for (auto at = std::lower_bound(kept_.begin(), kept_.end(), high);
+       at != kept_.end() && (*at & kHighHalf) == high; ++at) {
+    if (KeptName(*at) == member.file) return true;
+  }
+  return false;
 }
 
 // FNV-1a over the name's bytes, ASCII letters upper-cased: the same on every system.

@@ -26,11 +26,11 @@ class MemberFolders {
   void KnowOutput(std::vector<std::uint64_t> hashes);
   static std::uint64_t NameHash(std::string_view name);
   static constexpr std::size_t kMostKnown = std::size_t{1} << 20;
-  // A regular file the listing held, kept by its exact name (up to kMostKeptBytes of names, in
-  // the order listed): a member of that name was there, and is skipped without a lookup. Any
-  // other name whose hash is known is still looked up, so a name that differs only in case, or
-  // only shares a hash, is decided by the disk.
-  void KeepListedFile(std::string_view name);
+  // A regular file the listing held, with its NameHash, kept by its exact name (up to
+  // kMostKeptBytes of names, in the order listed): a member of that name was there, and is
+  // skipped without a lookup. Any other name whose hash is known is still looked up, so a name
+  // that differs only in case, or only shares a hash, is decided by the disk.
+  void KeepListedFile(std::string_view name, std::uint64_t hash);
   bool ListedAsFile(const MemberName& member) const;
   static constexpr std::size_t kMostKeptBytes = std::size_t{1} << 20;
   // Whether a member can be written without looking its name up first: its folder is one this
@@ -56,8 +56,12 @@ class MemberFolders {
   bool outputKnown_ = false;
   std::vector<std::uint64_t> outputHashes_;  // sorted
   std::string keptNames_;                    // each ended by a 0 byte, which no name holds
-  std::vector<std::uint32_t> keptAt_;        // where each kept name begins, sorted by name
-  std::string_view KeptName(std::uint32_t at) const { return keptNames_.c_str() + at; }
+  // Each kept name as the high half of its hash above where it begins, sorted: sorted by their
+  // letters, a folder's 70,000 names took a third of the run's time before its first member.
+  std::vector<std::uint64_t> kept_;
+  std::string_view KeptName(std::uint64_t kept) const {
+    return keptNames_.c_str() + static_cast<std::uint32_t>(kept);
+  }
 };
 
 }  // namespace quarnel
