@@ -45,21 +45,40 @@ Measure Spawn(const std::vector<std::string>& args, const std::string& capture) 
   }
   Measure m;
   std::FILE* in = std::fopen(report.c_str(), "r");
-  const bool read = in != nullptr && std::fscanf(in, "%lf %lf %ld", &m.seconds, &m.processorSeconds,
-                                                 &m.peakKiB) == 3;
+  const bool read =
+      in != nullptr && std::fscanf(in, "%lf %lf %ld %lf", &m.seconds, &m.processorSeconds,
+                                   &m.peakKiB, &m.stealSeconds) == 4;
   if (in != nullptr) std::fclose(in);
   fs::remove(report);
   if (!read) std::exit(1);
   return m;
 }
 
-// Runs the program and writes its seconds, processor seconds and peak KiB to REPORT; fails when
-// the program does.
+namespace {
+
+// Seconds stolen from all this machine's processors since it started, from the first line of
+// /proc/stat; 0 where there is no such count.
+double StolenSoFar() {
+  std::FILE* in = std::fopen("/proc/stat", "r");
+  if (in == nullptr) return 0;
+  unsigned long long ticks[8] = {};
+  const bool read =
+      std::fscanf(in, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &ticks[0], &ticks[1],
+                  &ticks[2], &ticks[3], &ticks[4], &ticks[5], &ticks[6], &ticks[7]) == 8;
+  std::fclose(in);
+  return read ? static_cast<double>(ticks[7]) / static_cast<double>(::sysconf(_SC_CLK_TCK)) : 0;
+}
+
+}  // namespace
+
+// Runs the program and writes its seconds, processor seconds, peak KiB and the seconds stolen
+// meanwhile to REPORT; fails when the program does.
 int Measured(int argc, char** argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const double stolen = StolenSoFar();
   const auto start = Clock::now();
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 1;
@@ -67,14 +86,15 @@ int Measured(int argc, char** argv) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double steal = StolenSoFar() - stolen;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
   std::FILE* out = std::fopen(argv[2], "w");
   if (out == nullptr) return 1;
   const auto time = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  std::fprintf(out, "%.6f %.6f %ld\n", seconds, time(usage.ru_utime) + time(usage.ru_stime),
-               usage.ru_maxrss);
+  std::fprintf(out, "%.6f %.6f %ld %.2f\n", seconds, time(usage.ru_utime) + time(usage.ru_stime),
+               usage.ru_maxrss, steal);
   std::fclose(out);
   return 0;
 }
@@ -95,7 +115,7 @@ double Median(std::vector<double> values) {
 Row Compare(const std::string& name, const std::string& goal, int repeat,
             const std::function<void()>& prepare, const std::function<Measure()>& quarnel,
             const std::function<Measure()>& reference) {
-  std::vector<double> ours, theirs, ratios, processorRatios;
+  std::vector<double> ours, theirs, ratios, processorRatios, steals, referenceSteals;
   Row row{name, goal};
   // Each run starts with nothing left to write back, so neither pays for the other's output.
   auto ready = [&] {
@@ -118,25 +138,29 @@ Row Compare(const std::string& name, const std::string& goal, int repeat,
     ratios.push_back(q.seconds / r.seconds);
     processorRatios.push_back(q.processorSeconds / std::max(r.processorSeconds, 1e-6));
     row.peakKiB = std::max(row.peakKiB, q.peakKiB);
+    steals.push_back(q.stealSeconds);
+    referenceSteals.push_back(r.stealSeconds);
   }
   row.quarnel = Median(ours);
   row.reference = Median(theirs);
   row.ratio = Median(ratios);
   row.processorRatio = Median(processorRatios);
+  row.steal = Median(steals);
+  row.referenceSteal = Median(referenceSteals);
   return row;
 }
 
 void PrintRows(const std::vector<Row>& rows) {
   std::printf(
       "| benchmark | Quarnel s | reference s | ratio (median) | goal | processor time ratio | "
-      "Quarnel peak RSS |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+      "Quarnel peak RSS | host steal s (Quarnel / reference) |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
     // Two places hide a ratio far below 1, whose goal is a fraction too.
-    std::printf("| %s | %.4f | %.4f | %.*f | %s | %.*f | %.1f MiB |\n", r.name.c_str(), r.quarnel,
-                r.reference, r.ratio < 0.1 ? 4 : 2, r.ratio, r.goal.c_str(),
-                r.processorRatio < 0.1 ? 4 : 2, r.processorRatio,
-                static_cast<double>(r.peakKiB) / 1024);
+    std::printf("| %s | %.4f | %.4f | %.*f | %s | %.*f | %.1f MiB | %.2f / %.2f |\n",
+                r.name.c_str(), r.quarnel, r.reference, r.ratio < 0.1 ? 4 : 2, r.ratio,
+                r.goal.c_str(), r.processorRatio < 0.1 ? 4 : 2, r.processorRatio,
+                static_cast<double>(r.peakKiB) / 1024, r.steal, r.referenceSteal);
   }
   std::fflush(stdout);
 }

@@ -15,6 +15,10 @@ struct Measure {
   double seconds = 0;
   double processorSeconds = 0;  // user and system time, the kernel's workers included
   long peakKiB = 0;
+  // The host's: the time this machine's processors were kept from running while the program
+  // ran (0 where the kernel does not count it). Threads waiting on a lock whose holder was
+  // kept waiting are charged for that wait, and a program on one thread is not.
+  double stealSeconds = 0;
 };
 
 struct Options {
@@ -28,9 +32,9 @@ struct Options {
 };
 
 // Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
-// exit, and reports its processor time and peak resident memory. The kernel counts into a
-// spawned child's peak the memory of the process that spawned it, so a small fresh copy of
-// this program does the spawning: see Measured().
+// exit, and reports its processor time, peak resident memory and the host's steal meanwhile. The
+// kernel counts into a spawned child's peak the memory of the process that spawned it, so a small
+// fresh copy of this program does the spawning: see Measured().
 Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "");
 // quarnel-bench --measure REPORT CAPTURE PROGRAM ARGS...
 int Measured(int argc, char** argv);
@@ -48,6 +52,8 @@ struct Row {
   double ratio = 0;
   double processorRatio = 0;  // of user and system time
   long peakKiB = 0;
+  double steal = 0;  // medians of the two sides' stealSeconds
+  double referenceSteal = 0;
 };
 // Alternates the two, each after its own preparation, and keeps the medians.
 Row Compare(const std::string& name, const std::string& goal, int repeat,
