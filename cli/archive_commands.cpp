@@ -153,7 +153,11 @@ std::optional<int> EditCommand(const std::string& command, const std::vector<std
     }
   }
   if (command == "replace" && !IsExistingFile(w->plain[2], err)) return 1;
-  const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err);
+  StreamLog log(out, err);
+  log.StartRun(w->plain[0]);
+  // Held before it is read: an edit running meanwhile is waited for, and this one is made on
+  // the archive that one wrote.
+  const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err, &log);
   if (!archive) return 1;
   try {
     ApplyEdit(*archive, command, *w);
@@ -161,8 +165,6 @@ std::optional<int> EditCommand(const std::string& command, const std::vector<std
     Complain(err, w->plain[0], Printable(error.what()) + "; nothing was written");
     return 1;
   }
-  StreamLog log(out, err);
-  log.StartRun(w->plain[0]);
   const Outcome outcome = archive->Save(log, w->flags.count("--no-backup") == 0);
   log.EndRun(outcome);
   return outcome == Outcome::Completed ? 0 : 1;

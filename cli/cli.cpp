@@ -84,7 +84,7 @@ bool FilesOnly(const std::vector<std::string>& args) {
 int RunFiles(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& path : paths) {
-    if (CancelRequestedBy() != 0) break;
+    if (CancelRequestedBy() != 0) return 1;
     switch (ClassifyDesktopFile(NativeFileSystem(), path)) {
       case DesktopFile::Archive: status |= RunEach(ExtractVIV, {path}, out, err); break;
       case DesktopFile::Index: status |= RunEach(PackVIV, {path}, out, err); break;
@@ -191,7 +191,9 @@ int CancelRequestedBy() noexcept { return cancelSignal.load(); }
 
 int RunCli(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   int status = Dispatch(std::vector<std::string>(argv + 1, argv + argc), out, err);
-  if (const int signal = CancelRequestedBy(); signal != 0) status = 128 + signal;
+  // A stop that came once everything asked was done and in place is no cancel: the files are
+  // as a run to its end leaves them, and the run has said so.
+  if (const int signal = CancelRequestedBy(); signal != 0 && status != 0) status = 128 + signal;
   // A full disk or a closed pipe behind standard output is a failure too.
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     const int code = errno;

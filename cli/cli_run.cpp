@@ -77,9 +77,11 @@ std::string Absolute(const std::string& path) {
   return Utf8Of(absolute);
 }
 
-std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err) {
+std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err,
+                                     OperationLog* holdFor) {
   if (!IsExistingFile(path, err)) return nullptr;
   try {
+    if (holdFor != nullptr) return std::make_unique<Archive>(Absolute(path), *holdFor);
     return std::make_unique<Archive>(Absolute(path));
   } catch (const std::exception& error) {
     Complain(err, path, Printable(error.what()));
@@ -113,8 +115,10 @@ int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FI
   // Nothing is opened from the driver's log, so no path is kept.
   LoggedFiles files = LoggedFiles::Counting();
   int status = 0;
+  std::size_t reached = 0;
   for (const std::string& path : paths) {
     if (CancelRequestedBy() != 0) break;
+    ++reached;
     if (!IsExistingFile(path, err)) {
       status = 1;
       continue;
@@ -125,6 +129,8 @@ int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FI
     if (outcome != Outcome::Completed) status = 1;
     std::fflush(out);
   }
+  // Files a stop kept from their runs: not all that was asked is done.
+  if (reached < paths.size()) status = 1;
   return status;
 }
 

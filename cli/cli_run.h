@@ -51,7 +51,9 @@ bool IsExistingFile(const std::string& path, std::FILE* err);
 std::string Absolute(const std::string& path);
 
 // The archive at `path` opened, or nothing, having said why.
-std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err);
+// With `holdFor`, held for this run's edit (waiting for another's, said in that log).
+std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err,
+                                     OperationLog* holdFor = nullptr);
 
 // Text for `out` gathered and written in large pieces: a listing of a hundred thousand
 // members is mostly the writing of its lines.

@@ -161,8 +161,8 @@ TEST_F(ArchiveTest, AMemberIsReadAsAStreamUntilTheArchiveChanges) {
   EXPECT_THROW(opened.Read(tex, 0, chunk, sizeof chunk), FileError);
   opened.Rename("tex.tga", "t.tga");
   EXPECT_EQ(opened.Save(log), Outcome::Failed);
-  EXPECT_EQ(log.reasons.back().find("the archive changed while it was read") != std::string::npos,
-            true)
+  EXPECT_NE(log.reasons.back().find("the archive was changed since it was opened; nothing was"),
+            std::string::npos)
       << log.reasons.back();
   EXPECT_EQ(ReadWholeFile(archive), before + "more");
   EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv"}));
@@ -228,7 +228,7 @@ TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
     // Windows lets no file take the name of one held open.
     if (!refused) {
       EXPECT_EQ(opened.Save(log), Outcome::Failed);
-      EXPECT_NE(log.reasons.back().find("another file took the archive's place"),
+      EXPECT_NE(log.reasons.back().find("the archive was changed since it was opened"),
                 std::string::npos);
       EXPECT_EQ(ReadWholeFile(archive), "another file");
       EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "new.ini"}));

@@ -89,8 +89,9 @@ TEST_F(PackVivTest, WritesTheLayoutByteForByteAndLogsEveryStep) {
   };
   EXPECT_EQ(log.Differences(expected), "");
   EXPECT_EQ(files.At(2), import + listed[1].name);
-  EXPECT_EQ(log.events,
-            2 + 2);  // where the run may stop: after each member listed, before each copied
+  // Where the run may stop: after each member listed, before each copied, before the archive
+  // takes its name; and once it has it, where a stop is told to have come too late.
+  EXPECT_EQ(log.events, 2 + 2 + 1 + 1);
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"CAR", "CAR.viv"}));
 }
 

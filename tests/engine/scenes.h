@@ -151,12 +151,11 @@ struct EditScene {
     }
     EXPECT_EQ(ReadWholeFile(dir / "car_0001.viv"), "an earlier backup");
     EXPECT_EQ(ReadWholeFile(dir / "new.txt"), "the new text");
-    const bool archiveThere = fs::exists(archive);
-    const std::string now = archiveThere ? ReadWholeFile(archive) : std::string();
-    if (archiveThere) {
-      EXPECT_TRUE(now == before || now == expected);
-    }
-    if (!archiveThere || now == expected) {
+    // The archive's name never stands empty, with links or without.
+    ASSERT_TRUE(fs::exists(archive));
+    const std::string now = ReadWholeFile(archive);
+    EXPECT_TRUE(now == before || now == expected);
+    if (now == expected) {
       EXPECT_EQ(ReadWholeFile(dir / "car_0002.viv"), before);
     } else if (fs::exists(dir / "car_0002.viv")) {
       EXPECT_EQ(ReadWholeFile(dir / "car_0002.viv"), before);  // a second link to it

@@ -119,6 +119,14 @@ void FaultyFileSystem::Flush(const File& file) {
   Hit("Flush", file.Path());
   real_.Flush(file);
 }
+bool FaultyFileSystem::TryHold(const File& file) {
+  Hit("TryHold", file.Path());
+  return real_.TryHold(file);
+}
+void FaultyFileSystem::KeepModeOf(const File& from, const File& to) {
+  Hit("KeepModeOf", to.Path());
+  real_.KeepModeOf(from, to);
+}
 void FaultyFileSystem::FlushFolder(const Folder& folder) {
   Hit("FlushFolder");
   real_.FlushFolder(folder);

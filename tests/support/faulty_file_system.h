@@ -59,6 +59,8 @@ class FaultyFileSystem final : public FileSystem {
                  std::int64_t length) override;
   void Flush(const File& file) override;
   void FlushFolder(const Folder& folder) override;
+  bool TryHold(const File& file) override;
+  void KeepModeOf(const File& from, const File& to) override;
   LinkResult Link(const Folder& folder, const std::string& existing,
                   const std::string& newName) override;
   LinkResult RenameNoReplace(const Folder& folder, const std::string& from,

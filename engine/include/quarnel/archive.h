@@ -30,6 +30,10 @@ class Archive {
   // inside it. Memory follows the directory, whatever the header claims. Throws FileError or
   // FormatError with the reason.
   explicit Archive(const std::string& path, FileSystem& fs = NativeFileSystem());
+  // The same, held for this run's edit from before it is read until its save is placed: a
+  // second run's save of it waits (saying so in `log`), then works on the archive this one
+  // wrote. Throws FileError where the user stopped the run while it waited.
+  Archive(const std::string& path, OperationLog& log, FileSystem& fs = NativeFileSystem());
 
   const std::string& Path() const { return path_; }
   const std::vector<ArchiveMember>& Members() const { return members_; }
@@ -94,6 +98,8 @@ class Archive {
   // `inPlace`: the archive at `target` is this one, and must still be.
   Outcome SaveTo(const std::string& target, bool inPlace, OperationLog& log, bool keepBackup);
   void CheckHeld() const;
+  // Holds the archive at its name, as opened; throws where it is no longer that one.
+  void Hold(OperationLog& log);
   std::size_t PlannedIndex(std::string_view name) const;
   std::string StoredName(std::string name) const;
   void CheckNewName(const std::string& name, std::optional<std::size_t> except) const;
@@ -102,6 +108,7 @@ class Archive {
   std::string path_;
   FileSystem& fs_;
   OpenedArchive opened_;
+  File held_;  // while a save of this run's may replace it
   std::vector<ArchiveMember> members_;
   ArchiveVariant variant_;
   bool sizeWayKnown_ = false;

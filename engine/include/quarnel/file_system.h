@@ -179,6 +179,13 @@ class FileSystem {
   virtual void CopyRange(const File& from, std::int64_t fromOffset, const File& to,
                          std::int64_t toOffset, std::int64_t length) = 0;
   virtual void Flush(const File& file) = 0;
+  // Holds `file` for this handle alone against every other run that asks the same, until the
+  // handle is closed; false, at once, where another holds it. A file system that keeps no such
+  // locks holds nothing and says true.
+  virtual bool TryHold(const File& file) = 0;
+  // Gives `to` the permission bits of `from`, and its owner and group where the system lets
+  // this user (on Windows: its read-only, hidden and system marks).
+  virtual void KeepModeOf(const File& from, const File& to) = 0;
   virtual void FlushFolder(const Folder& folder) = 0;
   // Starts writing these bytes to the disk without waiting for them, so that the Flush at the
   // end has less left to wait for. Nothing where the system has no such call.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive_hold.h"
 #include "disk_helpers.h"
 #include "quarnel/paths.h"
 
@@ -30,6 +31,24 @@ Archive::Archive(const std::string& path, FileSystem& fs) : fs_(fs) {
   if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
   path_ = *normal;
   Load();
+}
+
+Archive::Archive(const std::string& path, OperationLog& log, FileSystem& fs) : fs_(fs) {
+  const std::optional<std::string> normal = NormalisedAbsolute(path);
+  if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
+  path_ = *normal;
+  bool stopped = false;
+  held_ = HoldArchive(
+      fs_, log, path_, [&] { return fs_.OpenRead(path_); }, stopped);
+  if (stopped) {
+    throw FileError("cannot open", path_, ErrorKind::Busy, 0,
+                    "stopped while waiting for another edit of it");
+  }
+  Load();
+  if (!fs_.StampOf(held_).SameObject(opened_.stamp)) {
+    throw FileError("cannot open", path_, ErrorKind::Changed, 0,
+                    "another file took the archive's place as it was opened");
+  }
 }
 
 void Archive::Load() {

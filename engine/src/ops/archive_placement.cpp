@@ -3,7 +3,10 @@
 #include <set>
 #include <vector>
 
+#include "archive_hold.h"
+#include "disk_helpers.h"
 #include "quarnel/viv_format.h"
+#include "run_guard.h"
 
 namespace quarnel {
 
@@ -73,6 +76,19 @@ std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPat
 }
 
 bool ArchivePlacement::Run() {
+  // The earlier archive is held from here until the new one has its name: a second run that
+  // replaces it waits, and then finds this run's archive there.
+  File heldHere;
+  if (held_ == nullptr) {
+    const EarlierArchive first = FindEarlier(fs_, output_, names_.archiveName);
+    if (first.kind == PathKind::File) {
+      bool stopped = false;
+      heldHere = HoldArchive(
+          fs_, log_, names_.outputDirectory + first.name,
+          [&] { return fs_.OpenRead(output_, first.name); }, stopped);
+      if (stopped) throw RunCancelled{};
+    }
+  }
   const EarlierArchive there = FindEarlier(fs_, output_, names_.archiveName);
   // Something other than an archive may have come to stand there since the run began.
   if (const std::string refused = WhyNotReplaced(there, names_); !refused.empty()) {
@@ -81,6 +97,13 @@ bool ArchivePlacement::Run() {
     return false;
   }
   const bool earlier = !there.name.empty();
+  const File* earlierFile = held_ != nullptr ? held_ : &heldHere;
+  if (earlier && !earlierFile->IsOpen()) {
+    // It came to stand there after the look above: held now, with no wait left to lose.
+    heldHere = fs_.OpenRead(output_, there.name);
+    earlierFile = &heldHere;
+  }
+  if (earlier && earlierFile->IsOpen()) fs_.KeepModeOf(*earlierFile, temp_.Get());
   // The new archive takes the earlier one's name, so the folder keeps one archive of it.
   const std::string target = earlier ? there.name : names_.archiveName;
   if (!keepBackup_) {
@@ -102,7 +125,7 @@ bool ArchivePlacement::Run() {
     if (!earlier) break;
     LinkResult moved;
     try {
-      moved = MoveEarlierAside(target, backup);
+      moved = MoveEarlierAside(*earlierFile, target, backup);
     } catch (const FileError& error) {
       FailedToPlace("Could not move " + names_.outputDirectory + target + " to its backup name");
       log_.ExplainLastLine(error.what());
@@ -119,23 +142,38 @@ bool ArchivePlacement::Run() {
 }
 
 // Gives the earlier archive its backup name as a second link, so its own name never stands
-// empty; without links, moves it there with a rename that cannot replace.
-LinkResult ArchivePlacement::MoveEarlierAside(const std::string& earlier, int backup) {
+// empty; without links, as a whole copy, for the same reason.
+LinkResult ArchivePlacement::MoveEarlierAside(const File& earlierFile, const std::string& earlier,
+                                              int backup) {
   const std::string backupName = BackupName(names_, backup);
   if (linksWork_) {
     const LinkResult linked = fs_.Link(output_, earlier, backupName);
     if (linked != LinkResult::Unsupported) return linked;
     linksWork_ = false;
   }
-  return fs_.RenameNoReplace(output_, earlier, backupName);
+  return CopyEarlierAside(earlierFile, backupName);
+}
+
+// The copy is staged like any new file and named only once whole and on the disk.
+LinkResult ArchivePlacement::CopyEarlierAside(const File& earlierFile,
+                                              const std::string& backupName) {
+  StagedFile copy(fs_, output_);
+  copy.Fill(backupName, [&] {
+    const FileStamp stamp = fs_.StampOf(earlierFile);
+    fs_.CopyRange(earlierFile, 0, copy.Get(), 0, stamp.size);
+    CheckUnchanged(fs_, earlierFile, stamp);
+    fs_.KeepModeOf(earlierFile, copy.Get());
+    fs_.Flush(copy.Get());
+  });
+  return copy.NameNoReplace(backupName) ? LinkResult::Done : LinkResult::Exists;
 }
 
 bool ArchivePlacement::PlaceNew(const std::string& target, bool earlier) {
   const std::string failure =
       "Could not give the new Viv-file the name " + names_.outputDirectory + target;
   try {
-    // Over the earlier archive's own name only where that archive has its backup link.
-    if (earlier && linksWork_) {
+    // Over the earlier archive's own name only once that archive has its backup.
+    if (earlier) {
       temp_.NameReplace(target);
     } else if (!temp_.NameNoReplace(target)) {
       FailedToPlace(failure + ", a file of that name appeared meanwhile");

@@ -31,15 +31,24 @@ std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPat
 class ArchivePlacement {
  public:
   // Without `keepBackup`, the earlier archive is replaced in one step and kept nowhere.
+  // `held`: the earlier archive, held by the caller since it read it; else it is held here.
   ArchivePlacement(FileSystem& fs, OperationLog& log, const PackPaths& names, const Folder& output,
-                   StagedFile& temp, bool keepBackup = true)
-      : fs_(fs), log_(log), names_(names), output_(output), temp_(temp), keepBackup_(keepBackup) {}
+                   StagedFile& temp, bool keepBackup = true, const File* held = nullptr)
+      : fs_(fs),
+        log_(log),
+        names_(names),
+        output_(output),
+        temp_(temp),
+        keepBackup_(keepBackup),
+        held_(held) {}
 
-  // False, having said why in the log, where the new archive could not be put in place.
+  // False, having said why in the log, where the new archive could not be put in place. The
+  // new archive gets the earlier one's mode.
   bool Run();
 
  private:
-  LinkResult MoveEarlierAside(const std::string& earlier, int backup);
+  LinkResult MoveEarlierAside(const File& earlierFile, const std::string& earlier, int backup);
+  LinkResult CopyEarlierAside(const File& earlierFile, const std::string& backupName);
   bool PlaceNew(const std::string& target, bool earlier);
   bool FlushPlaced(const std::string& target);
   void FailedToPlace(const std::string& what);
@@ -50,6 +59,7 @@ class ArchivePlacement {
   const Folder& output_;
   StagedFile& temp_;
   bool keepBackup_;
+  const File* held_;
   bool linksWork_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "archive_hold.h"
 #include "archive_placement.h"
 #include "disk_helpers.h"
 #include "quarnel/archive.h"
@@ -17,6 +18,8 @@ constexpr char kFatal[] =
     "*** ERROR: The changes could not be saved; the archive is left as it is.";
 constexpr char kCancelled[] = "*** CANCELLED: stopped by the user; the archive is left as it is.";
 constexpr char kDone[] = "All changes written to disk.";
+constexpr char kChangedSinceOpened[] =
+    "the archive was changed since it was opened; nothing was written";
 
 // The directory goes out in writes of this size at most.
 constexpr std::size_t kDirectoryChunk = std::size_t{1} << 20;
@@ -193,15 +196,21 @@ void Archive::WriteEdited(const File& temp, const Layout& layout, OperationLog& 
   fs_.Flush(temp);
 }
 
-// The archive at its name is still the one opened: one put there since is not replaced by an
-// edit of another.
+// The archive at its name is still the one opened, as it was: an edit made on it is not saved
+// over another's.
 void Archive::CheckStillThere(const Folder& output, const std::string& name) const {
   const File there = name.empty() ? File() : fs_.OpenRead(output, name);
-  if (!there.IsOpen() || !fs_.StampOf(there).SameObject(opened_.stamp)) {
-    throw FileError("cannot save", path_, ErrorKind::Changed, 0,
-                    "another file took the archive's place since it was opened");
+  if (!there.IsOpen() || fs_.StampOf(there) != opened_.stamp) {
+    throw FileError("cannot save", path_, ErrorKind::Changed, 0, kChangedSinceOpened);
   }
   CheckArchiveUnchanged(fs_, opened_);
+}
+
+void Archive::Hold(OperationLog& log) {
+  bool stopped = false;
+  held_ = HoldArchive(
+      fs_, log, path_, [&] { return fs_.OpenRead(path_); }, stopped);
+  if (stopped) throw RunCancelled{};
 }
 
 void Archive::Reopen() {
@@ -227,7 +236,7 @@ Outcome Archive::SaveAs(const std::string& target, OperationLog& log) {
 Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& log,
                         bool keepBackup) {
   const PackPaths names = ArchivePaths(target);
-  return GuardedRun(log, kFatal, kCancelled, [&] {
+  const Outcome outcome = GuardedRun(log, kFatal, kCancelled, [&] {
     LogFileLine(log, names.outputDirectory, names.archiveName);
     for (const std::string& line : said_) AppendSelected(log, line);
     CheckHeld();
@@ -241,20 +250,27 @@ Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& l
     if (const std::string refused = WhyNotReplaced(earlier, names); !refused.empty()) {
       return FailWith(log, kFatal, refused + "; nothing was written");
     }
-    if (inPlace) CheckStillThere(output, earlier.name);
+    if (inPlace) {
+      if (!held_.IsOpen()) Hold(log);
+      CheckStillThere(output, earlier.name);
+    }
     const Layout layout = PlanLayout();
     AppendSelected(log, "Writing the edited archive, " + std::to_string(plan_.size()) +
                             (plan_.size() == 1 ? " member" : " members") + " ...");
     StagedFile temp(fs_, output);
     temp.Fill(names.archiveName, [&] { WriteEdited(temp.Get(), layout, log); });
     if (inPlace) CheckStillThere(output, FindEarlier(fs_, output, names.archiveName).name);
+    // The last moment at which a stop leaves the archive as it was.
+    StopIfAsked(log);
     // Windows replaces no name that a handle holds open; the earlier archive is read again
     // where the new one could not take its place.
     opened_.file = File();
-    if (!ArchivePlacement(fs_, log, names, output, temp, keepBackup).Run()) {
+    if (!ArchivePlacement(fs_, log, names, output, temp, keepBackup, inPlace ? &held_ : nullptr)
+             .Run()) {
       Reopen();
       return Outcome::Failed;
     }
+    held_ = File();  // a run waiting for it now finds this one's archive at the name
     path_ = target;
     try {
       Load();
@@ -265,10 +281,14 @@ Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& l
                       error.what());
     }
     AppendSelected(log, kDone);
+    SayIfStoppedAfter(log);
     log.AppendLine("");
     log.AppendLine("");
     return Outcome::Completed;
   });
+  // Held for the save alone: a window's archive stays open, and others may save it meanwhile.
+  held_ = File();
+  return outcome;
 }
 
 }  // namespace quarnel

@@ -344,8 +344,10 @@ Outcome Packer::Run() {
       again.List(import);
     });
     if (!AskAboutMissing(missing)) return EndCancelled(log_, kCancelled);
+    StopIfAsked(log_);
     if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
     AppendSelected(log_, kDone);
+    SayIfStoppedAfter(log_);
     if (const std::string remarks = report_.Remarks(missing); !remarks.empty())
       log_.Remark(remarks);
     log_.AppendLine("");

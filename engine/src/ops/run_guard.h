@@ -20,6 +20,13 @@ inline void StopIfAsked(OperationLog& log) {
   if (log.CancelRequested()) throw RunCancelled{};
 }
 
+// A stop that comes once the new archive has its name stops nothing: the run has succeeded,
+// and says so.
+inline void SayIfStoppedAfter(OperationLog& log) {
+  if (log.CancelRequested())
+    log.AppendLine("The stop came after the save: the new archive is in place.");
+}
+
 inline Outcome EndCancelled(OperationLog& log, std::string_view line) {
   try {
     AppendSelected(log, line);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -383,6 +384,29 @@ class PosixFileSystem final : public FileSystem {
 
   void Flush(const File& file) override {
     if (::fsync(Fd(file)) != 0) Fail("cannot flush", file.Path());
+  }
+
+  bool TryHold(const File& file) override {
+    // flock, not a byte-range lock: it holds for the open file alone, as an OFD lock does,
+    // but needs no descriptor open for writing, which a read-only archive does not give.
+    while (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
+      if (errno != EINTR) Fail("cannot hold", file.Path());
+    }
+    return true;
+  }
+
+  void KeepModeOf(const File& from, const File& to) override {
+    struct stat info;
+    if (::fstat(Fd(from), &info) != 0) Fail("cannot inspect", from.Path());
+    // The owner first: changing it clears the set-id bits that the mode then gives back.
+    if (::fchown(Fd(to), info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+      Fail("cannot give the owner to", to.Path());
+    }
+    if (::fchmod(Fd(to), info.st_mode & 07777) != 0) {
+      Fail("cannot give the mode to", to.Path());
+    }
   }
 
   void FlushFolder(const Folder& folder) override {

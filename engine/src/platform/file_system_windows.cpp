@@ -24,6 +24,9 @@ namespace {
 
 using namespace nt;
 
+// The byte a run holds an archive by: past any length the archive's 32-bit fields allow.
+constexpr std::int64_t kHoldByte = std::int64_t{1} << 62;
+
 class WindowsFileSystem final : public FileSystem {
  public:
   explicit WindowsFileSystem(const NativeFeatures& features) : features_(features) {}
@@ -279,6 +282,31 @@ class WindowsFileSystem final : public FileSystem {
     if (!::FlushFileBuffers(H(file))) FailWin32("cannot flush", file.Path());
   }
 
+  bool TryHold(const File& file) override {
+    // One byte far past any archive's end: an exclusive range keeps other handles from
+    // reading it, and this one must keep no reader of the archive's own bytes out.
+    OVERLAPPED at = At(kHoldByte, 0);
+    if (::LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return true;
+    }
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return true;
+    FailWin32("cannot hold", file.Path());
+  }
+
+  void KeepModeOf(const File& from, const File& to) override {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const BY_HANDLE_FILE_INFORMATION source = InfoOf(H(from), from.Path());
+    const BY_HANDLE_FILE_INFORMATION target = InfoOf(H(to), to.Path());
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (target.dwFileAttributes & ~kKept) | (source.dwFileAttributes & kKept);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(H(to), FileBasicInfo, &basic, sizeof basic)) {
+      FailWin32("cannot give the marks to", to.Path());
+    }
+  }
+
   void FlushFolder(const Folder& folder) override {
     // A folder is flushed through a handle opened for writing. Where that is refused (a
     // share, a file system that does not allow it), nothing is done: the renames are in the
@@ -337,7 +365,8 @@ class WindowsFileSystem final : public FileSystem {
                      const std::string& to) override {
     RequirePlainName(to, Inside(folder, to));
     const File source = OpenForNaming(folder, from, DELETE);
-    const NTSTATUS status = SetName(H(source), H(folder), to, true, kRenameInformation);
+    NTSTATUS status = SetName(H(source), H(folder), to, true, kRenameInformation);
+    if (status == kAccessDenied) status = ReplaceReadOnly(folder, source, to);
     if (!NT_SUCCESS(status)) FailNt(status, "cannot rename", Inside(folder, from));
   }
 
@@ -348,6 +377,29 @@ class WindowsFileSystem final : public FileSystem {
   }
 
  private:
+  // Windows replaces no read-only file: its mark is taken off for the rename and given back
+  // to it after, where it lives on under another name (a backup's link).
+  NTSTATUS ReplaceReadOnly(const Folder& folder, const File& source, const std::string& to) {
+    HANDLE handle;
+    NTSTATUS status =
+        OpenRelative(H(folder), to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
+    if (!NT_SUCCESS(status)) return kAccessDenied;
+    const File target(N(handle), Inside(folder, to));
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, target.Path());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return kAccessDenied;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
+      return kAccessDenied;
+    }
+    status = SetName(H(source), H(folder), to, true, kRenameInformation);
+    basic.FileAttributes = info.dwFileAttributes;
+    ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    return status;
+  }
+
   // The file or link at `name` itself, never what a link leads to.
   File OpenForNaming(const Folder& folder, const std::string& name, ACCESS_MASK access) {
     const std::string path = Inside(folder, name);

@@ -20,6 +20,7 @@ inline constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 inline constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC0000010);
 inline constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
 inline constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
+inline constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 inline constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 inline constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 inline constexpr int kRenameInformation = 10;
