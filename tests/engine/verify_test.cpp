@@ -43,6 +43,8 @@ TEST_F(VerifyTest, FaultsFailTheRunAndRemarksDoNot) {
   std::string repeated = BuildArchive({{"a", "1"}, {"A", "2"}, {"c\x1b", "3"}});
   StoreField(repeated.data() + 16 + 2 * 10, LoadField(repeated.data() + 16));  // c over a's bytes
   StoreField(repeated.data() + 16 + 2 * 10 + 4, 1);
+  std::string overDirectory = BuildArchive(kSound);
+  StoreField(overDirectory.data() + 16, 4);  // a.txt's bytes at 4, inside the header
   std::string badSize = BuildArchive(kSound);
   StoreField(badSize.data() + 4, 7);
   struct Case {
@@ -82,6 +84,20 @@ TEST_F(VerifyTest, FaultsFailTheRunAndRemarksDoNot) {
        {"the header's size field (7 read big-endian) is neither the archive's length (3064) nor "
         "its length "
         "without fill (3053), in either byte order"},
+       {}},
+      {"a file and a folder of one name, a part too long, a separator of each kind",
+       BuildArchive(
+           {{"a", "1"}, {"A/b", "2"}, {std::string(256, 'n'), "3"}, {"d/x", "4"}, {"D\\X", "5"}}),
+       Outcome::Failed,
+       {"member 3 (" + std::string(256, 'n') + "): an unpack refuses this name",
+        "member 2 (A/b) lies in a folder of the name of member 1 (a), a file: an unpack refuses "
+        "it"},
+       {"member 5 (D\\X) has the name of member 4; the games read the later one, an unpack "
+        "writes the earlier"}},
+      {"a member over the directory",
+       overDirectory,
+       Outcome::Failed,
+       {"member 1 (a.txt): its data lies over the header or the directory"},
        {}},
       {"a file cut inside its directory",
        BuildArchive(kSound).substr(0, 30),

@@ -106,6 +106,19 @@ std::string MemberPath(std::string_view outputDirectory, const MemberName& membe
 // Whether two member names are one for the games and for an unpack: letters compared
 // upper-cased from a to z, "\\" and "/" alike.
 bool SameMemberName(std::string_view a, std::string_view b);
+// Whether one of two member names is a folder of the other ("a" and "a\\b", in any case and
+// with either separator): no folder can hold both, so an unpack refuses them.
+bool FileAndFolder(std::string_view a, std::string_view b);
+// The pairs of members (by index: the one used as a file, one beneath it) of which one is a
+// folder of the other, in the order the later is met.
+std::vector<std::pair<std::size_t, std::size_t>> FileAndFolderPairs(
+    const std::vector<std::string_view>& names);
+// Whether every part of the name is kLongestFileName bytes or shorter: no file system holds
+// a longer one.
+bool PartsFit(std::string_view name);
+// The name with every separator the one given.
+std::string WithSeparator(std::string name, char separator);
+
 // Whether `name` matches `pattern`, where "*" stands for any run of bytes and "?" for one, the
 // rest compared as SameMemberName does: the patterns of a driver's member names.
 bool MatchesPattern(std::string_view pattern, std::string_view name);

@@ -17,6 +17,7 @@ std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (char c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\') c = '/';  // one separator, as the games take it
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
   }
   hash ^= hash >> 33;

@@ -149,18 +149,19 @@ std::size_t Archive::PlannedIndex(std::string_view name) const {
 
 void Archive::CheckNewName(const std::string& name, std::optional<std::size_t> except) const {
   // Stored, it is unpacked on either system: it must be a name both would write.
-  const std::optional<MemberName> windows = SplitMemberName(name, kWindowsRules);
-  const bool fits = windows && SplitMemberName(name, kPosixRules) &&
-                    windows->file.size() <= kLongestFileName &&
-                    std::all_of(windows->folders.begin(), windows->folders.end(),
-                                [](const std::string& f) { return f.size() <= kLongestFileName; });
-  if (!fits) {
+  if (!SplitMemberName(name, kWindowsRules) || !SplitMemberName(name, kPosixRules) ||
+      !PartsFit(name)) {
     throw FormatError("\"" + Printable(name) + "\" is no name an unpack would write: it must be " +
                       "a relative name of plain parts, none of them a device's name");
   }
   for (std::size_t i = 0; i < plan_.size(); ++i) {
-    if (i != except && SameMemberName(plan_[i].name, name)) {
+    if (i == except) continue;
+    if (SameMemberName(plan_[i].name, name)) {
       throw FormatError("the archive would hold two members named \"" + Printable(name) + "\"");
+    }
+    if (FileAndFolder(plan_[i].name, name)) {
+      throw FormatError("the archive would hold \"" + Printable(plan_[i].name) + "\" and \"" +
+                        Printable(name) + "\", one a folder of the other, which no unpack writes");
     }
   }
 }
@@ -182,15 +183,13 @@ void Archive::Replace(std::string_view name, const std::string& file) {
 }
 
 std::string Archive::StoredName(std::string name) const {
-  // Folders are written with the separator the archive's members already use.
+  // Folders are written with the separator the archive's members already use, "\\" where
+  // they use none: the games' own.
   for (const ArchiveMember& m : members_) {
     const std::size_t at = m.name.find_first_of("\\/");
-    if (at == std::string::npos) continue;
-    const char other = m.name[at] == '/' ? '\\' : '/';
-    std::replace(name.begin(), name.end(), other, m.name[at]);
-    break;
+    if (at != std::string::npos) return WithSeparator(std::move(name), m.name[at]);
   }
-  return name;
+  return WithSeparator(std::move(name), '\\');
 }
 
 void Archive::Add(const std::string& storedName, const std::string& file) {

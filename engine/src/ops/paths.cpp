@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "quarnel/desktop_file.h"
 #include "quarnel/file_system.h"
@@ -264,6 +265,53 @@ char Folded(char c) {
 bool SameMemberName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return Folded(x) == Folded(y); });
+}
+
+bool FileAndFolder(std::string_view a, std::string_view b) {
+  const std::string_view shorter = a.size() < b.size() ? a : b;
+  const std::string_view longer = a.size() < b.size() ? b : a;
+  return longer.size() > shorter.size() && IsMemberSeparator(longer[shorter.size()]) &&
+         SameMemberName(longer.substr(0, shorter.size()), shorter);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> FileAndFolderPairs(
+    const std::vector<std::string_view>& names) {
+  const auto folded = [](std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = Folded(c);
+    return key;
+  };
+  std::unordered_map<std::string, std::size_t> byName;
+  byName.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) byName.emplace(folded(names[i]), i);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string key = folded(names[i]);
+    for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1)) {
+      const auto found = byName.find(key.substr(0, at));
+      if (found != byName.end()) {
+        pairs.emplace_back(found->second, i);
+        break;
+      }
+    }
+  }
+  return pairs;
+}
+
+bool PartsFit(std::string_view name) {
+  std::size_t part = 0;
+  for (const char c : name) {
+    part = IsMemberSeparator(c) ? 0 : part + 1;
+    if (part > kLongestFileName) return false;
+  }
+  return true;
+}
+
+std::string WithSeparator(std::string name, char separator) {
+  for (char& c : name) {
+    if (IsMemberSeparator(c)) c = separator;
+  }
+  return name;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {

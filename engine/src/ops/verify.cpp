@@ -88,9 +88,10 @@ void Verifier::CheckMember(const Member& member) {
           std::to_string(member.offset) + ", lies outside the archive of " +
           std::to_string(archive_.length) + " bytes");
   } else if (member.size > 0 && member.offset < archive_.header.DirectorySize) {
-    Remark(Named(member) + ": its data lies over the directory");
+    // A save writes the directory there: such a member cannot come back as it is.
+    Fault(Named(member) + ": its data lies over the header or the directory");
   }
-  if (!SplitMemberName(member.name)) {
+  if (!SplitMemberName(member.name) || !PartsFit(member.name)) {
     Fault(Named(member) + ": an unpack refuses this name");
   } else if (!SplitMemberName(member.name, kWindowsRules)) {
     Remark(Named(member) + ": Windows refuses this name, so an unpack there does");
@@ -125,6 +126,13 @@ void Verifier::WalkDirectory() {
 }
 
 void Verifier::CheckRepeatsAndOverlaps() {
+  std::vector<std::string_view> names;
+  names.reserve(members_.size());
+  for (const Member& m : members_) names.push_back(m.name);
+  for (const auto& [file, beneath] : FileAndFolderPairs(names)) {
+    Fault(Named(members_[beneath]) + " lies in a folder of the name of " + Named(members_[file]) +
+          ", a file: an unpack refuses it");
+  }
   for (const auto& [later, first] : RepeatedNames(fs_, archive_)) {
     const Member& a = members_[static_cast<std::size_t>(first - 1)];
     const Member& b = members_[static_cast<std::size_t>(later - 1)];
