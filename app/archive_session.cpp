@@ -13,6 +13,7 @@ std::string ArchiveSession::Open(const std::string& path) {
     auto opened = std::make_unique<Archive>(path, fs_);
     ForgetTakenOut();
     archive_ = std::move(opened);
+    backupKept_ = false;
     Reload();
   });
 }
@@ -145,7 +146,10 @@ Archive& ArchiveSession::BeginSave() {
 
 void ArchiveSession::SaveEnded() {
   saving_ = false;
-  if (archive_ != nullptr && !archive_->Edited()) Reload();
+  if (archive_ != nullptr && !archive_->Edited()) {
+    backupKept_ = true;
+    Reload();
+  }
 }
 
 const std::string& ArchiveSession::Path() const {

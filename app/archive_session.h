@@ -64,7 +64,15 @@ class ArchiveSession {
   // reads the archive meanwhile, and once it ends the table shows the archive as it now is.
   Archive& BeginSave();
   bool Saving() const { return saving_; }
+  // Whether a save keeps the earlier archive as a backup: the first of an archive opened, so
+  // one session of edits leaves one backup.
+  bool KeepsBackup() const { return !backupKept_; }
   void SaveEnded();
+  // Whether the edit could not be saved because the archive was saved or written by another
+  // program since it was opened.
+  bool ChangedElsewhere() const {
+    return archive_ != nullptr && archive_->Edited() && !archive_->StillAsOpened();
+  }
   // The members at `rows` as a drag hands them to the desktop, their bytes read only once it
   // asks (ReadMember); the reason, naming it, where one's name is no plain file name here.
   struct Outgoing {
@@ -108,6 +116,7 @@ class ArchiveSession {
   std::vector<ArchiveMember> edited_;
   std::vector<MemberMark> marks_;
   std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
+  bool backupKept_ = false;
   bool saving_ = false;
   struct TakenOut {
     std::size_t member;

@@ -182,13 +182,22 @@ void WindowCommands::SaveArchiveAs(ArchiveSession& session) {
 // `target` empty: in place. The run is the archive's, which must still be there when it
 // starts; the target need not be.
 void WindowCommands::EnqueueSave(ArchiveSession& session, const std::string& target) {
+  const bool keepBackup = session.KeepsBackup();
   Archive& archive = session.BeginSave();
   Enqueue(
       nullptr, session.Path(),
-      [&archive, target](const std::string&, OperationLog& log, LoggedFiles&, FileSystem&) {
-        return target.empty() ? archive.Save(log) : archive.SaveAs(target, log);
+      [&archive, target, keepBackup](const std::string&, OperationLog& log, LoggedFiles&,
+                                     FileSystem&) {
+        return target.empty() ? archive.Save(log, keepBackup) : archive.SaveAs(target, log);
       },
-      [&session] { session.SaveEnded(); });
+      [this, &session] {
+        session.SaveEnded();
+        // The edit was made on the archive as it was; only the archive as it is now can be
+        // edited and saved.
+        if (session.ChangedElsewhere() && side_.AskForRun(kReopenQuestion)) {
+          session.Open(session.Path());
+        }
+      });
 }
 
 std::optional<std::string> WindowCommands::ChooseToBrowse() {

@@ -86,6 +86,9 @@ inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
 inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
 inline constexpr char kSaveAsTitle[] = "Save the archive as ...";
 inline constexpr char kUnsavedTitle[] = "Quarnel";
+inline constexpr char kReopenQuestion[] =
+    "The archive was changed since it was opened, so nothing was written. Open it again as it "
+    "is now? The changes made in the view are lost.";
 inline constexpr char kUnsavedText[] = " has changes that are not saved. Save them first?";
 // Files dropped on the view whose names the archive holds already.
 inline constexpr char kReplaceTitle[] = "Quarnel";

@@ -460,5 +460,39 @@ TEST_F(CommandFlow, TheQueueIsShownAndCancelStopsThisRunOrAllOfThem) {
   Finish();
 }
 
+// One session of edits leaves one backup: the first save keeps the archive as it was opened,
+// later ones replace the archive. A save of an archive another program saved meanwhile
+// writes nothing and offers to open it again.
+TEST_F(CommandFlow, TheWindowsSavesKeepOneBackupAndRefuseAnArchiveChangedMeanwhile) {
+  const std::string archive = dir / "car.viv";
+  const std::string before = testing::BuildArchive({{"a.txt", "one"}, {"b.txt", "two"}});
+  WriteWholeFile(archive, before);
+  ArchiveSession session{disk};
+  ASSERT_EQ(session.Open(archive), "");
+  for (const std::string name : {"c.txt", "d.txt"}) {
+    ASSERT_EQ(session.Rename(0, name), "");
+    commands.SaveArchive(session);
+    Finish();
+    EXPECT_FALSE(session.Edited());
+  }
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "car_0001.viv"}));
+  EXPECT_EQ(testing::ReadWholeFile(dir / "car_0001.viv"), before);
+
+  ASSERT_EQ(session.Rename(0, "e.txt"), "");
+  const std::string elsewhere = testing::BuildArchive({{"z.txt", "another program's"}});
+  WriteWholeFile(archive, elsewhere);
+  window.runAnswer = true;
+  commands.SaveArchive(session);
+  Finish();
+  EXPECT_EQ(testing::ReadWholeFile(archive), elsewhere);
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0], kReopenQuestion);
+  ASSERT_EQ(window.errors.size(), 1u);
+  EXPECT_NE(window.errors[0].find("the archive was changed since it was opened"), std::string::npos)
+      << window.errors[0];
+  EXPECT_FALSE(session.Edited());
+  EXPECT_EQ(session.NameAt(0), "z.txt");
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -211,5 +211,48 @@ TEST_F(ArchiveSaveTest, AStopIsACancelOnlyWhileTheArchiveIsAsItWas) {
   }
 }
 
+// A save that wrote its archive and could not put it in place keeps it under one hidden name,
+// which its message gives and the next save of the archive clears; one refused before it
+// writes leaves nothing.
+TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) {
+  const std::vector<std::string> names = NamesIn(dir.Path());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    testing::FaultyFileSystem refusing(1);
+    refusing.OnlyCalls("Link");
+    testing::RecordingLog log;
+    Archive opened(archive, log, refusing);
+    opened.Add("one.txt", one);
+    EXPECT_EQ(opened.Save(log), Outcome::Failed);
+    std::vector<std::string> left = NamesIn(dir.Path());
+    std::erase_if(left, [&](const std::string& n) {
+      return std::find(names.begin(), names.end(), n) != names.end();
+    });
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".quarnel-", 0), 0u) << left[0];
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& line) {
+      return line.find(left[0]) != std::string::npos;
+    }));
+    EXPECT_EQ(ReadWholeFile(archive), before);
+  }
+  testing::RecordingLog log;
+  {
+    Archive opened(archive, log);
+    opened.Add("one.txt", one);
+    ASSERT_EQ(opened.Save(log), Outcome::Completed);
+  }
+  EXPECT_EQ(NamesIn(dir.Path()),
+            (std::vector<std::string>{"car.viv", "car_0001.viv", "one.txt", "two.txt"}));
+
+  // Refused before anything is written: nothing is left.
+  testing::FaultyFileSystem full(1);
+  full.OnlyCalls("WriteAt");
+  Archive opened(archive, log, full);
+  opened.Delete("one.txt");
+  EXPECT_EQ(opened.Save(log), Outcome::Failed);
+  EXPECT_EQ(NamesIn(dir.Path()),
+            (std::vector<std::string>{"car.viv", "car_0001.viv", "one.txt", "two.txt"}));
+}
+
 }  // namespace
 }  // namespace quarnel

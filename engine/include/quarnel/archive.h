@@ -68,6 +68,9 @@ class Archive {
   void Delete(std::string_view pattern);
   void Rename(std::string_view oldName, const std::string& newName);
   bool Edited() const { return !said_.empty(); }
+  // Whether the file at its name is still the one opened, as it was: false once another run
+  // saved it, or wrote it in place.
+  bool StillAsOpened() const;
 
   // Writes the edited archive as a temporary file beside it, whole and flushed, then keeps the
   // earlier one under its numbered backup name (unless `keepBackup` is false) and puts the new

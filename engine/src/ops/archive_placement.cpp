@@ -204,8 +204,13 @@ bool ArchivePlacement::FlushPlaced(const std::string& target) {
 void ArchivePlacement::FailedToPlace(const std::string& what) {
   std::string left;
   try {
-    left = temp_.NameNoReplace(kTemporaryName) ? names_.temporaryFile
-                                               : PathInside(output_.Path(), temp_.KeepHidden());
+    if (!leftover_.empty()) {
+      temp_.NameReplace(leftover_);
+      left = PathInside(output_.Path(), leftover_);
+    } else {
+      left = temp_.NameNoReplace(kTemporaryName) ? names_.temporaryFile
+                                                 : PathInside(output_.Path(), temp_.KeepHidden());
+    }
   } catch (const FileError&) {
     AppendSelected(log_,
                    "*** ERROR: " + Printable(what) + ", and the new Viv-file could not be kept!");

@@ -45,6 +45,9 @@ class ArchivePlacement {
   // False, having said why in the log, where the new archive could not be put in place. The
   // new archive gets the earlier one's mode.
   bool Run();
+  // Where it cannot be put in place, the new archive is kept under this hidden name, not as
+  // the temporary archive.
+  void KeepLeftoverAs(std::string name) { leftover_ = std::move(name); }
 
  private:
   LinkResult MoveEarlierAside(const File& earlierFile, const std::string& earlier, int backup);
@@ -61,6 +64,7 @@ class ArchivePlacement {
   bool keepBackup_;
   const File* held_;
   bool linksWork_ = true;
+  std::string leftover_;
 };
 
 }  // namespace quarnel

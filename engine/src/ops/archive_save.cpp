@@ -206,6 +206,14 @@ void Archive::CheckStillThere(const Folder& output, const std::string& name) con
   CheckArchiveUnchanged(fs_, opened_);
 }
 
+bool Archive::StillAsOpened() const {
+  try {
+    return fs_.StampOf(fs_.OpenRead(path_)) == opened_.stamp;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 void Archive::Hold(OperationLog& log) {
   bool stopped = false;
   held_ = HoldArchive(
@@ -254,6 +262,9 @@ Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& l
       if (!held_.IsOpen()) Hold(log);
       CheckStillThere(output, earlier.name);
     }
+    // What an earlier save of it could not put in place goes before this one writes.
+    const std::string leftover = LeftoverName(names.archiveName);
+    if (fs_.Probe(output, leftover, false) == PathKind::File) fs_.Remove(output, leftover);
     const Layout layout = PlanLayout();
     AppendSelected(log, "Writing the edited archive, " + std::to_string(plan_.size()) +
                             (plan_.size() == 1 ? " member" : " members") + " ...");
@@ -265,8 +276,10 @@ Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& l
     // Windows replaces no name that a handle holds open; the earlier archive is read again
     // where the new one could not take its place.
     opened_.file = File();
-    if (!ArchivePlacement(fs_, log, names, output, temp, keepBackup, inPlace ? &held_ : nullptr)
-             .Run()) {
+    ArchivePlacement placement(fs_, log, names, output, temp, keepBackup,
+                               inPlace ? &held_ : nullptr);
+    placement.KeepLeftoverAs(leftover);
+    if (!placement.Run()) {
       Reopen();
       return Outcome::Failed;
     }

@@ -16,6 +16,10 @@ namespace quarnel {
 // For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
 // leading dot, unlikely to meet another process's choice.
 std::string FreshStagingName();
+// The staging name an edit of the archive `archiveName` leaves its new archive under where it
+// could not put it in place: always the same for one archive (in any case), so the next save
+// of it finds and removes it.
+std::string LeftoverName(std::string_view archiveName);
 // Whether `name` has exactly the form FreshStagingName gives: one of the engine's own files
 // (unless an archive names a member so).
 bool IsStagingName(std::string_view name);

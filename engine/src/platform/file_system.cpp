@@ -104,6 +104,18 @@ std::string FreshStagingName() {
   return name.append(kStagingSuffix);
 }
 
+std::string LeftoverName(std::string_view archiveName) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : archiveName) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name(kStagingPrefix);
+  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
+  return name.append(kStagingSuffix);
+}
+
 void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged) {
   const FileStamp now = fs.StampOf(file);
   if (now == unchanged) return;
