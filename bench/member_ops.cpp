@@ -1,5 +1,8 @@
 #include "member_ops.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -7,6 +10,89 @@
 #include "quarnel/archive.h"
 
 namespace quarnel::bench {
+namespace {
+
+bool HasProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path == nullptr ? "/usr/bin" : path;
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    if (fs::exists(fs::path(folders.substr(start, end - start)) / name)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The edits on an archive of many members, where every member's own copy would show: one
+// small member replaced, one added, one deleted, each against the same change made by zip -0
+// to a zip of the same files, both sides flushing what they wrote.
+void EditRows(const Options& o, std::vector<Row>& rows) {
+  const fs::path dir = o.dir / "edits";
+  Reset(dir);
+  const int count = o.quick ? 200 : 20000;
+  const std::size_t largest = o.quick ? 8 * 1024 : 104 * 1024;
+  const fs::path base = dir / "base.big";
+  const fs::path work = dir / "work.big";
+  const fs::path small = dir / "small.ini";
+  quarnel::testing::WriteGeneratedArchive(base.string(), 21, count, 1, largest);
+  std::ofstream(small) << "[small]\nA=1\n";
+  const std::string shown =
+      std::to_string(count) + " members, " + std::to_string(fs::file_size(base) >> 20) + " MiB";
+  const std::string member = quarnel::Archive(base.string()).Members()[count / 2].name;
+  const auto fresh = [&] {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().rfind("work", 0) == 0) fs::remove(entry.path());
+    }
+    fs::copy_file(base, work);
+  };
+  const auto quarnel = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), QUARNEL_CLI);
+    return [args] { return Spawn(args); };
+  };
+  rows.push_back(Compare("replace one small member of " + shown + " vs cp + sync of it", "<= 1.2",
+                         o.repeat, fresh,
+                         quarnel({"replace", work.string(), member, small.string()}), [&] {
+                           Measure cp = Spawn({"cp", base.string(), (dir / "work.copy").string()});
+                           cp.seconds += Spawn({"sync", (dir / "work.copy").string()}).seconds;
+                           return cp;
+                         }));
+  rows.push_back(Compare("the same replace with --no-backup vs with a backup", "<= 1.0", o.repeat,
+                         fresh,
+                         quarnel({"replace", "--no-backup", work.string(), member, small.string()}),
+                         quarnel({"replace", work.string(), member, small.string()})));
+  if (!HasProgram("zip")) {
+    std::printf("zip is not installed: the add and delete rows are left out\n");
+    fs::remove_all(dir);
+    return;
+  }
+  const fs::path files = dir / "files";
+  const fs::path zip = dir / "base.zip";
+  Spawn({QUARNEL_CLI, "extract", base.string(), "-C", files.string()});
+  Spawn({"sh", "-c", "cd '" + files.string() + "' && zip -0 -q -r '" + zip.string() + "' ."});
+  const fs::path workZip = dir / "work.zip";
+  const auto freshBoth = [&] {
+    fresh();
+    fs::copy_file(zip, workZip);
+  };
+  const auto zipThen = [&](const std::vector<std::string>& args) {
+    return [&, args] {
+      Measure m = Spawn(args);
+      m.seconds += Spawn({"sync", workZip.string()}).seconds;
+      return m;
+    };
+  };
+  rows.push_back(Compare("add one small member to " + shown + " vs zip -0 + sync", "<= 1.0",
+                         o.repeat, freshBoth, quarnel({"add", work.string(), small.string()}),
+                         zipThen({"zip", "-0", "-q", "-j", workZip.string(), small.string()})));
+  std::string zipped = member;
+  std::replace(zipped.begin(), zipped.end(), '\\', '/');
+  rows.push_back(Compare("delete one member of it vs zip -d + sync", "<= 1.0", o.repeat, freshBoth,
+                         quarnel({"delete", work.string(), member}),
+                         zipThen({"zip", "-d", "-q", workZip.string(), zipped})));
+  fs::remove_all(dir);
+}
+
+}  // namespace
 
 std::vector<Row> MemberTable(const Options& o) {
   std::vector<Row> rows;
@@ -55,6 +141,8 @@ std::vector<Row> MemberTable(const Options& o) {
         return Spawn({"cp", archive.string(), copy.string()});
       }));
   fs::remove_all(dir);
+
+  EditRows(o, rows);
 
   // Opening and listing against reading the directory's bytes, both to a file thrown away.
   const int many = o.quick ? 1000 : 100000;

@@ -254,5 +254,33 @@ TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) 
             (std::vector<std::string>{"car.viv", "car_0001.viv", "one.txt", "two.txt"}));
 }
 
+// A replace in an archive of many members on a boundary copies the members before it and
+// those after it, fill and all, in one kernel copy each, and flushes once.
+TEST_F(ArchiveSaveTest, RunsOfUnchangedMembersGoOutInOneCopyEach) {
+  std::vector<Member> many;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(
+        {"m" + std::to_string(i) + ".ini", std::string(static_cast<std::size_t>(5 + i), 'x')});
+  }
+  for (const PackKind kind : {PackKind::Other, PackKind::Car}) {
+    WriteWholeFile(archive, BuildArchive(many, kind));
+    for (const std::string& name : NamesIn(dir.Path())) {
+      if (name.rfind("car_", 0) == 0) fs::remove(dir / name);
+    }
+    testing::FaultyFileSystem counting;
+    testing::RecordingLog log;
+    Archive opened(archive, log, counting);
+    opened.Replace("m20.ini", two);
+    ASSERT_EQ(opened.Save(log), Outcome::Completed);
+    const std::vector<std::string>& calls = counting.CallNames();
+    // The bytes after the directory, the members before, the file, the members after.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CopyRange"), 4);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Flush"), 1);
+    std::vector<Member> after = many;
+    after[20].data = "two";
+    EXPECT_EQ(testing::ArchiveDifferences(ReadWholeFile(archive), BuildArchive(after, kind)), "");
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

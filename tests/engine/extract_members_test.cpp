@@ -97,6 +97,9 @@ TEST_F(ExtractMembersTest, AChoiceThatCannotBeMetWritesNothing) {
     EXPECT_EQ(ExtractVIVMembers(c.archive, c.patterns, "", log, files), Outcome::Failed);
     EXPECT_NE(log.reasons.back().find(c.reason), std::string::npos) << log.reasons.back();
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "odd.viv"}));
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), testing::kUnpackFatal),
+              c.archive == archive ? 0 : 1);
   }
   // A name the choice leaves out is not looked at.
   ASSERT_EQ(ExtractVIVMembers(dir / "odd.viv", {"fine.txt"}, "", log, files), Outcome::Completed);
@@ -108,6 +111,10 @@ TEST_F(ExtractMembersTest, TheNamedFolderIsMadeOrReachedAsTheUserLeadsAndKeepsIt
   // Made where nothing stands; a file already there kept as it was.
   ASSERT_EQ(Extract({"car.fce"}, dir / "made"), Outcome::Completed);
   EXPECT_EQ(ReadWholeFile(dir / "made/car.fce"), "fce");
+  // With the levels above it, as mkdir -p makes them.
+  ASSERT_EQ(Extract({"car.fce"}, dir / "above/it/made"), Outcome::Completed);
+  EXPECT_EQ(ReadWholeFile(dir / "above/it/made/car.fce"), "fce");
+  fs::remove_all(dir / "above");
   EXPECT_FALSE(fs::exists(dir / "car"));
   WriteWholeFile(dir / "made/dash.tga", "mine");
   ASSERT_EQ(Extract({"dash.tga", "*.ini"}, dir / "made"), Outcome::Completed);

@@ -95,17 +95,22 @@ Archive::Layout Archive::PlanLayout() const {
     const Planned& p = plan_[j];
     // A member that keeps its neighbour before keeps what lay between them: on an archive of
     // no boundary those bytes are the packer's own; on one of a boundary they are its fill,
-    // which is worked out anew.
+    // which is worked out anew and copied where it comes out the same.
     const bool keepsNeighbour =
         p.original &&
         (j == 0 ? *p.original == 0
                 : plan_[j - 1].original && *plan_[j - 1].original + 1 == *p.original) &&
         members_[*p.original].offset >= endBefore(*p.original);
     std::int64_t offset = position + FillFor(position, alignment_);
-    if (keepsNeighbour && alignment_ == 1) {
+    if (keepsNeighbour) {
+      // On an archive of a boundary, its fill where it is the fill due here: a run of members
+      // that stay together goes out in one copy, fill and all.
       const std::int64_t from = endBefore(*p.original);
-      offset = position + (members_[*p.original].offset - from);
-      layout.CopyOriginal(position, from, offset - position);
+      const std::int64_t gap = members_[*p.original].offset - from;
+      if (alignment_ == 1 || gap == offset - position) {
+        offset = position + gap;
+        layout.CopyOriginal(position, from, gap);
+      }
     }
     std::int64_t size = 0;
     if (p.file.empty()) {

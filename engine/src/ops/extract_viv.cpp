@@ -100,7 +100,8 @@ struct Choice {
 // The members the patterns name (every one where none is given), each checked before anything
 // is written: a pattern that names none, or a name an unpack would refuse, ends the run.
 std::vector<bool> ChosenMembers(FileSystem& fs, const OpenedArchive& archive,
-                                const std::vector<std::string>& patterns, std::int64_t& count) {
+                                const std::vector<std::string>& patterns, std::int64_t& count,
+                                std::string& unmatched) {
   std::vector<bool> chosen;
   std::vector<bool> used(patterns.size(), false);
   DirectoryWalk walk(fs, archive);
@@ -123,8 +124,8 @@ std::vector<bool> ChosenMembers(FileSystem& fs, const OpenedArchive& archive,
   }
   for (std::size_t p = 0; p < patterns.size(); ++p) {
     if (!used[p]) {
-      throw FormatError("no member of the archive matches \"" + Printable(patterns[p]) +
-                        "\"; nothing was written");
+      unmatched = patterns[p];
+      break;
     }
   }
   return chosen;
@@ -146,6 +147,32 @@ Folder OpenNamed(FileSystem& fs, const std::string& path, const std::optional<Fi
   } catch (const FileError&) {
     if (notMade) throw *notMade;
     throw;
+  }
+}
+
+// The folder at `path` (ending in a separator), as the user's path leads, links and all; the
+// levels missing below the last that stands are made one at a time inside it, as mkdir -p
+// makes them, and never through a link.
+Folder OpenMakingFolders(FileSystem& fs, const std::string& path) {
+  std::vector<std::string> missing;
+  std::string at = path;
+  while (true) {
+    try {
+      Folder folder = fs.OpenFolder(at);
+      for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        fs.MakeFolder(folder, *name);
+        folder = fs.OpenSubfolder(folder, {*name});
+      }
+      return folder;
+    } catch (const FileError& error) {
+      const std::string trimmed = at.substr(0, at.size() - 1);
+      if (error.Kind() != ErrorKind::NotFound || FileNameOf(trimmed).empty() ||
+          FolderOf(trimmed).empty() || missing.size() == kDeepestMember) {
+        throw;
+      }
+      missing.push_back(FileNameOf(trimmed));
+      at = FolderOf(trimmed);
+    }
   }
 }
 
@@ -175,14 +202,27 @@ Outcome Extract(const std::string& path, const Choice& choice, OperationLog& log
   }
   std::vector<bool> chosen;
   std::int64_t total = archive.header.EntryCount;
-  if (!unpack) chosen = ChosenMembers(fs, archive, *choice.patterns, total);
+  if (!unpack) {
+    std::string unmatched;
+    chosen = ChosenMembers(fs, archive, *choice.patterns, total, unmatched);
+    // Not a failure of the run's own: said as the one reason there is.
+    if (!unmatched.empty()) {
+      const std::string reason =
+          "no member of the archive matches \"" + Printable(unmatched) + "\"; nothing was written";
+      AppendSelected(log, "*** ERROR: No member matches, nothing written!");
+      log.ExplainLastLine(reason);
+      return Outcome::Failed;
+    }
+  }
   // Made only where nothing at all stands: a link there, dangling or not, is refused below
   // rather than followed (a folder the user named is reached as the user's path leads, links
   // and all). A failure to make it is told once the folder cannot be opened, after the lines
   // that say what is being done.
   const bool named = !choice.folder.empty();
   const bool root = names.outputName.empty();  // a named root has no parent to make it in
-  const Folder parent = root ? Folder() : fs.OpenFolder(names.archiveFolder);
+  const Folder parent = root    ? Folder()
+                        : named ? OpenMakingFolders(fs, names.archiveFolder)
+                                : fs.OpenFolder(names.archiveFolder);
   bool made = false;
   std::optional<FileError> notMade;
   if (!root && fs.Probe(parent, names.outputName, named) == PathKind::None) {
