@@ -44,6 +44,8 @@ void EditRows(const Options& o, std::vector<Row>& rows) {
       if (entry.path().filename().string().rfind("work", 0) == 0) fs::remove(entry.path());
     }
     fs::copy_file(base, work);
+    // The copy on the disk before either side starts: neither waits on the other's writes.
+    Spawn({"sync"});
   };
   const auto quarnel = [&](std::vector<std::string> args) {
     args.insert(args.begin(), QUARNEL_CLI);
@@ -73,6 +75,7 @@ void EditRows(const Options& o, std::vector<Row>& rows) {
   const auto freshBoth = [&] {
     fresh();
     fs::copy_file(zip, workZip);
+    Spawn({"sync"});
   };
   const auto zipThen = [&](const std::vector<std::string>& args) {
     return [&, args] {

@@ -1,7 +1,5 @@
 // A whole unpack of the input into a fresh folder. Traps when anything outside the output
 // folder changes.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "quarnel/extract_viv.h"
+#include "scratch.h"
 
 namespace {
 
@@ -17,31 +16,6 @@ constexpr std::size_t kMaxInput = 1 << 16;
 class NullLog final : public quarnel::OperationLog {
  public:
   void AppendLine(std::string_view, std::int32_t, bool) override {}
-};
-
-// A scratch folder for one input, removed with everything in it when the input is done:
-// libFuzzer ends its process without running destructors of statics.
-class Scratch {
- public:
-  Scratch() {
-    const std::filesystem::path shm("/dev/shm");
-    std::string pattern =
-        ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
-         "quarnel-fuzz-XXXXXX")
-            .string();
-    if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "outside");
-    std::ofstream(root_ / "sentinel") << "sentinel";
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
 };
 
 // The root holds the archive, its output folder, the sentinel and an empty folder, and
@@ -61,15 +35,13 @@ void CheckNothingEscaped(const std::filesystem::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
-  const Scratch scratch;
+  const quarnel::fuzz::Scratch scratch;
   const std::filesystem::path& root = scratch.Root();
-  {
-    std::ofstream out(root / "a.viv", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  std::filesystem::create_directories(root / "outside");
+  std::ofstream(root / "sentinel") << "sentinel";
   NullLog log;
   quarnel::LoggedFiles files;
-  quarnel::ExtractVIV((root / "a.viv").string(), log, files);
+  quarnel::ExtractVIV(scratch.Write("a.viv", data, size), log, files);
   CheckNothingEscaped(root);
   return 0;
 }

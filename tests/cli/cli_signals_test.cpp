@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive_builder.h"
+#include "cli.h"
 #include "quarnel/extract_viv.h"
 #include "disk_helpers.h"
 #include "quarnel/file_system.h"
@@ -147,6 +149,73 @@ TEST_F(CliSignalsTest, ASecondSignalEndsTheProgramAtOnceAndLeavesNoShortFile) {
   EXPECT_TRUE(pack.signalled || pack.status == 130) << pack.status;
   EXPECT_EQ(ReadWholeFile(dir / "w.viv"), archiveBytes);
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"w", "w.viv"}));
+}
+
+// A stop counts as a cancel only where something asked was left undone: one that came once
+// everything was done exits 0, one that kept a file from its run 130. Each case in a child of
+// its own, since the stop is the process's.
+TEST_F(CliSignalsTest, AStopAfterEverythingWasDoneIsNoCancel) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"list", dir / "w.viv"}, 0},
+      {{"unpack", dir / "w.viv", dir / "w.viv"}, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+      RequestCancel(SIGINT);
+      std::vector<const char*> argv{"quarnel-cli"};
+      for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+      ::_exit(RunCli(static_cast<int>(argv.size()), argv.data(), stdout, stderr));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+  }
+  EXPECT_FALSE(fs::exists(dir / "w"));
+}
+
+// Two edits of one archive started together: the second waits for the first and then edits
+// what it wrote, so both files are in the archive and both runs exit 0.
+TEST_F(CliSignalsTest, TwoEditsAtOnceBothLand) {
+  WriteWholeFile(dir / "one.txt", "one");
+  WriteWholeFile(dir / "two.txt", "two");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    WriteWholeFile(dir / "w.viv", archiveBytes);
+    pid_t children[2];
+    const char* files[2] = {"one.txt", "two.txt"};
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      if (children[i] == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        const std::string file = dir / files[i];
+        const std::string archive = dir / "w.viv";
+        ::execl(QUARNEL_CLI_PATH, QUARNEL_CLI_PATH, "add", "--no-backup", archive.c_str(),
+                file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> names;
+    for (const VivEntry& entry : testing::DirectoryOf(dir / "w.viv")) names.push_back(entry.Name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "one.txt"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "two.txt"), 1);
+  }
 }
 
 }  // namespace
