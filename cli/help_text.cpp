@@ -70,8 +70,9 @@ constexpr std::array kCommands = {
         "  extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
         "                     Write the members named (\"*\" and \"?\" match any run and any\n"
         "                     one character, letters in either case, \"\\\" and \"/\" alike;\n"
-        "                     every member where none is named) into FOLDER, made if\n"
-        "                     missing, or into the folder an unpack makes; member folders\n"
+        "                     every member where none is named) into FOLDER, made with\n"
+        "                     the folders above it if missing, or into the folder an unpack\n"
+        "                     makes; member folders\n"
         "                     are made as an unpack makes them, no index is written, and a\n"
         "                     file already there is never overwritten.\n"},
     CommandText{
@@ -102,9 +103,14 @@ constexpr char kEditOptions[] =
     "                     the earlier one is replaced and not kept. Everything not\n"
     "                     edited stays as it was: the members' order and bytes, the tag,\n"
     "                     the size field's way, the bytes after the directory and the\n"
-    "                     alignment. A member that is not there, a pattern that names\n"
-    "                     none, a name an unpack would refuse or one the archive would\n"
-    "                     then hold twice: the reason, and nothing written.\n";
+    "                     alignment; the new archive gets the earlier one's mode. A\n"
+    "                     member that is not there, a pattern that names none, a name an\n"
+    "                     unpack would refuse (a file and a folder of one name among\n"
+    "                     them) or one the archive would then hold twice: the reason,\n"
+    "                     and nothing written. A name is stored with the archive's own\n"
+    "                     separator. One edit of an archive runs at a time: a second\n"
+    "                     waits for the first (saying so after a second), then edits\n"
+    "                     the archive the first wrote.\n";
 constexpr char kOptionsEnd[] = "  \"--\" ends the options, for a name that begins with \"-\".\n";
 
 constexpr char kTail[] =
@@ -123,7 +129,8 @@ constexpr char kTail[] =
     "second Ctrl+C ends the program at once, still leaving no file cut short under its name.\n"
     "\n"
     "Exit status: 0 when every run completed, 1 when any did not, 2 for a usage error, 130\n"
-    "after Ctrl+C (143 after SIGTERM).\n";
+    "after Ctrl+C (143 after SIGTERM) that stopped a run. A stop that comes once the new\n"
+    "archive has its name stops nothing: the run says so and exits 0.\n";
 
 // Where a command's text begins beside its words.
 constexpr std::size_t kTextColumn = 21;
