@@ -78,7 +78,8 @@ TEST_F(ArchiveSaveTest, TwoEditsAtOnceBothLandAndTheSecondSaysItWaited) {
   gate.Open();
   firstRun.join();
   secondRun.join();
-  EXPECT_EQ(first, Outcome::Completed);
+  EXPECT_EQ(first, Outcome::Completed)
+      << firstLog.Texts().back() << (firstLog.reasons.empty() ? "" : firstLog.reasons.back());
   EXPECT_EQ(second, Outcome::Completed);
   ASSERT_FALSE(secondLog.remarks.empty());
   EXPECT_NE(secondLog.remarks[0].find("waiting for another edit of"), std::string::npos);
@@ -94,12 +95,17 @@ TEST_F(ArchiveSaveTest, TwoEditsAtOnceBothLandAndTheSecondSaysItWaited) {
 TEST_F(ArchiveSaveTest, ASaveOfAnArchiveChangedSinceItWasOpenedIsRefused) {
   Archive looked(archive);
   looked.Add("two.txt", two);
+#ifdef _WIN32
+  // Windows gives no name held open to another file: only a write in place can change it.
+  WriteWholeFile(archive, BuildArchive({{"other.txt", "another program's"}}));
+#else
   {
     testing::RecordingLog log;
     Archive other(archive, log);
     other.Add("one.txt", one);
     ASSERT_EQ(other.Save(log), Outcome::Completed);
   }
+#endif
   const std::string saved = ReadWholeFile(archive);
   testing::RecordingLog log;
   EXPECT_EQ(looked.Save(log), Outcome::Failed);

@@ -60,6 +60,8 @@ class FaultyFileSystem final : public FileSystem {
   void Flush(const File& file) override;
   void FlushFolder(const Folder& folder) override;
   bool TryHold(const File& file) override;
+  Naming BeginNaming(const File& held) override { return real_.BeginNaming(held); }
+  void EndNaming(const Naming& naming) override { real_.EndNaming(naming); }
   void KeepModeOf(const File& from, const File& to) override;
   LinkResult Link(const Folder& folder, const std::string& existing,
                   const std::string& newName) override;

@@ -183,6 +183,16 @@ class FileSystem {
   // handle is closed; false, at once, where another holds it. A file system that keeps no such
   // locks holds nothing and says true.
   virtual bool TryHold(const File& file) = 0;
+  // Where a rename cannot replace a file that a handle holds open (Windows), the hold of the
+  // file is let go (`letGo`: its handle closed) for the rename that replaces it; from
+  // BeginNaming to EndNaming no other run's TryHold of it is granted, so none takes the file
+  // in between. Elsewhere the hold is kept through the rename, and these do nothing.
+  struct Naming {
+    bool letGo = false;
+    NativeHandle guard = kNoHandle;
+  };
+  virtual Naming BeginNaming(const File& /*held*/) { return {}; }
+  virtual void EndNaming(const Naming& /*naming*/) {}
   // Gives `to` the permission bits of `from`, and its owner and group where the system lets
   // this user (on Windows: its read-only, hidden and system marks).
   virtual void KeepModeOf(const File& from, const File& to) = 0;

@@ -23,6 +23,9 @@ File HoldArchive(FileSystem& fs, OperationLog& log, const std::string& shown,
       if (again.IsOpen() && fs.StampOf(again).SameObject(fs.StampOf(file))) return file;
       continue;
     }
+    // Let go while it waits: on Windows an open handle keeps the run it waits for from
+    // renaming its archive over this one.
+    file.Close();
     // Polled rather than waited for in the kernel, so that Cancel ends the wait too.
     if (log.CancelRequested()) {
       stopped = true;

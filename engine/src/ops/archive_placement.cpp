@@ -97,7 +97,7 @@ bool ArchivePlacement::Run() {
     return false;
   }
   const bool earlier = !there.name.empty();
-  const File* earlierFile = held_ != nullptr ? held_ : &heldHere;
+  File* earlierFile = held_ != nullptr ? held_ : &heldHere;
   if (earlier && !earlierFile->IsOpen()) {
     // It came to stand there after the look above: held now, with no wait left to lose.
     heldHere = fs_.OpenRead(output_, there.name);
@@ -109,8 +109,11 @@ bool ArchivePlacement::Run() {
   if (!keepBackup_) {
     log_.AppendLine("Writing new " + Printable(names_.archiveName) + " to disk.");
     try {
+      LetGoForNaming(*earlierFile);
       temp_.NameReplace(target);
+      DoneNaming();
     } catch (const FileError& error) {
+      DoneNaming();
       FailedToPlace("Could not give the new Viv-file the name " + names_.outputDirectory + target);
       log_.ExplainLastLine(error.what());
       return false;
@@ -138,7 +141,18 @@ bool ArchivePlacement::Run() {
     } while (there.upperCased.count(UpperCase(BackupName(names_, backup))) != 0);
   }
   log_.AppendLine("Writing new " + Printable(names_.archiveName) + " to disk.");
-  return PlaceNew(target, earlier) && FlushPlaced(target);
+  return PlaceNew(target, earlier, *earlierFile) && FlushPlaced(target);
+}
+
+void ArchivePlacement::DoneNaming() {
+  fs_.EndNaming(naming_);
+  naming_ = {};
+}
+
+void ArchivePlacement::LetGoForNaming(File& earlierFile) {
+  if (!earlierFile.IsOpen()) return;
+  naming_ = fs_.BeginNaming(earlierFile);
+  if (naming_.letGo) earlierFile.Close();
 }
 
 // Gives the earlier archive its backup name as a second link, so its own name never stands
@@ -168,18 +182,20 @@ LinkResult ArchivePlacement::CopyEarlierAside(const File& earlierFile,
   return copy.NameNoReplace(backupName) ? LinkResult::Done : LinkResult::Exists;
 }
 
-bool ArchivePlacement::PlaceNew(const std::string& target, bool earlier) {
+bool ArchivePlacement::PlaceNew(const std::string& target, bool earlier, File& earlierFile) {
   const std::string failure =
       "Could not give the new Viv-file the name " + names_.outputDirectory + target;
   try {
+    LetGoForNaming(earlierFile);
     // Over the earlier archive's own name only once that archive has its backup.
-    if (earlier) {
-      temp_.NameReplace(target);
-    } else if (!temp_.NameNoReplace(target)) {
+    const bool named = earlier ? (temp_.NameReplace(target), true) : temp_.NameNoReplace(target);
+    DoneNaming();
+    if (!named) {
       FailedToPlace(failure + ", a file of that name appeared meanwhile");
       return false;
     }
   } catch (const FileError& error) {
+    DoneNaming();
     FailedToPlace(failure);
     log_.ExplainLastLine(error.what());
     return false;

@@ -32,8 +32,11 @@ class ArchivePlacement {
  public:
   // Without `keepBackup`, the earlier archive is replaced in one step and kept nowhere.
   // `held`: the earlier archive, held by the caller since it read it; else it is held here.
+  ~ArchivePlacement() { fs_.EndNaming(naming_); }
+  ArchivePlacement(const ArchivePlacement&) = delete;
+  ArchivePlacement& operator=(const ArchivePlacement&) = delete;
   ArchivePlacement(FileSystem& fs, OperationLog& log, const PackPaths& names, const Folder& output,
-                   StagedFile& temp, bool keepBackup = true, const File* held = nullptr)
+                   StagedFile& temp, bool keepBackup = true, File* held = nullptr)
       : fs_(fs),
         log_(log),
         names_(names),
@@ -52,7 +55,11 @@ class ArchivePlacement {
  private:
   LinkResult MoveEarlierAside(const File& earlierFile, const std::string& earlier, int backup);
   LinkResult CopyEarlierAside(const File& earlierFile, const std::string& backupName);
-  bool PlaceNew(const std::string& target, bool earlier);
+  bool PlaceNew(const std::string& target, bool earlier, File& earlierFile);
+  // Where the system replaces no file held open, the hold ends just before the new archive
+  // takes the name.
+  void LetGoForNaming(File& earlierFile);
+  void DoneNaming();
   bool FlushPlaced(const std::string& target);
   void FailedToPlace(const std::string& what);
 
@@ -62,9 +69,10 @@ class ArchivePlacement {
   const Folder& output_;
   StagedFile& temp_;
   bool keepBackup_;
-  const File* held_;
+  File* held_;
   bool linksWork_ = true;
   std::string leftover_;
+  FileSystem::Naming naming_;
 };
 
 }  // namespace quarnel

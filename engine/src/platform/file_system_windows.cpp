@@ -6,8 +6,12 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "quarnel/file_system.h"
@@ -26,6 +30,9 @@ using namespace nt;
 
 // The byte a run holds an archive by: past any length the archive's 32-bit fields allow.
 constexpr std::int64_t kHoldByte = std::int64_t{1} << 62;
+constexpr int kReplaceAttempts = 200;
+// How long a rename waits for another's over the same file: renames are quick.
+constexpr DWORD kNamingWait = 10000;
 
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -189,6 +196,7 @@ class WindowsFileSystem final : public FileSystem {
       if (status == kNameCollision) continue;
       if (!NT_SUCCESS(status)) FailNt(status, "cannot create a file in", folder.Path());
       File file(N(handle), Inside(folder, name));
+      MarksKept(file);  // a handle of that number closed since holds no marks for this one
       const NTSTATUS marked = SetDeleteOnClose(handle, true);
       if (!NT_SUCCESS(marked)) FailNt(marked, "cannot mark", file.Path());
       return file;
@@ -207,10 +215,13 @@ class WindowsFileSystem final : public FileSystem {
       if (status == kNameCollision) return LinkResult::Exists;
       FailNt(status, "cannot name", path);
     }
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(H(file), FileBasicInfo, &basic, sizeof basic)) {
-      FailWin32("cannot show", path);
+    // Shown, unless it was given another file's marks to keep (a hidden archive's).
+    if (!MarksKept(file)) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      if (!::SetFileInformationByHandle(H(file), FileBasicInfo, &basic, sizeof basic)) {
+        FailWin32("cannot show", path);
+      }
     }
     return LinkResult::Done;
   }
@@ -282,12 +293,34 @@ class WindowsFileSystem final : public FileSystem {
     if (!::FlushFileBuffers(H(file))) FailWin32("cannot flush", file.Path());
   }
 
+  // The hold is a lock on the file; for the rename, which Windows refuses while any handle
+  // holds the file open, a named semaphore of the file's final path stands in for it.
+  Naming BeginNaming(const File& held) override {
+    Naming naming{.letGo = true, .guard = N(NamingSemaphore(held))};
+    if (GuardOf(naming) != nullptr) ::WaitForSingleObject(GuardOf(naming), kNamingWait);
+    return naming;
+  }
+
+  void EndNaming(const Naming& naming) override {
+    if (GuardOf(naming) == nullptr) return;
+    ::ReleaseSemaphore(GuardOf(naming), 1, nullptr);
+    ::CloseHandle(GuardOf(naming));
+  }
+
   bool TryHold(const File& file) override {
     // One byte far past any archive's end: an exclusive range keeps other handles from
     // reading it, and this one must keep no reader of the archive's own bytes out.
     OVERLAPPED at = At(kHoldByte, 0);
     if (::LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      return true;
+      // Not while another run renames over it, having let go of its own hold for that.
+      const HANDLE naming = NamingSemaphore(file);
+      if (naming == nullptr) return true;
+      const DWORD waited = ::WaitForSingleObject(naming, 0);
+      if (waited == WAIT_OBJECT_0) ::ReleaseSemaphore(naming, 1, nullptr);
+      ::CloseHandle(naming);
+      if (waited == WAIT_OBJECT_0) return true;
+      ::UnlockFileEx(H(file), 0, 1, 0, &at);
+      return false;
     }
     const DWORD code = ::GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
@@ -304,6 +337,10 @@ class WindowsFileSystem final : public FileSystem {
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!::SetFileInformationByHandle(H(to), FileBasicInfo, &basic, sizeof basic)) {
       FailWin32("cannot give the marks to", to.Path());
+    }
+    if (basic.FileAttributes != FILE_ATTRIBUTE_NORMAL) {
+      const std::lock_guard<std::mutex> lock(keptMutex_);
+      kept_.insert(to.Native());
     }
   }
 
@@ -365,8 +402,16 @@ class WindowsFileSystem final : public FileSystem {
                      const std::string& to) override {
     RequirePlainName(to, Inside(folder, to));
     const File source = OpenForNaming(folder, from, DELETE);
-    NTSTATUS status = SetName(H(source), H(folder), to, true, kRenameInformation);
-    if (status == kAccessDenied) status = ReplaceReadOnly(folder, source, to);
+    // A file another program has open for a moment (a run that waits to hold the archive, a
+    // virus scanner) cannot be replaced meanwhile: tried again for a while, as Windows
+    // programs do.
+    NTSTATUS status = 0;
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+      status = SetName(H(source), H(folder), to, true, kRenameInformation);
+      if (status == kAccessDenied) status = ReplaceReadOnly(folder, source, to);
+      if (status != kAccessDenied && status != kSharingViolation) break;
+      ::Sleep(10);
+    }
     if (!NT_SUCCESS(status)) FailNt(status, "cannot rename", Inside(folder, from));
   }
 
@@ -377,6 +422,42 @@ class WindowsFileSystem final : public FileSystem {
   }
 
  private:
+  static HANDLE GuardOf(const Naming& naming) {
+    return naming.guard == kNoHandle ? nullptr : reinterpret_cast<HANDLE>(naming.guard);
+  }
+
+  // One semaphore of one count for each file, named after its final path in capitals, in the
+  // user's session; null where it cannot be had, and the rename is then not guarded.
+  static HANDLE NamingSemaphore(const File& file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n =
+          ::GetFinalPathNameByHandleW(H(file), path.data(), static_cast<DWORD>(path.size()), 0);
+      if (n == 0) return nullptr;
+      if (n < path.size()) {
+        path.resize(n);
+        break;
+      }
+      path.resize(n + 1);
+    }
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const wchar_t c : path) {
+      const auto upper = static_cast<std::uint16_t>(
+          reinterpret_cast<std::uintptr_t>(::CharUpperW(reinterpret_cast<LPWSTR>(c))));
+      hash = (hash ^ upper) * 0x100000001b3u;
+    }
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Local\\quarnel-naming-%016llx",
+                  static_cast<unsigned long long>(hash));
+    return ::CreateSemaphoreW(nullptr, 1, 1, name);
+  }
+
+  // Whether the file was given marks of its own since it was made; asked once, as it is named.
+  bool MarksKept(const File& file) {
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    return kept_.erase(file.Native()) != 0;
+  }
+
   // Windows replaces no read-only file: its mark is taken off for the rename and given back
   // to it after, where it lives on under another name (a backup's link).
   NTSTATUS ReplaceReadOnly(const Folder& folder, const File& source, const std::string& to) {
@@ -412,6 +493,8 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   NativeFeatures features_;
+  std::mutex keptMutex_;
+  std::set<NativeHandle> kept_;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ inline constexpr NTSTATUS kInvalidDeviceRequest = static_cast<NTSTATUS>(0xC00000
 inline constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
 inline constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
 inline constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+inline constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
 inline constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 inline constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 inline constexpr int kRenameInformation = 10;
