@@ -162,9 +162,16 @@ TEST_F(FidelityTest, TheIndexAndTheTagAskedForDecideWhereNoEarlierArchiveDoes) {
 
 // The same folder gives the same archive whatever order the disk lists it in.
 TEST_F(FidelityTest, TheOrderIsTheNamesWhateverTheDiskListsFirst) {
-  const std::vector<Member> members = {
-      {"B.txt", "b"}, {"a.txt", "a"},   {"sub\\z", "z"},         {"sub\\A", "A"},
-      {"sub_x", "x"}, {"sub.txt", "s"}, {"sub\\deeper\\q", "q"}, {"\xC3\xA9t\xC3\xA9", "e"}};
+  const std::vector<Member> members = {{"B.txt", "b"},
+                                       {"a.txt", "a"},
+                                       {"sub\\z", "z"},
+                                       {"sub\\A", "A"},
+                                       {"sub_x", "x"},
+                                       {"sub.txt", "s"},
+                                       {"sub\\deeper\\q", "q"},
+                                       {"\xC3\xA9t\xC3\xA9", "e"},
+                                       {"data\\ini\\objectcreationlist.ini", "o"},
+                                       {"data\\ini\\object\\LuaScriptRunner.ini", "l"}};
   WriteWholeFile(dir / "tree.viv", BuildArchive(members));
   RoundTrip("tree.viv");
   const std::string plain = ReadWholeFile(dir / "tree.viv");
@@ -176,10 +183,12 @@ TEST_F(FidelityTest, TheOrderIsTheNamesWhateverTheDiskListsFirst) {
   EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "tree.viv"), plain), "");
   std::vector<std::string> names;
   for (const VivEntry& entry : testing::DirectoryOf(dir / "tree.viv")) names.push_back(entry.Name);
-  // "." sorts before "\", which sorts before "_"; upper-cased, "a.txt" before "B.txt".
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"a.txt", "B.txt", "sub.txt", "sub\\A", "sub\\deeper\\q",
-                                      "sub\\z", "sub_x", "\xC3\xA9t\xC3\xA9"}));
+  // Folder by folder, as Windows lists a tree: a folder by its own name, so "sub" and what it
+  // holds before "sub.txt"; upper-cased, "a.txt" before "B.txt".
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "a.txt", "B.txt", "data\\ini\\object\\LuaScriptRunner.ini",
+                       "data\\ini\\objectcreationlist.ini", "sub\\A", "sub\\deeper\\q", "sub\\z",
+                       "sub.txt", "sub_x", "\xC3\xA9t\xC3\xA9"}));
 }
 
 }  // namespace

@@ -30,28 +30,28 @@ void NameScratch::Append(const char* data, std::size_t size) {
 
 namespace {
 
-// How the archive orders two names: negative, zero or positive.
-int CompareArchiveOrder(std::string_view a, bool aFolder, std::string_view b, bool bFolder) {
-  // The byte at `i` of the name upper-cased, with a folder's "\\" after it; -1 past the end.
-  const auto at = [](std::string_view s, bool folder, std::size_t i) {
-    if (i < s.size()) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      return static_cast<int>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return i == s.size() && folder ? static_cast<int>('\\') : -1;
+// How the archive orders two names of one folder, a subfolder by its own name as Windows lists
+// a tree (so "object" and what it holds come before "objectcreationlist.ini"): negative, zero
+// or positive.
+int CompareArchiveOrder(std::string_view a, std::string_view b) {
+  // The byte at `i` of the name upper-cased; -1 past the end.
+  const auto at = [](std::string_view s, std::size_t i) {
+    if (i >= s.size()) return -1;
+    const auto c = static_cast<unsigned char>(s[i]);
+    return static_cast<int>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   };
   for (std::size_t i = 0;; ++i) {
-    const int x = at(a, aFolder, i);
-    const int y = at(b, bFolder, i);
+    const int x = at(a, i);
+    const int y = at(b, i);
     if (x != y) return x < y ? -1 : 1;
     if (x < 0) return 0;
   }
 }
 
 // A fixed order for names alike but for case, so a folder packs the same however it is sorted.
-bool Before(std::string_view aKey, std::string_view aName, bool aFolder, std::string_view bKey,
-            std::string_view bName, bool bFolder) {
-  const int order = CompareArchiveOrder(aKey, aFolder, bKey, bFolder);
+bool Before(std::string_view aKey, std::string_view aName, std::string_view bKey,
+            std::string_view bName) {
+  const int order = CompareArchiveOrder(aKey, bKey);
   return order != 0 ? order < 0 : aName < bName;
 }
 
@@ -147,7 +147,7 @@ void FolderNames::Add(std::string_view name, std::string_view key, bool folder) 
 
 void FolderNames::Sort() {
   std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    return Before(Key(a), Name(a), a.folder != 0, Key(b), Name(b), b.folder != 0);
+    return Before(Key(a), Name(a), Key(b), Name(b));
   });
 }
 
@@ -202,7 +202,7 @@ void FolderNames::Merge(const Visitor& visit) {
   }
   // A min-heap: the reader whose name comes first on top.
   const auto after = [](const RunReader* a, const RunReader* b) {
-    return Before(b->key, b->name, b->folder, a->key, a->name, a->folder);
+    return Before(b->key, b->name, a->key, a->name);
   };
   std::make_heap(heap.begin(), heap.end(), after);
   while (!heap.empty()) {

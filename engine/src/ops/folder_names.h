@@ -1,7 +1,7 @@
 // One folder's members and subfolders, given back in the order the archive lists them: by
-// name, upper-cased from a to z and compared byte by byte, a subfolder as its name with a
-// "\\" after it. Taken depth first, that is the order of the full names, which Windows lists
-// such a folder in, whatever order this disk gives. A folder of many names is sorted in
+// name, upper-cased from a to z and compared byte by byte, a subfolder by its own name, as
+// Windows lists such a tree folder by folder ("object" and what it holds before
+// "objectcreationlist.ini"), whatever order this disk gives. A folder of many names is sorted in
 // bounded memory: its names go to a scratch file in sorted runs, merged as they are given.
 #pragma once
 
