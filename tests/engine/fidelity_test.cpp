@@ -101,6 +101,43 @@ TEST_F(FidelityTest, EveryVariantOfTheFamilyComesBackAsItWas) {
        {{"zeta", "z"}, {"alpha", "a"}, {"mid", "m"}},
        {},
        KeepingOrder()},
+      {"members on no boundary: right after the directory and each other",
+       "nofill.big",
+       PackKind::Other,
+       {"BIGF", true, "", std::string()},
+       {{"a.ini", "1"}, {"b.ini", "22"}, {"c.ini", "333"}},
+       {},
+       {}},
+      {"a one-byte gap after the directory, its byte as it was",
+       "gap.big",
+       PackKind::Other,
+       {"BIGF", true, "", std::string(1, '\x2a')},
+       {{"a.ini", "1"}, {"b.ini", "22"}},
+       {},
+       {}},
+      {"a mark counted in the directory, then a one-byte gap",
+       "mark.big",
+       PackKind::Other,
+       {"BIGF", true, std::string("L225\0\0\0", 7), std::string(1, '\0')},
+       {{"art\a.dds", "dds"}, {"b.ini", "22"}},
+       {},
+       {}},
+      {"a car's boundary kept where the index is no car's",
+       "board.viv",
+       PackKind::Car,
+       {},
+       {{"a", "1"}, {"b", std::string(200, 'b')}},
+       {},
+       {}},
+      {"a tree as Windows lists it: object\\ before objectcreationlist.ini, on no boundary",
+       "tree.big",
+       PackKind::Other,
+       {"BIG4", true, "", std::string()},
+       {{"data\\ini\\object\\LuaScriptRunner.ini", "lua"},
+        {"data\\ini\\objectcreationlist.ini", "ocl"},
+        {"data\\ini\\weapon.ini", "w"}},
+       {},
+       {}},
       {"a name twice: the file holds the first copy",
        "twice.viv",
        PackKind::Other,
@@ -157,6 +194,17 @@ TEST_F(FidelityTest, TheIndexAndTheTagAskedForDecideWhereNoEarlierArchiveDoes) {
   ASSERT_EQ(PackVIVWith(dir / "x/x.idx", Tagged(kBig4Magic), log, files), Outcome::Completed);
   EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "x.viv"),
                                BuildArchive(members, PackKind::Other, {"BIG4", true, kMark})),
+            "");
+
+  // On no boundary, with a gap: the index's offsets give the layout, the gap's bytes zeros.
+  WriteWholeFile(dir / "y.big", BuildArchive(members, PackKind::Other,
+                                             {"BIG4", true, "", std::string(3, '\x7f')}));
+  ASSERT_EQ(ExtractVIV(dir / "y.big", log, files), Outcome::Completed);
+  fs::remove(dir / "y.big");
+  ASSERT_EQ(PackVIVWith(dir / "y/y.idx", Tagged(kBig4Magic), log, files), Outcome::Completed);
+  EXPECT_EQ(ArchiveDifferences(
+                ReadWholeFile(dir / "y.viv"),
+                BuildArchive(members, PackKind::Other, {"BIG4", true, "", std::string(3, '\0')})),
             "");
 }
 

@@ -69,9 +69,13 @@ struct Planned {
 // Header, directory and the fill after it, for members of these names and sizes.
 std::string HeadFor(const std::vector<Planned>& members, PackKind kind,
                     const ArchiveShape& shape = {}) {
+  const std::int64_t alignment = shape.gap ? 1 : AlignmentOf(kind);
   std::int64_t directorySize = kHeaderSize + static_cast<std::int64_t>(shape.mark.size());
   for (const Planned& m : members) directorySize += kEntryFixedSize + m.name.size() + 1;
-  std::int64_t position = directorySize + FillAfter(directorySize, kind);
+  const std::string after =
+      shape.gap ? *shape.gap
+                : std::string(static_cast<std::size_t>(FillFor(directorySize, alignment)), '\0');
+  std::int64_t position = directorySize + static_cast<std::int64_t>(after.size());
   std::int64_t fill = position - directorySize;
   std::string entries;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -80,8 +84,8 @@ std::string HeadFor(const std::vector<Planned>& members, PackKind kind,
                           members[i].name);
     position += size;
     if (i + 1 < members.size()) {
-      position += FillAfter(size, kind);
-      fill += FillAfter(size, kind);
+      position += FillFor(size, alignment);
+      fill += FillFor(size, alignment);
     }
   }
   std::string head = HeaderBytes(shape.tag, 0, static_cast<std::int32_t>(members.size()),
@@ -90,8 +94,7 @@ std::string HeadFor(const std::vector<Planned>& members, PackKind kind,
       LoadField(head.data()), shape.littleEndianFileLength,
       shape.littleEndianFileLength ? SizeMeaning::FileLength : SizeMeaning::LessFill};
   StoreSizeField(head.data() + 4, variant, position, position - fill);
-  return head + entries + shape.mark +
-         std::string(static_cast<std::size_t>(FillAfter(directorySize, kind)), '\0');
+  return head + entries + shape.mark + after;
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ std::string BuildArchive(const std::vector<Member>& members, PackKind kind,
   std::string archive = HeadFor(planned, kind, shape);
   for (std::size_t i = 0; i < members.size(); ++i) {
     archive += members[i].data;
-    if (i + 1 < members.size()) {
+    if (i + 1 < members.size() && !shape.gap) {
       archive.append(static_cast<std::size_t>(
                          FillAfter(static_cast<std::int64_t>(members[i].data.size()), kind)),
                      '\0');

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,9 @@ struct ArchiveShape {
   std::string tag = "BIGF";
   bool littleEndianFileLength = false;
   std::string mark;
+  // Where set, the members lie on no boundary: these bytes after the directory, then each
+  // member right after the one before, as the strategy games' tools write them.
+  std::optional<std::string> gap = std::nullopt;
 };
 
 // An archive in the packer's layout for the given kind.

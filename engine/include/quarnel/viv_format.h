@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,28 @@ constexpr std::int64_t FillFor(std::int64_t length, std::int64_t alignment) {
 constexpr std::int64_t FillAfter(std::int64_t length, PackKind kind) {
   return FillFor(length, AlignmentOf(kind));
 }
+
+// How a packer laid an archive's members out, told from their offsets one entry at a time:
+// the boundary they lie on, 128, 16, or 1 where they lie on none (every member starting on it,
+// the first on the one after the directory; no other boundary is guessed), and the gap between
+// the directory and the first member. An archive of no members gives none of it.
+class LayoutFinder {
+ public:
+  void Add(std::int64_t offset);
+  bool Any() const { return any_; }
+  // For a directory of `directorySize` bytes (header, entries and the mark after them).
+  std::int64_t Alignment(std::int64_t directorySize) const;
+  // From the end of the directory to the first member's start: 0 where it follows at once.
+  std::int64_t Gap(std::int64_t directorySize) const {
+    return any_ ? std::max<std::int64_t>(first_ - directorySize, 0) : 0;
+  }
+
+ private:
+  std::int64_t first_ = 0;
+  bool any_ = false;
+  bool on128_ = true;
+  bool on16_ = true;
+};
 
 // The header's ArchiveSize: the file's length without the fill it holds.
 constexpr std::int64_t ArchiveSize(std::int64_t fileLength, std::int64_t totalFill) {

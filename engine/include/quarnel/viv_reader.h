@@ -38,9 +38,22 @@ enum class HeadStatus { Read, NotAnArchive };
 // length. Throws FormatError or FileError.
 HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchive& archive);
 
+// The largest gap after the directory a pack writes again; a larger one is no packer's.
+inline constexpr std::int64_t kLargestGap = std::int64_t{1} << 20;
+
+// How an archive's packer laid it out: the boundary its members lie on, and the bytes between
+// its directory and its first member, which a pack that replaces it writes again.
+struct ArchiveLayout {
+  std::int64_t alignment = 16;
+  std::int64_t gap = 0;  // on no boundary: the bytes after the directory
+  std::string gapBytes;  // those bytes, where they are known (else zeros)
+};
+
 // The tag of the archive open in `file`, where it has one of the family's, into `variant`; and
 // which way it wrote its size field: false where that tells nothing (or it is no archive).
-bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant);
+// With `layout`, its layout too, where it has members.
+bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant,
+                        std::optional<ArchiveLayout>* layout = nullptr);
 
 // For each entry whose name an earlier entry has already, upper-cased from a to z (as the games
 // compare them, which read the later one), the number of that earliest entry. Reads the

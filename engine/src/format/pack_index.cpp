@@ -39,6 +39,7 @@ void PackIndex::Read() {
     entriesEnd_ = WalkIndex(fs_, path_, head, length, [&](const VivEntry& entry) {
       const std::string& name = entry.Name;
       ++count_;
+      layout_.Add(entry.Offset);
       if (entry.Size > 0) sizes_ += entry.Size;
       if (entry.Offset >= 0 && entry.Size >= 0) {
         lastEnd_ = std::max(lastEnd_, std::int64_t{entry.Offset} + entry.Size);
@@ -78,12 +79,23 @@ void PackIndex::Forget() {
   stagingNames_.clear();
   sizes_ = lastEnd_ = entriesEnd_ = directorySize_ = 0;
   read_ = false;
+  layout_ = {};
 }
 
 void PackIndex::ForEachName(const std::function<void(const std::string&)>& visit) const {
   char head[kHeaderSize];
   std::int64_t length;
   WalkIndex(fs_, path_, head, length, [&](const VivEntry& entry) { visit(entry.Name); });
+}
+
+bool PackIndex::Layout(ArchiveLayout& layout) const {
+  if (!read_ || !layout_.Any()) return false;
+  layout = ArchiveLayout();
+  layout.alignment = layout_.Alignment(directorySize_);
+  if (layout.alignment == 1 && layout_.Gap(directorySize_) <= kLargestGap) {
+    layout.gap = layout_.Gap(directorySize_);
+  }
+  return true;
 }
 
 bool PackIndex::SizeWay(ArchiveVariant& variant) const {

@@ -15,6 +15,7 @@
 
 #include "quarnel/file_system.h"
 #include "quarnel/viv_format.h"
+#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 
@@ -58,6 +59,9 @@ class PackIndex {
   // Which way the archive it came from wrote its size field, as its header and entries show;
   // false, leaving `variant` as it is, where they show none.
   bool SizeWay(ArchiveVariant& variant) const;
+  // How the archive it came from laid its members out, as its entries' offsets show (the gap's
+  // bytes unknown); false where it lists none.
+  bool Layout(ArchiveLayout& layout) const;
   // The bytes its archive's packer left after the last entry, within the header's size (a
   // mark such as "L253"): where they start in the index, and how many.
   std::int64_t MarkStart() const { return entriesEnd_; }
@@ -82,6 +86,7 @@ class PackIndex {
   std::int64_t sizes_ = 0;    // of every member
   std::int64_t lastEnd_ = 0;  // where the member that ends last ends: the archive's length
   bool read_ = false;
+  LayoutFinder layout_;
 };
 
 }  // namespace quarnel

@@ -111,4 +111,18 @@ bool ReadSizeWay(const char* bytes, std::int64_t fileLength, std::int64_t lessFi
   return false;
 }
 
+void LayoutFinder::Add(std::int64_t offset) {
+  first_ = any_ ? std::min(first_, offset) : offset;
+  any_ = true;
+  on128_ = on128_ && offset % 128 == 0;
+  on16_ = on16_ && offset % 16 == 0;
+}
+
+std::int64_t LayoutFinder::Alignment(std::int64_t directorySize) const {
+  if (!any_) return 16;
+  if (on128_ && first_ == directorySize + FillFor(directorySize, 128)) return 128;
+  if (on16_ && first_ == directorySize + FillFor(directorySize, 16)) return 16;
+  return 1;
+}
+
 }  // namespace quarnel

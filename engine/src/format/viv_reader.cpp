@@ -46,21 +46,38 @@ HeadStatus ReadArchiveHead(FileSystem& fs, const std::string& path, OpenedArchiv
   return HeadStatus::Read;
 }
 
-bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant) {
+bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& variant,
+                        std::optional<ArchiveLayout>* layout) {
   char bytes[kHeaderSize] = {};
   if (fs.ReadAt(file, 0, bytes, kHeaderSize) < kHeaderSize || !HasArchiveTag(bytes, kHeaderSize))
     return false;
   variant.tag = LoadField(bytes);
   const VivHeader header = DecodeHeader(bytes);
   std::int64_t sizes = 0;
+  LayoutFinder finder;
   try {
     DirectoryWalk walk([&](std::int64_t offset, char* buffer,
                            std::size_t length) { return fs.ReadAt(file, offset, buffer, length); },
                        header);
     VivEntry entry;
-    while (walk.Next(entry)) sizes += std::max(entry.Size, 0);
+    while (walk.Next(entry)) {
+      sizes += std::max(entry.Size, 0);
+      finder.Add(entry.Offset);
+    }
   } catch (const FormatError&) {
     return false;
+  }
+  if (layout != nullptr && finder.Any()) {
+    ArchiveLayout found;
+    found.alignment = finder.Alignment(header.DirectorySize);
+    // Only a gap of the packer's own, on no boundary; one as large as a member is none.
+    if (found.alignment == 1 && finder.Gap(header.DirectorySize) <= kLargestGap) {
+      found.gap = finder.Gap(header.DirectorySize);
+      found.gapBytes.resize(static_cast<std::size_t>(found.gap));
+      found.gapBytes.resize(
+          fs.ReadAt(file, header.DirectorySize, found.gapBytes.data(), found.gapBytes.size()));
+    }
+    *layout = found;
   }
   return ReadSizeWay(bytes + 4, fs.SizeOf(file), std::int64_t{header.DirectorySize} + sizes,
                      variant);

@@ -9,19 +9,11 @@
 namespace quarnel {
 namespace {
 
-// The boundary a packer laid the members on: the first starts on the one after the directory,
-// and every one on it.
+// The boundary a packer laid the members on, by the rule the pack keeps too.
 std::int64_t AlignmentOf(const std::vector<ArchiveMember>& members, std::int64_t directorySize) {
-  if (members.empty()) return 16;
-  std::int64_t first = members.front().offset;
-  for (const ArchiveMember& m : members) first = std::min(first, m.offset);
-  for (const std::int64_t alignment : {std::int64_t{128}, std::int64_t{16}}) {
-    const bool onIt = std::all_of(members.begin(), members.end(), [&](const ArchiveMember& m) {
-      return m.offset % alignment == 0;
-    });
-    if (onIt && first == directorySize + FillFor(directorySize, alignment)) return alignment;
-  }
-  return 1;
+  LayoutFinder layout;
+  for (const ArchiveMember& m : members) layout.Add(m.offset);
+  return layout.Alignment(directorySize);
 }
 
 }  // namespace

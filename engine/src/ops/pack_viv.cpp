@@ -78,6 +78,7 @@ class Packer {
   PackPaths names_;
   PackOptions options_;
   ArchiveVariant variant_;
+  ArchiveLayout layout_;
   std::int64_t position_ = 0;  // the temporary file's length
   std::int64_t totalFill_ = 0;
   // Small members' bytes with their fill, from pendingAt_ in the temporary archive on.
@@ -123,14 +124,23 @@ void Packer::TakeFamilyArchive(const Folder& output) {
 
 // The tag and the size field as the archive being replaced wrote them, else as the index's own
 // header and entries show, else the racing games' way; the tag asked for wins.
+// The layout the same way: the archive replaced, else the index's own entries, else the
+// boundary of the index's kind.
 void Packer::ChooseVariant(const Folder& output, const EarlierArchive& earlier) {
   bool sizeKnown = false;
+  std::optional<ArchiveLayout> layout;
   if (earlier.kind == PathKind::File) {
     const File file = fs_.OpenRead(output, earlier.name);
-    if (file.IsOpen()) sizeKnown = ReadArchiveVariant(fs_, file, variant_);
+    if (file.IsOpen()) sizeKnown = ReadArchiveVariant(fs_, file, variant_, &layout);
   }
   if (!sizeKnown) index_.SizeWay(variant_);
   if (options_.tag != 0) variant_.tag = options_.tag;
+  layout_.alignment = AlignmentOf(names_.kind);
+  if (layout) {
+    layout_ = *layout;
+  } else {
+    index_.Layout(layout_);
+  }
 }
 
 void Packer::BuildDirectory(const Folder& import, const Folder& output,
@@ -240,7 +250,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
                   files_.Add(memberPath), true);
   const std::int64_t offset = position_;
-  const std::int64_t fill = number < directory.Count() ? FillAfter(size, names_.kind) : 0;
+  const std::int64_t fill = number < directory.Count() ? FillFor(size, layout_.alignment) : 0;
   if (size <= kSmallMember) {
     // Read with its fill into the bytes still to write: many small members go out in one write.
     if (pending_.empty()) pendingAt_ = offset;
@@ -275,9 +285,17 @@ void Packer::WritePending(const File& temp) {
 
 void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory) {
   const std::int64_t directorySize = directory.Size();
-  const std::int64_t fill = FillAfter(directorySize, names_.kind);
   log_.AppendLine(names_.kind == PackKind::Car ? "Type: Car" : "Type: Other");
-  WriteFill(fs_, file, directorySize, fill);
+  // On a boundary, the fill to it; on none, the gap the earlier archive had, its bytes again.
+  std::int64_t fill = FillFor(directorySize, layout_.alignment);
+  if (layout_.alignment == 1) {
+    fill = layout_.gap;
+    std::string gap = layout_.gapBytes;
+    gap.resize(static_cast<std::size_t>(fill), '\0');
+    fs_.WriteAt(file, directorySize, gap.data(), gap.size());
+  } else {
+    WriteFill(fs_, file, directorySize, fill);
+  }
   position_ = directorySize + fill;
   totalFill_ = fill;
   const std::int32_t count = directory.Count();
