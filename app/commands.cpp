@@ -40,12 +40,12 @@ void WindowCommands::DropQueue() {
 }
 
 void WindowCommands::Enqueue(Operation operation, const std::string& path, Job job,
-                             std::function<void()> after) {
+                             std::function<void()> after, bool newFile) {
   if (!files_) {
     if (after) after();
     return;
   }
-  queue_.push_back({operation, path, std::move(job), std::move(after)});
+  queue_.push_back({operation, path, std::move(job), std::move(after), newFile});
   if (!Running()) {
     StartNext(false);
   } else {
@@ -61,7 +61,7 @@ void WindowCommands::StartNext(bool waited) {
     queue_.pop_front();
     Operation operation = next.operation;
     const DesktopFile kind = ClassifyDesktopFile(fs_, next.path);
-    if (kind == DesktopFile::Missing && (operation != nullptr || next.job)) {
+    if (kind == DesktopFile::Missing && !next.newFile && (operation != nullptr || next.job)) {
       if (next.after) next.after();
       continue;  // gone since it was chosen
     }
@@ -212,6 +212,23 @@ void WindowCommands::Pack() {
   if (!path) return;
   lastIndex_ = *path;
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(PackVIV, *path);
+}
+
+void WindowCommands::CreateFromFolder() {
+  const std::string start = lastArchive_.empty() ? packHome_ : FolderOf(lastArchive_);
+  const std::optional<std::string> folder = side_.ChooseFolderForArchive(start);
+  if (!folder || folder->empty()) return;
+  std::string tree = *folder;
+  while (tree.size() > 1 && tree.back() == kNativeRules.separator) tree.pop_back();
+  const std::optional<std::string> target = side_.ChooseSaveAs(tree + ".big");
+  if (!target) return;
+  lastArchive_ = *target;
+  Enqueue(
+      nullptr, *target,
+      [tree](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+        return CreateArchive(path, tree, {}, log, files, fs);
+      },
+      {}, true);
 }
 
 void WindowCommands::Verify() {

@@ -49,6 +49,9 @@ class WindowSide {
   // The name an archive is saved as, in the Save as dialog started at `archive`: a file there
   // already is asked about first; nothing when the person cancels.
   virtual std::optional<std::string> ChooseSaveAs(const std::string& archive) = 0;
+  // The folder whose tree a new archive is made of, in the folder dialog started at `start`;
+  // nothing when the person cancels.
+  virtual std::optional<std::string> ChooseFolderForArchive(const std::string& start) = 0;
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
   // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
@@ -90,6 +93,9 @@ class WindowCommands {
   void Unpack();           // an archive chosen and unpacked
   void Pack();             // an index file chosen and its folder packed
   void Verify();           // an archive chosen, checked, its findings in the log
+  // A folder chosen, then the new archive's name (a .big of the folder's name beside it to
+  // begin with), and every file of its tree packed into it as a run.
+  void CreateFromFolder();
   // The double-click rule, for the link of the selected line.
   void OpenLine(std::int32_t link);
   // The folder holding the file of the selected line.
@@ -153,10 +159,11 @@ class WindowCommands {
     std::string path;
     Job job;                      // where set, what runs in place of `operation`
     std::function<void()> after;  // on this thread once it has run, or was dropped unrun
+    bool newFile = false;         // the path is the file the run makes: it need not be there
   };
   void DropQueue();
   void Enqueue(Operation operation, const std::string& path, Job job = {},
-               std::function<void()> after = {});
+               std::function<void()> after = {}, bool newFile = false);
   // `waited`: the run starts after another, not on an idle window.
   void StartNext(bool waited);
   void WindUp();

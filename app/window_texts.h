@@ -40,6 +40,10 @@ inline constexpr char kSaveArchiveHint[] =
 inline constexpr char kSaveAsItem[] = "Save archive a&s ...";
 inline constexpr char kSaveAsHint[] =
     "Save as|Write the archive as edited in the view under a name chosen, leaving it as it is";
+inline constexpr char kCreateItem[] = "&New archive from folder ...";
+inline constexpr char kCreateHint[] =
+    "New archive|Pack every file of a folder tree, at any depth, into a new archive";
+inline constexpr char kCreateTitle[] = "Select the folder to make a new archive of ...";
 inline constexpr char kVerifyItem[] = "&Verify viv file ...";
 inline constexpr char kVerifyHint[] = "Verify|Check a Viv file, reading every byte of it";
 inline constexpr char kExitItem[] = "E&xit";

@@ -1,11 +1,13 @@
 #include "archive_commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "cli_run.h"
 #include "quarnel/archive.h"
 #include "quarnel/extract_viv.h"
+#include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
 
@@ -41,6 +43,7 @@ const CommandOptions& OptionsOf(std::string_view command) {
       {"replace", {{"--no-backup"}, {}}},
       {"delete", {{"--no-backup"}, {}}},
       {"rename", {{"--no-backup"}, {}}},
+      {"create", {{}, {"--tag", "--like"}}},
   };
   static const CommandOptions kNone;
   const auto found = kOptions.find(command);
@@ -136,6 +139,39 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
     return 1;
   }
   return 0;
+}
+
+std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FILE* out,
+                                 std::FILE* err) {
+  const std::optional<Words> w = ParseWords(words, OptionsOf("create"));
+  if (!w || w->plain.size() != 2 || !WrongOptions(*w).empty()) return std::nullopt;
+  CreateOptions options;
+  if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
+    options.tag = tag->second == "BIGF" ? kArchiveMagic : kBig4Magic;
+  }
+  if (const auto like = w->values.find("--like"); like != w->values.end()) {
+    if (!IsExistingFile(like->second, err)) return 1;
+    options.like = Absolute(like->second);
+  }
+  const std::string& archive = w->plain[0];
+  const std::string& folder = w->plain[1];
+  std::error_code error;
+  if (!std::filesystem::is_directory(PathOf(folder), error)) {
+    Complain(err, folder,
+             std::filesystem::exists(PathOf(folder), error) ? "is not a folder" : "no such folder");
+    return 1;
+  }
+  if (std::filesystem::is_directory(PathOf(archive), error)) {
+    Complain(err, archive, "is a folder; create names the archive to write");
+    return 1;
+  }
+  StreamLog log(out, err);
+  LoggedFiles files = LoggedFiles::Counting();
+  log.StartRun(archive);
+  const Outcome outcome =
+      CreateArchive(Absolute(archive), Absolute(folder), options, log, files, NativeFileSystem());
+  log.EndRun(outcome);
+  return outcome == Outcome::Completed ? 0 : 1;
 }
 
 std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,

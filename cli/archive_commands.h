@@ -1,5 +1,5 @@
 // The driver's commands on one archive's members: list, extract, cat, add, replace, delete and
-// rename.
+// rename; and create, of a folder tree.
 #pragma once
 
 #include <cstdio>
@@ -44,6 +44,9 @@ std::optional<int> ExtractCommand(const std::vector<std::string>& words, std::FI
                                   std::FILE* err);
 std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* out,
                               std::FILE* err);
+// create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]: a new archive of a folder tree.
+std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FILE* out,
+                                 std::FILE* err);
 // add, replace, delete and rename: one edit, one save.
 std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,
                                std::FILE* out, std::FILE* err);

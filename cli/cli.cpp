@@ -161,6 +161,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (command == "list") status = ListCommand(paths, out, err);
     if (command == "extract") status = ExtractCommand(paths, out, err);
     if (command == "cat") status = CatCommand(paths, out, err);
+    if (command == "create") status = CreateCommand(paths, out, err);
     if (command == "add" || command == "replace" || command == "delete" || command == "rename") {
       status = EditCommand(command, paths, out, err);
     }
@@ -174,7 +175,7 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 
 bool IsCommand(std::string_view word) {
   for (const std::string_view command : {"unpack", "pack", "list", "verify", "extract", "cat",
-                                         "add", "replace", "delete", "rename"}) {
+                                         "add", "replace", "delete", "rename", "create"}) {
     if (word == command) return true;
   }
   return false;

@@ -79,6 +79,19 @@ constexpr std::array kCommands = {
         "cat", "cat ARCHIVE MEMBER",
         "  cat ARCHIVE MEMBER Write the member's bytes to standard output, unchanged (where\n"
         "                     two have its name, the later, which the games read).\n"},
+    CommandText{
+        "create", "create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]",
+        "  create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]\n"
+        "                     Pack every regular file under FOLDER, at any depth, hidden ones\n"
+        "                     too, into a new ARCHIVE, as Windows lists the tree, with \"\\\"\n"
+        "                     between folders; links are left out and named. A .big gets the\n"
+        "                     strategy games' layout (tag BIGF, the size field little-endian\n"
+        "                     as the file's length, no fill), a .viv the racing games' (16-byte\n"
+        "                     boundaries). --like takes tag, size field, mark, gap and\n"
+        "                     boundary from an archive of the family. A name no unpack would\n"
+        "                     write, or two alike but for case, end it before anything is\n"
+        "                     written. A file at ARCHIVE is kept under its backup name; no\n"
+        "                     index is written.\n"},
     CommandText{"add", "add [--as NAME] ARCHIVE FILE...",
                 "  add [--as NAME] ARCHIVE FILE...\n"
                 "                     Add each file, under its own name or (one file) under NAME,\n"

@@ -195,6 +195,8 @@ void MainWindow::BuildMenus() {
   packItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   verifyItem_ = Command(kVerifyItem, kVerifyHint, -1, &MainWindow::OnVerify);
   verifyItem_->setObjectName("verifyItem");
+  createItem_ = Command(kCreateItem, kCreateHint, -1, &MainWindow::OnCreateArchive);
+  createItem_->setObjectName("createItem");
   browseItem_ = Command(kBrowseItem, kBrowseHint, -1, &MainWindow::OnBrowse);
   browseItem_->setObjectName("browseItem");
   browseItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -216,6 +218,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(unpackItem_);
   fileMenu_->addAction(packItem_);
   fileMenu_->addAction(verifyItem_);
+  fileMenu_->addAction(createItem_);
   fileMenu_->addAction(browseItem_);
   fileMenu_->addAction(extractItem_);
   fileMenu_->addAction(saveArchiveItem_);
@@ -289,6 +292,8 @@ void MainWindow::OnPack() { commands_->Pack(); }
 
 void MainWindow::OnVerify() { commands_->Verify(); }
 
+void MainWindow::OnCreateArchive() { commands_->CreateFromFolder(); }
+
 void MainWindow::OnExit() { close(); }
 
 void MainWindow::OnAbout() {
@@ -345,6 +350,15 @@ std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
 std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
   saveAsDialog_->SelectFile(FromBytes(archive));
   const std::optional<QString> path = seams_.Choose(*saveAsDialog_);
+  if (!path) return std::nullopt;
+  return Bytes(*path);
+}
+
+std::optional<std::string> MainWindow::ChooseFolderForArchive(const std::string& start) {
+  folderDialog_->setWindowTitle(kCreateTitle);
+  folderDialog_->SetDirectory(FromBytes(start));
+  folderDialog_->SelectFile(QString());
+  const std::optional<QString> path = seams_.Choose(*folderDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }

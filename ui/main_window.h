@@ -74,6 +74,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnUnpack();
   void OnPack();
   void OnVerify();
+  void OnCreateArchive();
   void OnBrowse();
   void OnExtract();
   void OnSaveArchive();
@@ -122,6 +123,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
+  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override;
   bool ShowInFolder(const std::string& path) override;
@@ -149,6 +151,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* unpackItem_ = nullptr;
   QAction* packItem_ = nullptr;
   QAction* verifyItem_ = nullptr;
+  QAction* createItem_ = nullptr;
   QAction* browseItem_ = nullptr;
   QAction* extractItem_ = nullptr;
   QAction* saveArchiveItem_ = nullptr;

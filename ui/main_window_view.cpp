@@ -60,6 +60,7 @@ void MainWindow::OnExtract() {
   if (names.empty()) return;
   const std::string archive = archiveView_->Session().Path();
   const UnpackPaths unpack = DeriveUnpackPaths(archive);
+  folderDialog_->setWindowTitle(kExtractTitle);
   folderDialog_->SetDirectory(FromBytes(unpack.archiveFolder));
   folderDialog_->SelectFile(FromBytes(unpack.outputName));
   const std::optional<QString> folder = seams_.Choose(*folderDialog_);

@@ -25,6 +25,7 @@
 #define ID_OpenFolderItem 207
 #define ID_ClearItem 208
 #define ID_VerifyItem 209
+#define ID_CreateItem 217
 #define ID_FilterLabel 106
 #define ID_Filter 107
 #define ID_Members 108

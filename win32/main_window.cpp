@@ -37,6 +37,7 @@ const char* HintOf(UINT command) {
     case ID_UnpackItem: return kUnpackHint;
     case ID_PackItem: return kPackHint;
     case ID_VerifyItem: return kVerifyHint;
+    case ID_CreateItem: return kCreateHint;
     case ID_BrowseItem: return kBrowseHint;
     case ID_ExtractItem: return kExtractHint;
     case ID_SaveArchiveItem: return kSaveArchiveHint;
@@ -170,6 +171,7 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_STRING, ID_UnpackItem, MenuCaption(ID_UnpackItem, kUnpackItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_PackItem, MenuCaption(ID_PackItem, kPackItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_VerifyItem, MenuCaption(ID_VerifyItem, kVerifyItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_CreateItem, MenuCaption(ID_CreateItem, kCreateItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_BrowseItem, MenuCaption(ID_BrowseItem, kBrowseItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_ExtractItem,
@@ -354,6 +356,8 @@ void MainWindow::OnUnpack() { commands_->Unpack(); }
 void MainWindow::OnPack() { commands_->Pack(); }
 
 void MainWindow::OnVerify() { commands_->Verify(); }
+
+void MainWindow::OnCreateArchive() { commands_->CreateFromFolder(); }
 
 void MainWindow::OnExit() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
 

@@ -51,6 +51,7 @@ class MainWindow final : private WindowSide {
   void OnUnpack();
   void OnPack();
   void OnVerify();
+  void OnCreateArchive();
   void OnExit();
   void OnAbout();
   void OnLogDoubleClick();
@@ -114,6 +115,7 @@ class MainWindow final : private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const SaveStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
+  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override { return seams_.OpenWith(window_, path); }
   bool ShowInFolder(const std::string& path) override { return seams_.ShowInFolder(path); }

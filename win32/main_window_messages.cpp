@@ -117,6 +117,7 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_UnpackItem: OnUnpack(); return true;
     case ID_PackItem: OnPack(); return true;
     case ID_VerifyItem: OnVerify(); return true;
+    case ID_CreateItem: OnCreateArchive(); return true;
     case ID_ExitItem: OnExit(); return true;
     case ID_AboutItem: OnAbout(); return true;
     case ID_CancelButton: commands_->CancelAsked(); return true;

@@ -77,6 +77,12 @@ void MainWindow::OnSaveArchiveAs() {
   UpdateEditCommands();
 }
 
+std::optional<std::string> MainWindow::ChooseFolderForArchive(const std::string& start) {
+  FileDialog dialog{kCreateTitle, "", start, ""};
+  dialog.kind = FileDialog::Kind::kFolder;
+  return seams_.Choose(window_, dialog);
+}
+
 std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
   FileDialog dialog{kSaveAsTitle, kOpenFilter, FolderOf(archive), FileNameOf(archive),
                     commands_->ArchiveFilter()};

@@ -39,6 +39,10 @@ class FakeWindow final : public WindowSide {
     asked.push_back("save as [" + archive + "]");
     return Next();
   }
+  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override {
+    asked.push_back("folder in [" + start + "]");
+    return Next();
+  }
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
     return openWorks;
@@ -492,6 +496,27 @@ TEST_F(CommandFlow, TheWindowsSavesKeepOneBackupAndRefuseAnArchiveChangedMeanwhi
       << window.errors[0];
   EXPECT_FALSE(session.Edited());
   EXPECT_EQ(session.NameAt(0), "z.txt");
+}
+
+// New archive from folder: the folder, then the name, a .big of the folder's name beside it
+// offered; the tree packed as a run; a cancel of either dialog does nothing.
+TEST_F(CommandFlow, ANewArchiveIsMadeOfTheFolderChosen) {
+  std::filesystem::create_directories(dir / "mod/data");
+  WriteWholeFile(dir / "mod/data/x.ini", "x");
+  window.choices = {std::nullopt};
+  commands.CreateFromFolder();
+  window.choices = {dir / "mod", std::nullopt};
+  commands.CreateFromFolder();
+  EXPECT_FALSE(commands.Running());
+  window.choices = {dir / "mod", dir / "made.big"};
+  window.asked.clear();
+  commands.CreateFromFolder();
+  Finish();
+  EXPECT_EQ(window.asked[1], "save as [" + (dir / "mod") + ".big]");
+  EXPECT_EQ(testing::ReadWholeFile(dir / "made.big"),
+            testing::BuildArchive({{"data\\x.ini", "x"}}, PackKind::Other,
+                                  {"BIGF", true, "", std::string()}));
+  EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"made.big", "mod"}));
 }
 
 }  // namespace

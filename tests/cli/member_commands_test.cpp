@@ -141,5 +141,40 @@ TEST_F(MemberCommandsTest, AnEditThatCannotBeMadeWritesNothing) {
   }
 }
 
+// create makes an archive of a folder tree, says what it left out, and refuses what is not a
+// folder to pack or an archive to take the layout of.
+TEST_F(MemberCommandsTest, CreateMakesAnArchiveOfAFolderTree) {
+  fs::create_directories(dir / "tree/data/ini");
+  WriteWholeFile(dir / "tree/data/ini/x.ini", "x");
+  WriteWholeFile(dir / "tree/top.txt", "t");
+  const CliRun made = Cli({"create", "--tag", "BIG4", dir / "mod.big", dir / "tree"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out.find("Renaming original file"), std::string::npos) << made.out;
+  EXPECT_EQ(ReadWholeFile(dir / "mod.big"),
+            BuildArchive({{"data\\ini\\x.ini", "x"}, {"top.txt", "t"}}, PackKind::Other,
+                         {"BIG4", true, "", std::string()}));
+  struct Refused {
+    std::vector<std::string> args;
+    int status;
+    const char* reason;
+  };
+  const Refused cases[] = {
+      {{"create", dir / "mod.big"}, 2, "not the words it takes"},
+      {{"create", "--tag", "BIGX", dir / "mod.big", dir / "tree"}, 2, "--tag takes BIGF or BIG4"},
+      {{"create", dir / "two.big", dir / "gone"}, 1, "no such folder"},
+      {{"create", dir / "two.big", dir / "tree/top.txt"}, 1, "is not a folder"},
+      {{"create", "--like", dir / "tree/top.txt", dir / "two.big", dir / "tree"},
+       1,
+       "is no archive of the family"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "two.big"));
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

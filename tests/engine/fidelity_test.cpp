@@ -30,7 +30,8 @@ class FidelityTest : public ::testing::Test {
   testing::RecordingLog RoundTrip(const std::string& name, const PackOptions& options = {},
                                   FileSystem& disk = NativeFileSystem()) {
     testing::RecordingLog log;
-    EXPECT_EQ(ExtractVIV(dir / name, log, files), Outcome::Completed);
+    EXPECT_EQ(ExtractVIV(dir / name, log, files), Outcome::Completed)
+        << (log.reasons.empty() ? log.Texts().back() : log.reasons.back());
     const UnpackPaths unpacked = DeriveUnpackPaths(dir / name);
     EXPECT_EQ(PackVIVWith(unpacked.outputDirectory + unpacked.indexName, options, log, files, disk),
               Outcome::Completed);
@@ -119,7 +120,7 @@ TEST_F(FidelityTest, EveryVariantOfTheFamilyComesBackAsItWas) {
        "mark.big",
        PackKind::Other,
        {"BIGF", true, std::string("L225\0\0\0", 7), std::string(1, '\0')},
-       {{"art\a.dds", "dds"}, {"b.ini", "22"}},
+       {{"art\\a.dds", "dds"}, {"b.ini", "22"}},
        {},
        {}},
       {"a car's boundary kept where the index is no car's",

@@ -65,6 +65,8 @@ class MainWindowTest : public testing::WindowTest {
          "Pack extracted files to Viv file", true},
         {Part<QAction>(window, "verifyItem"), "&Verify viv file ...", "Verify",
          "Check a Viv file, reading every byte of it", false},
+        {Part<QAction>(window, "createItem"), "&New archive from folder ...", "New archive",
+         "Pack every file of a folder tree, at any depth, into a new archive", false},
         {Part<QAction>(window, "browseItem"), "&Look inside ...", "Look inside",
          "Open an archive to see its members, without unpacking it", false},
         {Part<QAction>(window, "extractItem"), "Ex&tract selected ...", "Extract",
@@ -91,10 +93,10 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(Part<QMenu>(window, "fileMenu")->actions(),
              (QList<QAction*>{
                  Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
-                 Part<QAction>(window, "verifyItem"), Part<QAction>(window, "browseItem"),
-                 Part<QAction>(window, "extractItem"), Part<QAction>(window, "saveArchiveItem"),
-                 Part<QAction>(window, "saveAsItem"), Part<QAction>(window, "separator"),
-                 Part<QAction>(window, "exitItem")}));
+                 Part<QAction>(window, "verifyItem"), Part<QAction>(window, "createItem"),
+                 Part<QAction>(window, "browseItem"), Part<QAction>(window, "extractItem"),
+                 Part<QAction>(window, "saveArchiveItem"), Part<QAction>(window, "saveAsItem"),
+                 Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;
@@ -202,6 +204,23 @@ class MainWindowTest : public testing::WindowTest {
     const std::string packed = testing::ReadWholeFile(*dir / "car.viv");
     QCOMPARE(packed.substr(0, 4), std::string("BIGF"));
     QCOMPARE(LoadField(packed.data() + 8), 2);
+  }
+
+  // New archive from folder: the folder dialog, the save dialog, the tree packed as a run.
+  void aNewArchiveIsMadeOfAFolderThroughItsCommand() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    std::filesystem::create_directories(*dir / "mod/data");
+    testing::WriteWholeFile(*dir / "mod/data/x.ini", "x");
+    seams.choices = {Dir("mod"), Dir("mod.big")};
+    Part<QAction>(window, "createItem")->trigger();
+    testing::FinishRuns(window);
+    QCOMPARE(seams.seen.size(), std::size_t{2});
+    QCOMPARE(seams.seen[0].title, QString(kCreateTitle));
+    QCOMPARE(seams.seen[1].title, QString(kSaveAsTitle));
+    QCOMPARE(testing::ReadWholeFile(*dir / "mod.big"),
+             testing::BuildArchive({{"data\\x.ini", "x"}}, PackKind::Other,
+                                   {"BIGF", true, "", std::string()}));
   }
 
   // The fatal line keeps its words; why the run ended shows on its tooltip and in the status

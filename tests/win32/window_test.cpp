@@ -43,6 +43,7 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...\tCtrl+O");
   EXPECT_EQ(MenuText(menu, ID_PackItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)\tCtrl+S");
   EXPECT_EQ(MenuText(menu, ID_VerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
+  EXPECT_EQ(MenuText(menu, ID_CreateItem, MF_BYCOMMAND), "&New archive from folder ...");
   EXPECT_EQ(MenuText(menu, ID_ExitItem, MF_BYCOMMAND), "E&xit\tCtrl+Q");
   EXPECT_EQ(MenuText(menu, ID_AboutItem, MF_BYCOMMAND), "&About...\tF1");
   EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_BUTTONCOUNT, 0, 0), 2);
@@ -69,6 +70,25 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
                    reinterpret_cast<LPARAM>(menu));
     EXPECT_EQ(StatusText(window.StatusBar()), c.status) << c.item;
   }
+}
+
+// New archive from folder: the folder dialog, the save dialog, and the tree packed as a run.
+TEST_F(Win32Window, MakesANewArchiveOfAFolderThroughItsCommand) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  std::filesystem::create_directories(std::filesystem::path(dir / "mod/data"));
+  testing::WriteWholeFile(dir / "mod/data/x.ini", "x");
+  seams.choices = {dir / "mod", dir / "mod.big"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_CreateItem, 0);
+  Finish(window);
+  ASSERT_EQ(seams.seen.size(), 2u);
+  EXPECT_EQ(seams.seen[0].title, kCreateTitle);
+  EXPECT_EQ(seams.seen[0].kind, FileDialog::Kind::kFolder);
+  EXPECT_EQ(seams.seen[1].title, kSaveAsTitle);
+  EXPECT_EQ(seams.seen[1].fileName, "mod.big");
+  EXPECT_EQ(testing::ReadWholeFile(dir / "mod.big"),
+            testing::BuildArchive({{"data\\x.ini", "x"}}, PackKind::Other,
+                                  {"BIGF", true, "", std::string()}));
 }
 
 TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {

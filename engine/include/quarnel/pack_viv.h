@@ -29,4 +29,24 @@ Outcome PackVIVTo(const std::string& path, const std::string& archivePath, Opera
 Outcome PackVIVWith(const std::string& path, const PackOptions& options, OperationLog& log,
                     LoggedFiles& files, FileSystem& fs = NativeFileSystem());
 
+// What a new archive made from a folder tree is told besides its name and the folder.
+struct CreateOptions {
+  // The tag to write, kArchiveMagic or kBig4Magic; 0: "BIGF".
+  std::int32_t tag = 0;
+  // An archive of the family (a full path) whose tag, size field, mark, gap after the
+  // directory and boundary the new one takes; empty: the layout of its extension's games.
+  std::string like;
+};
+// Every regular file under `folder` (a full path), at any depth and hidden ones too, packed
+// into the archive at `archivePath` (a full path), as a pack writes one: in the order Windows
+// lists the tree, "\\" between folders, no link followed (each left out is named), a regular
+// file there kept under its numbered backup name, no index written. A ".viv" gets the racing
+// games' layout (16-byte boundaries, the size field big-endian as the length less the fill),
+// any other name the strategy games' (no fill, the size field little-endian as the length). A
+// name no unpack would write on both systems, or two that differ only in case, end the run
+// before the archive is written, naming them.
+Outcome CreateArchive(const std::string& archivePath, const std::string& folder,
+                      const CreateOptions& options, OperationLog& log, LoggedFiles& files,
+                      FileSystem& fs = NativeFileSystem());
+
 }  // namespace quarnel

@@ -47,6 +47,9 @@ struct ArchiveLayout {
   std::int64_t alignment = 16;
   std::int64_t gap = 0;  // on no boundary: the bytes after the directory
   std::string gapBytes;  // those bytes, where they are known (else zeros)
+  // Where its entries end and how many bytes of a mark follow them inside the directory.
+  std::int64_t markStart = 0;
+  std::int64_t markLength = 0;
 };
 
 // The tag of the archive open in `file`, where it has one of the family's, into `variant`; and

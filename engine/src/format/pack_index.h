@@ -33,8 +33,10 @@ class PackIndex {
   std::int32_t Count() const { return count_; }
   // Whether a member name leads through the folder reached by `parts` from the index's own.
   bool NamesFolder(const std::vector<std::string>& parts) const {
-    return folders_.count(parts) != 0;
+    return everyFolder_ || folders_.count(parts) != 0;
   }
+  // Every folder of the tree is descended into: a new archive of a whole folder tree.
+  void TakeEveryFolder() { everyFolder_ = true; }
   // What goes between a name's parts in the archive: as the index writes them, "\\" if it
   // writes none.
   char Separator() const { return separator_; }
@@ -86,6 +88,7 @@ class PackIndex {
   std::int64_t sizes_ = 0;    // of every member
   std::int64_t lastEnd_ = 0;  // where the member that ends last ends: the archive's length
   bool read_ = false;
+  bool everyFolder_ = false;
   LayoutFinder layout_;
 };
 

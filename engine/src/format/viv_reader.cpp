@@ -55,6 +55,7 @@ bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& varian
   const VivHeader header = DecodeHeader(bytes);
   std::int64_t sizes = 0;
   LayoutFinder finder;
+  std::int64_t entriesEnd = 0;
   try {
     DirectoryWalk walk([&](std::int64_t offset, char* buffer,
                            std::size_t length) { return fs.ReadAt(file, offset, buffer, length); },
@@ -64,12 +65,15 @@ bool ReadArchiveVariant(FileSystem& fs, const File& file, ArchiveVariant& varian
       sizes += std::max(entry.Size, 0);
       finder.Add(entry.Offset);
     }
+    entriesEnd = walk.Position();
   } catch (const FormatError&) {
     return false;
   }
   if (layout != nullptr && finder.Any()) {
     ArchiveLayout found;
     found.alignment = finder.Alignment(header.DirectorySize);
+    found.markStart = entriesEnd;
+    found.markLength = std::clamp<std::int64_t>(header.DirectorySize - entriesEnd, 0, kLargestGap);
     // Only a gap of the packer's own, on no boundary; one as large as a member is none.
     if (found.alignment == 1 && finder.Gap(header.DirectorySize) <= kLargestGap) {
       found.gap = finder.Gap(header.DirectorySize);

@@ -123,6 +123,7 @@ bool ArchivePlacement::Run() {
   int backup = 1;
   while (there.upperCased.count(UpperCase(BackupName(names_, backup))) != 0) ++backup;
   while (true) {
+    if (!earlier && onlyRealRenames_) break;
     log_.AppendLine("Renaming original file (" + Printable(names_.archiveName) + ") to " +
                     Printable(BackupName(names_, backup)));
     if (!earlier) break;

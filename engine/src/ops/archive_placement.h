@@ -51,6 +51,8 @@ class ArchivePlacement {
   // Where it cannot be put in place, the new archive is kept under this hidden name, not as
   // the temporary archive.
   void KeepLeftoverAs(std::string name) { leftover_ = std::move(name); }
+  // Where no earlier archive stands, no line tells of a rename that does not happen.
+  void TellOnlyRealRenames() { onlyRealRenames_ = true; }
 
  private:
   LinkResult MoveEarlierAside(const File& earlierFile, const std::string& earlier, int backup);
@@ -71,6 +73,7 @@ class ArchivePlacement {
   bool keepBackup_;
   File* held_;
   bool linksWork_ = true;
+  bool onlyRealRenames_ = false;
   std::string leftover_;
   FileSystem::Naming naming_;
 };

@@ -73,8 +73,15 @@ void PackListing::ListFolder(const Folder& folder, std::vector<std::string>& pre
   if (!onlyLook_) {
     for (const std::string& name : leftovers) fs_.Remove(folder, name);
   }
+  std::string previous;
   taken.Visit([&](std::string_view listed, bool isFolder) {
     const std::string name(listed);
+    // Names alike but for case come one after the other.
+    if (refuseAlike_ && !previous.empty() && SameMemberName(previous, name)) {
+      throw FormatError("the folder " + Printable(shown) + " holds both \"" + Printable(previous) +
+                        "\" and \"" + Printable(name) + "\", which an archive cannot hold apart");
+    }
+    previous = name;
     if (isFolder) {
       // Held, and reached without following a link: one swapped in since the listing is refused.
       const Folder held = fs_.OpenSubfolder(folder, {name});

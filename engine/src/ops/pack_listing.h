@@ -40,6 +40,9 @@ class PackListing {
   void List(const Folder& import);
   // Lists without removing what killed runs left: for a look that writes nothing.
   void OnlyLook() { onlyLook_ = true; }
+  // Two entries of one folder whose names differ only in case (which one archive cannot hold
+  // apart) end the listing with a FormatError naming them.
+  void RefuseNamesAlike() { refuseAlike_ = true; }
 
   bool IndexSeen() const { return indexSeen_; }
   // What was left out: the first kNamed paths of each kind, and how many there were.
@@ -71,6 +74,7 @@ class PackListing {
   Present present_;
   bool indexSeen_ = false;
   bool onlyLook_ = false;
+  bool refuseAlike_ = false;
   LeftOut links_;
   LeftOut notRegular_;
   LeftOut ownOutput_;

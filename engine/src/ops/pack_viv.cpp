@@ -11,6 +11,7 @@
 #include "archive_placement.h"
 #include "pack_directory.h"
 #include "pack_index.h"
+#include "packer.h"
 #include "pack_listing.h"
 #include "pack_report.h"
 #include "quarnel/paths.h"
@@ -27,6 +28,8 @@ constexpr char kNotAnIndex[] = "Not a IDX file";
 constexpr char kNotFound[] = "*** ERROR: File not found, process aborted!";
 constexpr char kMemberTooLarge[] = "*** ERROR: File is 2 GB or larger, process aborted!";
 constexpr char kArchiveTooLarge[] = "*** ERROR: Viv-file would pass 2 GB, process aborted!";
+constexpr char kNameRefused[] =
+    "*** ERROR: File name is none an unpack would write on every system, process aborted!";
 constexpr char kFolderInName[] =
     "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!";
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
@@ -42,54 +45,7 @@ void WriteFill(FileSystem& fs, const File& file, std::int64_t at, std::int64_t c
   fs.WriteAt(file, at, kZeros.data(), static_cast<std::size_t>(count));
 }
 
-class Packer {
- public:
-  Packer(const std::string& path, PackPaths names, const PackOptions& options, OperationLog& log,
-         LoggedFiles& files, FileSystem& fs)
-      : log_(log),
-        files_(files),
-        fs_(fs),
-        path_(path),
-        names_(std::move(names)),
-        options_(options),
-        index_(fs, path),
-        report_(index_) {}
-
-  Outcome Run();
-
- private:
-  void Refuse(const std::string& file, const char* why);
-  void TakeFamilyArchive(const Folder& output);
-  void ChooseVariant(const Folder& output, const EarlierArchive& earlier);
-  void BuildDirectory(const Folder& import, const Folder& output, SpooledDirectory& directory);
-  void InIndexOrder(std::vector<std::string>& names) const;
-  void LogFolders();
-  bool AskAboutMissing(const std::string& missing);
-  const Folder& MemberFolder(const Folder& import, const std::vector<std::string>& parts);
-  void CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory);
-  void WritePending(const File& temp);
-  void CopyMember(std::int32_t number, const Folder& import, const File& temp,
-                  SpooledDirectory& directory);
-
-  OperationLog& log_;
-  LoggedFiles& files_;
-  FileSystem& fs_;
-  std::string path_;
-  PackPaths names_;
-  PackOptions options_;
-  ArchiveVariant variant_;
-  ArchiveLayout layout_;
-  std::int64_t position_ = 0;  // the temporary file's length
-  std::int64_t totalFill_ = 0;
-  // Small members' bytes with their fill, from pendingAt_ in the temporary archive on.
-  static constexpr std::size_t kPendingMost = std::size_t{1} << 20;
-  std::vector<char> pending_;
-  std::int64_t pendingAt_ = 0;
-  PackIndex index_;
-  PackReport report_;
-  Folder held_;  // the subfolder the last member came from
-  std::vector<std::string> heldParts_;
-};
+}  // namespace
 
 // A folder that lacks members its index lists (after a cancelled unpack, say) would give an
 // archive that lacks them too: the user, where there is one to ask, says whether it replaces
@@ -117,7 +73,7 @@ void Packer::Refuse(const std::string& file, const char* why) {
 // Where no archive was named and no ".viv" of the index's name is there, an archive of the
 // family of that name (a ".big") is the one its folder came from: it is the one replaced.
 void Packer::TakeFamilyArchive(const Folder& output) {
-  if (!options_.archivePath.empty()) return;
+  if (!options_.archivePath.empty() || creation_) return;
   const std::string family = FamilyArchiveFor(fs_, output, names_);
   if (!family.empty()) names_ = DerivePackPaths(path_, names_.outputDirectory + family);
 }
@@ -162,6 +118,12 @@ void Packer::BuildDirectory(const Folder& import, const Folder& output,
   const auto take = [&](const std::string& name, const std::string& file,
                         const std::string& shown) {
     if (file.find('\\') != std::string::npos) Refuse(shown, kFolderInName);
+    // A new archive holds only names an edit would store: an unpack writes them back on
+    // either system.
+    if (creation_ && (!SplitMemberName(name, kWindowsRules) ||
+                      !SplitMemberName(name, kPosixRules) || !PartsFit(name))) {
+      Refuse(shown, kNameRefused);
+    }
     report_.Present(name);
     if (options_.keepOrder) {
       held.push_back(name);
@@ -171,6 +133,7 @@ void Packer::BuildDirectory(const Folder& import, const Folder& output,
   };
   PackListing listing(fs_, log_, index_, names_, output, take,
                       [&](const std::string& name) { report_.Present(name); });
+  if (creation_) listing.RefuseNamesAlike();
   listing.List(import);
   report_.LeftOut(listing);
   if (options_.keepOrder) {
@@ -180,6 +143,10 @@ void Packer::BuildDirectory(const Folder& import, const Folder& output,
   directory.EndListing();
   if (!listing.IndexSeen() && caseMatches == 1) {
     directory.Remove(caseMatchStart, names_.indexName.size());
+  }
+  if (creation_ && creation_->markLength > 0) {
+    directory.AppendBytes(fs_.OpenRead(creation_->like), creation_->markStart,
+                          creation_->markLength);
   }
   // The bytes its packer left after the directory's entries (a mark) go back with it.
   if (index_.MarkLength() > 0) {
@@ -285,7 +252,7 @@ void Packer::WritePending(const File& temp) {
 
 void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirectory& directory) {
   const std::int64_t directorySize = directory.Size();
-  log_.AppendLine(names_.kind == PackKind::Car ? "Type: Car" : "Type: Other");
+  if (!creation_) log_.AppendLine(names_.kind == PackKind::Car ? "Type: Car" : "Type: Other");
   // On a boundary, the fill to it; on none, the gap the earlier archive had, its bytes again.
   std::int64_t fill = FillFor(directorySize, layout_.alignment);
   if (layout_.alignment == 1) {
@@ -319,8 +286,13 @@ void Packer::CopyMembers(const Folder& import, const File& file, SpooledDirector
 }
 
 Outcome Packer::Run() {
-  LogFileLine(log_, names_.listingFolder, names_.indexName);
-  if (!names_.isIndex) {
+  if (creation_) {
+    const std::string folder = names_.listingFolder.substr(0, names_.listingFolder.size() - 1);
+    LogFileLine(log_, FolderOf(folder), FileNameOf(folder));
+  } else {
+    LogFileLine(log_, names_.listingFolder, names_.indexName);
+  }
+  if (!names_.isIndex && !creation_) {
     log_.AppendLine(kNotAnIndex);
     return Outcome::NotRecognised;
   }
@@ -338,8 +310,13 @@ Outcome Packer::Run() {
     const EarlierArchive earlier = FindEarlier(fs_, output, names_.archiveName);
     const std::string refused = WhyNotReplaced(earlier, names_);
     if (!refused.empty()) return FailWith(log_, kFatal, refused + "; nothing was written");
-    index_.Read();
-    ChooseVariant(output, earlier);
+    if (creation_) {
+      variant_ = creation_->variant;
+      layout_ = creation_->layout;
+    } else {
+      index_.Read();
+      ChooseVariant(output, earlier);
+    }
     // The directory is written into the temporary archive as the folder is listed. It has no
     // name the user sees until it takes the archive's, so no failure or kill leaves one.
     StagedFile temp(fs_, output);
@@ -363,7 +340,9 @@ Outcome Packer::Run() {
     });
     if (!AskAboutMissing(missing)) return EndCancelled(log_, kCancelled);
     StopIfAsked(log_);
-    if (!ArchivePlacement(fs_, log_, names_, output, temp).Run()) return Outcome::Failed;
+    ArchivePlacement placement(fs_, log_, names_, output, temp);
+    if (creation_) placement.TellOnlyRealRenames();
+    if (!placement.Run()) return Outcome::Failed;
     AppendSelected(log_, kDone);
     SayIfStoppedAfter(log_);
     if (const std::string remarks = report_.Remarks(missing); !remarks.empty())
@@ -375,8 +354,6 @@ Outcome Packer::Run() {
     return Outcome::Failed;
   }
 }
-
-}  // namespace
 
 Outcome PackVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
   return PackVIVWith(path, {}, log, files, fs);
