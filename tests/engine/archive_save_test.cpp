@@ -2,6 +2,11 @@
 // archive's name never stands empty, the archive keeps its mode, and a stop is told truly.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -177,6 +182,22 @@ TEST_F(ArchiveSaveTest, TheArchiveKeepsItsMode) {
     }
     fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write);
   }
+#ifndef _WIN32
+  // As root, the owner and group too.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(archive.c_str(), 1234, 5678), 0);
+    testing::RecordingLog log;
+    {
+      Archive opened(archive, log);
+      opened.Add("owned", one);
+      ASSERT_EQ(opened.Save(log), Outcome::Completed);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(archive.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+  }
+#endif
 }
 
 // A stop before the new archive has its name leaves the archive as it was; one after it stops
