@@ -213,6 +213,16 @@ void DialogTable(const Options& o) {
     detailed.push_back(d);
   }
   ::unsetenv("XDG_CONFIG_HOME");
+  const fs::path matched = o.dir / "matcher.txt";
+  Spawn({QUARNEL_WINDOW, "matcher"}, matched.string());
+  double dialogMs = 0, engineMs = 0;
+  if (std::sscanf(quarnel::testing::ReadWholeFile(matched.string()).c_str(), "%lf %lf", &dialogMs,
+                  &engineMs) == 2) {
+    std::printf(
+        "\nthe dialog's filter: a name of 200 characters against 30 stars at worst in %.4f ms "
+        "(goal < 1 ms), the engine's matcher in %.4f ms\n",
+        dialogMs, engineMs);
+  }
   std::printf(
       "\nthe Unpack dialog on %d files: shown in %.3f s (their sizes and dates in %.3f s), the "
       "window at most %.3f s without answering, closed in %.4f s and then at most %.3f s "

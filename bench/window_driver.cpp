@@ -37,6 +37,8 @@
 #include "parts.h"
 #include "main_window.h"
 #include "cli.h"
+#include "folder_listing.h"
+#include "quarnel/paths.h"
 
 namespace {
 
@@ -175,7 +177,36 @@ int ViewOn(const QString& archive) {
   return 0;
 }
 
+// The dialog's filter at its worst: names of 200 characters against a pattern of 30 stars, the
+// slowest of a few such names in milliseconds, beside the engine's matcher of member names.
+int MatcherWorst() {
+  std::string pattern;
+  for (int i = 0; i < 30; ++i) pattern += "*a";
+  pattern += "*b";
+  const std::string names[] = {std::string(200, 'a'), std::string(199, 'a') + "c",
+                               std::string(100, 'a') + "b" + std::string(99, 'a'),
+                               std::string(199, 'a') + "b"};
+  double dialog = 0, engine = 0;
+  for (const std::string& name : names) {
+    const QString shown = QString::fromStdString(name);
+    QElapsedTimer timer;
+    timer.start();
+    const quarnel::NameFilter filter(QStringList{QString::fromStdString(pattern)});
+    const bool matched = filter.Matches(shown);
+    dialog = std::max(dialog, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    timer.restart();
+    if (quarnel::MatchesPattern(pattern, name) != matched) {
+      std::fprintf(stderr, "the two matchers differ on %s\n", name.c_str());
+      return 1;
+    }
+    engine = std::max(engine, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::printf("%.4f %.4f\n", dialog, engine);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "matcher") == 0) return MatcherWorst();
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "dialog") == 0) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

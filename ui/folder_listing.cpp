@@ -229,6 +229,7 @@ void FolderListing::TakeDetails(std::vector<FolderEntry>& details) {
 void FolderListing::SetPatterns(const QStringList& patterns) {
   if (patterns == patterns_) return;
   patterns_ = patterns;
+  filter_ = NameFilter(patterns);
   Show();
 }
 
@@ -243,7 +244,7 @@ void FolderListing::Show() {
   shown_.clear();
   shown_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].folder || (filesShown_ && MatchesAny(patterns_, entries_[i].name)))
+    if (entries_[i].folder || (filesShown_ && filter_.Matches(entries_[i].name)))
       shown_.push_back(static_cast<int>(i));
   }
   endResetModel();

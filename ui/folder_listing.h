@@ -24,7 +24,19 @@ struct FolderEntry {
 // person reads them: case aside, "m2" before "m10".
 void SortEntries(std::vector<FolderEntry>& entries, int column, Qt::SortOrder order);
 bool NaturalLess(const QString& a, const QString& b);
-// "*.viv *.big" against a name, case aside; "*" and "*.*" take every name.
+// "*.viv *.big" against names, case aside ("*" any run of characters, "?" one), in one pass
+// that goes back only to just after the last "*": never more than the name's length times the
+// pattern's. "*" and "*.*" take every name, and so does no pattern.
+class NameFilter {
+ public:
+  NameFilter() = default;
+  explicit NameFilter(const QStringList& patterns);
+  bool Matches(const QString& name) const;
+
+ private:
+  bool everyName_ = true;
+  QStringList folded_;
+};
 bool MatchesAny(const QStringList& patterns, const QString& name);
 // The patterns of a dialog's filter, "NFS Viv files (*.viv)" giving "*.viv".
 QStringList FilterPatterns(const QString& filter);
@@ -83,6 +95,7 @@ class FolderListing final : public QAbstractTableModel {
   bool detailed_ = false;
   bool inReadOrder_ = false;  // entries_ in the order its sizes are read in
   QStringList patterns_;
+  NameFilter filter_;
   bool filesShown_ = true;
   int sortColumn_ = Name;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -55,6 +55,11 @@ class FileChooserTest : public testing::WindowTest {
     QVERIFY(!MatchesAny({"*.viv"}, "car.viv.bak"));
     QVERIFY(MatchesAny({"c?r*.v*"}, "car2.viv"));
     QVERIFY(MatchesAny({"*.*"}, "noext"));
+    // Many stars: the answer, not a give-up. Letters in any case, a "?" one character.
+    const QString stars = QString("*a").repeated(30) + "*b";
+    QVERIFY(MatchesAny({stars}, QString(199, u'A') + "b"));
+    QVERIFY(!MatchesAny({stars}, QString(199, u'a') + "c"));
+    QVERIFY(MatchesAny({"?r?s.viv"}, QString::fromUtf8("\xc3\xa9r\xc3\xa9s.VIV")));
   }
 
   // What the dialog lists: folders first, then the files its type takes, in a person's order;
