@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
 #include "quarnel/paths.h"
-#include "quarnel/verify.h"
 #include "window_texts.h"
 
 namespace quarnel {
@@ -35,17 +32,16 @@ void WindowCommands::DropQueue() {
   std::deque<Queued> dropped;
   dropped.swap(queue_);
   for (Queued& next : dropped) {
-    if (next.after) next.after();
+    if (next.job) next.job->Ended();
   }
 }
 
-void WindowCommands::Enqueue(Operation operation, const std::string& path, Job job,
-                             std::function<void()> after, bool newFile) {
+void WindowCommands::Enqueue(Queued next) {
   if (!files_) {
-    if (after) after();
+    if (next.job) next.job->Ended();
     return;
   }
-  queue_.push_back({operation, path, std::move(job), std::move(after), newFile});
+  queue_.push_back(std::move(next));
   if (!Running()) {
     StartNext(false);
   } else {
@@ -59,36 +55,32 @@ void WindowCommands::StartNext(bool waited) {
   while (!queue_.empty() && files_ && !closePending_) {
     Queued next = std::move(queue_.front());
     queue_.pop_front();
-    Operation operation = next.operation;
-    const DesktopFile kind = ClassifyDesktopFile(fs_, next.path);
-    if (kind == DesktopFile::Missing && !next.newFile && (operation != nullptr || next.job)) {
-      if (next.after) next.after();
+    std::unique_ptr<Job> job = std::move(next.job);
+    const std::string path = job ? job->Path() : next.desktopFile;
+    const DesktopFile kind = ClassifyDesktopFile(fs_, path);
+    if (job && kind == DesktopFile::Missing && job->NeedsItsFile()) {
+      job->Ended();
       continue;  // gone since it was chosen
     }
-    if (operation == nullptr && !next.job) {
-      if (kind == DesktopFile::Index) operation = PackVIV;
-      if (kind == DesktopFile::Archive) operation = ExtractVIV;
-    }
-    // The Pack dialog starts where the last unpack wrote.
-    if (operation == ExtractVIV) lastArchive_ = next.path;
-    if (operation == nullptr && !next.job) {
-      AppendSelected(log_, DesktopFileLine(kind, next.path));
+    if (!job) job = JobForDesktopFile(kind, path);
+    if (!job) {
+      AppendSelected(log_, DesktopFileLine(kind, path));
       side_.RunEnded();
       continue;
     }
+    // The Pack dialog starts where the last unpack wrote.
+    if (const std::string taken = job->ArchiveTaken(); !taken.empty()) lastArchive_ = taken;
     relay_.Reset();
     heard_ = {};
-    runPath_ = next.path;
     ++started_;
     finished_.store(false);
     failures_.Ran();
     tail_.RunStarted(waited);
     LoggedFiles& files = *files_;
-    const Job job = next.job ? next.job : Job(operation);
-    runAfter_ = std::move(next.after);
-    worker_ = std::thread([this, job, &files] {
+    running_ = std::move(job);
+    worker_ = std::thread([this, &files] {
       try {
-        outcome_ = job(runPath_, relay_, files, fs_);
+        outcome_ = running_->Run(relay_, files, fs_);
       } catch (...) {
         // The operations catch everything themselves; nothing may end the program from here.
         outcome_ = Outcome::Failed;
@@ -124,10 +116,11 @@ void WindowCommands::Poll() {
 }
 
 void WindowCommands::WindUp() {
+  const std::unique_ptr<Job> ran = std::move(running_);
   if (outcome_ == Outcome::Failed || outcome_ == Outcome::NotRecognised) {
-    failures_.Failed(runPath_, heard_.reason.empty() ? heard_.lastLine : heard_.reason);
+    failures_.Failed(ran->Path(), heard_.reason.empty() ? heard_.lastLine : heard_.reason);
   }
-  if (std::function<void()> after = std::exchange(runAfter_, {})) after();
+  ran->Ended();
   side_.RunEnded();
   side_.ShowRun(State());
   StartNext(true);
@@ -140,7 +133,7 @@ RunState WindowCommands::State() const {
   state.done = relay_.Done();
   state.total = relay_.Total();
   state.held = heard_.reason;
-  if (state.running) state.file = FileNameOf(runPath_);
+  if (state.running && running_) state.file = FileNameOf(running_->Path());
   state.waiting = queue_.size();
   return state;
 }
@@ -154,17 +147,15 @@ void WindowCommands::Unpack() {
   const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kOpenTitle);
   if (!path) return;
   lastArchive_ = *path;
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(ExtractVIV, *path);
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) {
+    Enqueue(std::make_unique<UnpackJob>(*path));
+  }
 }
 
 void WindowCommands::ExtractMembers(const std::string& archive, std::vector<std::string> names,
                                     const std::string& folder) {
   if (names.empty()) return;
-  Enqueue(ExtractVIV, archive,
-          [names = std::move(names), folder](const std::string& path, OperationLog& log,
-                                             LoggedFiles& files, FileSystem& fs) {
-            return ExtractVIVMembers(path, names, folder, log, files, fs);
-          });
+  Enqueue(std::make_unique<ExtractMembersJob>(archive, std::move(names), folder));
 }
 
 void WindowCommands::SaveArchive(ArchiveSession& session) {
@@ -179,25 +170,16 @@ void WindowCommands::SaveArchiveAs(ArchiveSession& session) {
   EnqueueSave(session, *target);
 }
 
-// `target` empty: in place. The run is the archive's, which must still be there when it
-// starts; the target need not be.
+// `target` empty: in place.
 void WindowCommands::EnqueueSave(ArchiveSession& session, const std::string& target) {
-  const bool keepBackup = session.KeepsBackup();
-  Archive& archive = session.BeginSave();
-  Enqueue(
-      nullptr, session.Path(),
-      [&archive, target, keepBackup](const std::string&, OperationLog& log, LoggedFiles&,
-                                     FileSystem&) {
-        return target.empty() ? archive.Save(log, keepBackup) : archive.SaveAs(target, log);
-      },
-      [this, &session] {
-        session.SaveEnded();
-        // The edit was made on the archive as it was; only the archive as it is now can be
-        // edited and saved.
-        if (session.ChangedElsewhere() && side_.AskForRun(kReopenQuestion)) {
-          session.Open(session.Path());
-        }
-      });
+  Enqueue(std::make_unique<SaveJob>(session, target, [this, &session] {
+    session.SaveEnded();
+    // The edit was made on the archive as it was; only the archive as it is now can be
+    // edited and saved.
+    if (session.ChangedElsewhere() && side_.AskForRun(kReopenQuestion)) {
+      session.Open(session.Path());
+    }
+  }));
 }
 
 std::optional<std::string> WindowCommands::ChooseToBrowse() {
@@ -211,7 +193,9 @@ void WindowCommands::Pack() {
   const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_, home));
   if (!path) return;
   lastIndex_ = *path;
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(PackVIV, *path);
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) {
+    Enqueue(std::make_unique<PackJob>(*path));
+  }
 }
 
 void WindowCommands::CreateFromFolder() {
@@ -223,18 +207,15 @@ void WindowCommands::CreateFromFolder() {
   const std::optional<std::string> target = side_.ChooseSaveAs(tree + ".big");
   if (!target) return;
   lastArchive_ = *target;
-  Enqueue(
-      nullptr, *target,
-      [tree](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-        return CreateArchive(path, tree, {}, log, files, fs);
-      },
-      {}, true);
+  Enqueue(std::make_unique<CreateJob>(*target, tree));
 }
 
 void WindowCommands::Verify() {
   const std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kVerifyTitle);
   if (!path) return;
-  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) Enqueue(VerifyVIV, *path);
+  if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) {
+    Enqueue(std::make_unique<VerifyJob>(*path));
+  }
 }
 
 void WindowCommands::OpenLine(std::int32_t link) {
@@ -271,7 +252,7 @@ void WindowCommands::OpenLineFolder(std::int32_t link) {
 }
 
 void WindowCommands::RunFiles(const std::vector<std::string>& files) {
-  for (const std::string& path : files) Enqueue(nullptr, path);
+  for (const std::string& path : files) Enqueue(Queued{nullptr, path});
 }
 
 void WindowCommands::Cancel() {

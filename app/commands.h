@@ -17,6 +17,7 @@
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 #include "archive_session.h"
+#include "jobs.h"
 #include "run_relay.h"
 #include "window_logic.h"
 #include "window_texts.h"
@@ -152,18 +153,14 @@ class WindowCommands {
   RunState State() const;
 
  private:
-  using Job = std::function<Outcome(const std::string& path, OperationLog& log, LoggedFiles& files,
-                                    FileSystem& fs)>;
+  // A job, or a file from the desktop that becomes the job of what it is once its turn comes.
   struct Queued {
-    Operation operation;  // nullptr: a file from the desktop, run as what it is
-    std::string path;
-    Job job;                      // where set, what runs in place of `operation`
-    std::function<void()> after;  // on this thread once it has run, or was dropped unrun
-    bool newFile = false;         // the path is the file the run makes: it need not be there
+    std::unique_ptr<Job> job;
+    std::string desktopFile;
   };
   void DropQueue();
-  void Enqueue(Operation operation, const std::string& path, Job job = {},
-               std::function<void()> after = {}, bool newFile = false);
+  void Enqueue(Queued next);
+  void Enqueue(std::unique_ptr<Job> job) { Enqueue(Queued{std::move(job), {}}); }
   // `waited`: the run starts after another, not on an idle window.
   void StartNext(bool waited);
   void WindUp();
@@ -171,7 +168,7 @@ class WindowCommands {
 
   WindowSide& side_;
   OperationLog& log_;
-  std::function<void()> runAfter_;  // the `after` of the run under way
+  std::unique_ptr<Job> running_;  // the job of the run under way
   FileSystem& fs_;
   std::unique_ptr<LoggedFiles> files_;
   std::string lastArchive_;
@@ -181,7 +178,6 @@ class WindowCommands {
   std::deque<Queued> queue_;
   RunRelay relay_;
   RunRelay::Heard heard_;
-  std::string runPath_;
   unsigned started_ = 0;  // runs started so far
   std::thread worker_;
   std::atomic<bool> finished_{false};

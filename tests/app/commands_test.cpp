@@ -310,6 +310,7 @@ TEST_F(CommandFlow, WhatIsChosenOrDroppedDuringARunWaitsAndFollowsItsLines) {
   HoldFirstCopy();
   commands.RunFiles({dir / "first.viv"});
   ASSERT_TRUE(gate.AwaitReached());
+  EXPECT_EQ(commands.LastArchive(), dir / "first.viv");  // the Pack dialog starts beside it
   commands.RunFiles({dir / "second.VIV", dir / "notes.txt"});
   window.choices = {dir / "third.viv"};
   commands.Unpack();

@@ -1,0 +1,84 @@
+// Each kind of run as a job of its own: what it does, what it is of, what it leaves the window.
+#include "jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "archive_session.h"
+#include "log_texts.h"
+#include "recording_log.h"
+
+namespace quarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildArchive;
+using testing::NamesIn;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+TEST(Jobs, EachKindRunsItsOperationAndSaysWhatItTakes) {
+  testing::TempDir dir;
+  const std::string archive = dir / "car.viv";
+  const std::string bytes = BuildArchive({{"a.txt", "one"}, {"b.txt", "two"}});
+  WriteWholeFile(archive, bytes);
+  fs::create_directories(fs::path(dir / "tree"));
+  WriteWholeFile(dir / "tree/x.ini", "x");
+  ArchiveSession session{NativeFileSystem()};
+  ASSERT_EQ(session.Open(archive), "");
+  ASSERT_EQ(session.Rename(0, "c.txt"), "");
+  bool saveEnded = false;
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<Job>()> make;
+    std::function<bool()> done;  // what the run left on the disk
+    std::string taken;
+    bool needsItsFile;
+  };
+  const std::vector<Case> cases = {
+      {"save", [&] { return std::make_unique<SaveJob>(session, "", [&] { saveEnded = true; }); },
+       [&] { return ReadWholeFile(dir / "car_0001.viv") == bytes; }, "", true},
+      {"unpack", [&] { return std::make_unique<UnpackJob>(archive); },
+       [&] { return ReadWholeFile(dir / "car/b.txt") == "two"; }, archive, true},
+      {"pack", [&] { return std::make_unique<PackJob>(dir / "car/car.idx"); },
+       [&] { return fs::exists(dir / "car_0002.viv"); }, "", true},
+      {"verify", [&] { return std::make_unique<VerifyJob>(archive); }, [] { return true; }, "",
+       true},
+      {"extract",
+       [&] {
+         return std::make_unique<ExtractMembersJob>(archive, std::vector<std::string>{"b.txt"},
+                                                    dir / "out");
+       },
+       [&] { return NamesIn(dir / "out") == std::vector<std::string>{"b.txt"}; }, archive, true},
+      {"create", [&] { return std::make_unique<CreateJob>(dir / "new.big", dir / "tree"); },
+       [&] { return fs::exists(dir / "new.big"); }, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<Job> job = c.make();
+    testing::RecordingLog log;
+    LoggedFiles files;
+    EXPECT_EQ(job->Run(log, files, NativeFileSystem()), Outcome::Completed) << log.Texts().back();
+    job->Ended();
+    EXPECT_TRUE(c.done());
+    EXPECT_EQ(job->ArchiveTaken(), c.taken);
+    EXPECT_EQ(job->NeedsItsFile(), c.needsItsFile);
+  }
+  EXPECT_TRUE(saveEnded);
+
+  // A file from the desktop becomes the job of what it is.
+  EXPECT_NE(dynamic_cast<UnpackJob*>(JobForDesktopFile(DesktopFile::Archive, archive).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<PackJob*>(JobForDesktopFile(DesktopFile::Index, archive).get()), nullptr);
+  EXPECT_EQ(JobForDesktopFile(DesktopFile::Other, archive), nullptr);
+  EXPECT_EQ(JobForDesktopFile(DesktopFile::Missing, archive), nullptr);
+}
+
+}  // namespace
+}  // namespace quarnel
