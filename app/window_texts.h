@@ -32,6 +32,10 @@ inline constexpr char kBrowseItem[] = "&Look inside ...";
 inline constexpr char kBrowseHint[] =
     "Look inside|Open an archive to see its members, without unpacking it";
 inline constexpr char kExtractItem[] = "Ex&tract selected ...";
+// The member menu's own commands, with the view's keys for them.
+inline constexpr char kOpenMemberItem[] = "&Open\tEnter";
+inline constexpr char kRenameMemberItem[] = "&Rename\tF2";
+inline constexpr char kDeleteMembersItem[] = "&Delete\tDel";
 inline constexpr char kExtractHint[] =
     "Extract|Write the members selected in the view into a folder";
 inline constexpr char kSaveArchiveItem[] = "Save &archive";

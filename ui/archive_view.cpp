@@ -1,4 +1,5 @@
 #include "archive_view.h"
+#include "window_texts.h"
 
 #include <QAction>
 #include <QDir>
@@ -172,15 +173,15 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
     connect(action, &QAction::triggered, this, handler);
     table_->addAction(action);
   };
-  command(QStringLiteral("&Open\tEnter"), "openMember", [this] {
+  command(kOpenMemberItem, "openMember", [this] {
     if (table_->currentIndex().isValid())
       emit MemberActivated(static_cast<std::size_t>(table_->currentIndex().row()));
   });
-  command(QStringLiteral("&Rename\tF2"), "renameMember", [this] {
+  command(kRenameMemberItem, "renameMember", [this] {
     if (table_->currentIndex().isValid())
       table_->edit(table_->currentIndex().siblingAtColumn(MemberTable::kName));
   });
-  command(QStringLiteral("&Delete\tDel"), "deleteMembers", [this] { DeleteSelected(); });
+  command(kDeleteMembersItem, "deleteMembers", [this] { DeleteSelected(); });
   table_->setDragEnabled(true);
   table_->setDragDropMode(QAbstractItemView::DragOnly);
   table_->installEventFilter(this);
@@ -285,6 +286,16 @@ void ArchiveView::Refresh() {
 }
 
 bool ArchiveView::HasSelection() const { return table_->selectionModel()->hasSelection(); }
+
+bool ArchiveView::HasCurrent() const { return table_->currentIndex().isValid(); }
+
+void ArchiveView::EnableMemberCommands(const EditCommandState& state) {
+  for (const auto& [name, on] :
+       {std::pair{"openMember", state.openMember}, std::pair{"renameMember", state.openMember},
+        std::pair{"deleteMembers", state.deleteMembers}}) {
+    if (auto* action = table_->findChild<QAction*>(name)) action->setEnabled(on);
+  }
+}
 
 std::vector<std::string> ArchiveView::SelectedNames() const {
   std::vector<std::size_t> rows = SelectedRows();

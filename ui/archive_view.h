@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "archive_session.h"
+#include "view_flow.h"
 
 class QAction;
 class QLineEdit;
@@ -86,6 +87,9 @@ class ArchiveView final : public QWidget {
   // The members' and the selection's counts, for the status bar.
   QString Counts() const;
   bool HasSelection() const;
+  bool HasCurrent() const;
+  // The member menu's Open, Rename and Delete enabled as the flow says.
+  void EnableMemberCommands(const EditCommandState& state);
   // The selected members' names as the archive stores them, in the table's order.
   std::vector<std::string> SelectedNames() const;
 

@@ -141,6 +141,7 @@ MainWindow::MainWindow(UiSeams& seams, FileSystem& fs, QWidget* parent)
   logView_->setAccessibleName(kLogName);
   log_ = std::make_unique<LogList>(*logView_);
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), *log_, fs_);
+  flow_ = std::make_unique<ArchiveViewFlow>(*commands_, archiveView_->Session(), fs_);
   commands_->SetPackHome(Bytes(QDir::homePath()));
   log_->follows = [this] { return commands_->Tail().Following(); };
   connect(logView_, &LogView::activated, this, &MainWindow::OnLogDoubleClick);
@@ -383,13 +384,10 @@ void MainWindow::CloseNow() { close(); }
 
 void MainWindow::RunEnded() {
   log_->Publish();
-  if (saveRunning_ && !archiveView_->Session().Saving()) {
-    saveRunning_ = false;
+  if (std::function<void()> next; flow_->SaveEnded(next)) {
     archiveView_->Refresh();
     UpdateEditCommands();
-    std::function<void()> next = std::exchange(afterSave_, {});
-    // A save that failed keeps the edit, and what waited for it waits no more.
-    if (next && !archiveView_->Session().Edited()) QTimer::singleShot(0, this, next);
+    if (next) QTimer::singleShot(0, this, next);
   }
   // Back to the log, so arrows and Enter work on its lines without a click.
   if (isActiveWindow()) logView_->setFocus();

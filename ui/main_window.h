@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "view_flow.h"
 #include "elided_label.h"
 #include "log_list.h"
 #include "quarnel/file_system.h"
@@ -157,8 +158,6 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* saveArchiveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.
-  bool saveRunning_ = false;
-  std::function<void()> afterSave_;
   QAction* separator_ = nullptr;
   QAction* exitItem_ = nullptr;
   QMenu* helpMenu_ = nullptr;
@@ -181,6 +180,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   FileSystem& fs_;
   std::unique_ptr<LogList> log_;
   std::unique_ptr<WindowCommands> commands_;
+  std::unique_ptr<ArchiveViewFlow> flow_;
   SplashWindow* about_ = nullptr;
   QTimer* poll_ = nullptr;
   bool shownOnce_ = false;

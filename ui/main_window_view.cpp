@@ -30,22 +30,17 @@ void MainWindow::BuildView() {
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
-    const ViewDrop drop = WhatDropMeans(fs_, archiveView_->Session(), files);
+    const ArchiveViewFlow::Drop drop = flow_->WhatDropDoes(files);
     if (!drop.intoArchive) {
       OpenFiles(paths, false);
       return;
     }
-    bool replace = false;
-    if (!drop.held.empty()) {
-      QString names;
-      for (const std::string& name : drop.held)
-        names += (names.isEmpty() ? "" : ", ") + DecodeBytes(name);
-      if (!seams_.AskTwoWays(this, kReplaceTitle, names + kReplaceText, kCancelDropButton,
-                             kReplaceButton))
-        return;
-      replace = true;
-    }
-    archiveView_->AddFiles(files, replace);
+    if (drop.refused) return;
+    if (!drop.question.empty() &&
+        !seams_.AskTwoWays(this, kReplaceTitle, DecodeBytes(drop.question), kCancelDropButton,
+                           kReplaceButton))
+      return;
+    archiveView_->AddFiles(files, !drop.question.empty());
   });
 }
 
@@ -57,53 +52,46 @@ void MainWindow::OnBrowse() {
 // The selected members into a folder chosen, which starts as the one an unpack would make.
 void MainWindow::OnExtract() {
   std::vector<std::string> names = archiveView_->SelectedNames();
-  if (names.empty()) return;
-  const std::string archive = archiveView_->Session().Path();
-  const UnpackPaths unpack = DeriveUnpackPaths(archive);
+  if (names.empty() || !flow_->Commands(true, false).extract) return;
+  const ArchiveViewFlow::ExtractStart start = flow_->WhereExtractStarts();
   folderDialog_->setWindowTitle(kExtractTitle);
-  folderDialog_->SetDirectory(FromBytes(unpack.archiveFolder));
-  folderDialog_->SelectFile(FromBytes(unpack.outputName));
+  folderDialog_->SetDirectory(FromBytes(start.folder));
+  folderDialog_->SelectFile(FromBytes(start.name));
   const std::optional<QString> folder = seams_.Choose(*folderDialog_);
   if (!folder) return;
-  commands_->ExtractMembers(archive, std::move(names), Bytes(*folder));
+  flow_->Extract(std::move(names), Bytes(*folder));
 }
 
 void MainWindow::OnSaveArchive() {
-  ArchiveSession& session = archiveView_->Session();
-  if (!session.Edited() || session.Saving()) return;
-  saveRunning_ = true;
-  commands_->SaveArchive(session);
+  flow_->Save();
   UpdateEditCommands();
 }
 
 void MainWindow::OnSaveArchiveAs() {
-  ArchiveSession& session = archiveView_->Session();
-  if (!session.IsOpen() || session.Saving()) return;
-  commands_->SaveArchiveAs(session);
-  saveRunning_ = session.Saving();
+  flow_->SaveAs();
   UpdateEditCommands();
 }
 
 void MainWindow::UpdateEditCommands() {
-  const ArchiveSession& session = archiveView_->Session();
-  extractItem_->setEnabled(archiveView_->HasSelection() && !session.Saving());
-  saveArchiveItem_->setEnabled(session.Edited() && !session.Saving());
-  saveAsItem_->setEnabled(session.IsOpen() && !session.Saving());
+  const EditCommandState state =
+      flow_->Commands(archiveView_->HasSelection(), archiveView_->HasCurrent());
+  extractItem_->setEnabled(state.extract);
+  saveArchiveItem_->setEnabled(state.saveArchive);
+  saveAsItem_->setEnabled(state.saveAs);
+  archiveView_->EnableMemberCommands(state);
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {
-  ArchiveSession& session = archiveView_->Session();
-  if (!session.Edited()) return true;
-  if (session.Saving()) return false;
-  const QString text = FromBytes(session.Path()) + kUnsavedText;
-  switch (seams_.AskUnsaved(this, kUnsavedTitle, text)) {
-    case UiSeams::Unsaved::kDiscard: return true;
-    case UiSeams::Unsaved::kCancel: return false;
-    case UiSeams::Unsaved::kSave: break;
-  }
-  afterSave_ = std::move(next);
-  OnSaveArchive();
-  return false;
+  return flow_->SettleUnsaved(
+      [this](const std::string& question) {
+        switch (seams_.AskUnsaved(this, kUnsavedTitle, FromBytes(question))) {
+          case UiSeams::Unsaved::kSave: return UnsavedAnswer::kSave;
+          case UiSeams::Unsaved::kDiscard: return UnsavedAnswer::kDiscard;
+          case UiSeams::Unsaved::kCancel: break;
+        }
+        return UnsavedAnswer::kCancel;
+      },
+      std::move(next));
 }
 
 bool MainWindow::OpenArchive(const QString& path) {
@@ -121,8 +109,8 @@ bool MainWindow::OpenArchive(const QString& path) {
 void MainWindow::OpenFiles(const QStringList& paths, bool unpack) {
   std::vector<std::string> files;
   for (const QString& path : paths) files.push_back(Bytes(path));
-  if (!unpack && ArchiveToBrowse(fs_, files)) {
-    OpenArchive(paths.constFirst());
+  if (const std::optional<std::string> archive = flow_->ArchiveToOpen(files, unpack)) {
+    OpenArchive(FromBytes(*archive));
     return;
   }
   RunFiles(paths);

@@ -86,6 +86,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs), v
   log_.Attach(listBox_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
+  flow_ = std::make_unique<ArchiveViewFlow>(*commands_, view_.Session(), fs_);
   commands_->SetPackHome(seams_.HomeFolder());
   log_.follows = [this] { return commands_->Tail().Following(); };
   BuildView();

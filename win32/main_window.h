@@ -17,6 +17,7 @@
 #include "run_bar.h"
 #include "seams.h"
 #include "commands.h"
+#include "view_flow.h"
 #include "window_logic.h"
 
 namespace quarnel::win32 {
@@ -159,9 +160,8 @@ class MainWindow final : private WindowSide {
   LogAccessibility accessibility_;
   RunBar runBar_;
   std::unique_ptr<WindowCommands> commands_;
+  std::unique_ptr<ArchiveViewFlow> flow_;
   ArchiveView view_;
-  bool saveRunning_ = false;
-  std::function<void()> afterSave_;
   SplashWindow* about_ = nullptr;
 };
 

@@ -54,26 +54,23 @@ void MainWindow::OnBrowse() {
 // The selected members into a folder chosen, which starts as the one an unpack would make.
 void MainWindow::OnExtract() {
   std::vector<std::string> names = view_.SelectedNames();
-  if (names.empty() || view_.Session().Saving()) return;
-  const std::string archive = view_.Session().Path();
-  const UnpackPaths unpack = DeriveUnpackPaths(archive);
-  FileDialog dialog{kExtractTitle, "", unpack.archiveFolder, unpack.outputName};
+  if (names.empty() || !flow_->Commands(true, false).extract) return;
+  const ArchiveViewFlow::ExtractStart start = flow_->WhereExtractStarts();
+  FileDialog dialog{kExtractTitle, "", start.folder, start.name};
   dialog.kind = FileDialog::Kind::kFolder;
   const std::optional<std::string> folder = seams_.Choose(window_, dialog);
   if (!folder) return;
-  commands_->ExtractMembers(archive, std::move(names), *folder);
+  flow_->Extract(std::move(names), *folder);
 }
 
 // The commands decide whether a save starts; the window then waits for its end.
 void MainWindow::OnSaveArchive() {
-  commands_->SaveArchive(view_.Session());
-  saveRunning_ = view_.Session().Saving();
+  flow_->Save();
   UpdateEditCommands();
 }
 
 void MainWindow::OnSaveArchiveAs() {
-  commands_->SaveArchiveAs(view_.Session());
-  saveRunning_ = view_.Session().Saving();
+  flow_->SaveAs();
   UpdateEditCommands();
 }
 
@@ -93,39 +90,37 @@ std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) 
 // The save's run has ended: the view shows the archive as it now is, and what waited for the
 // save goes on, where it saved.
 void MainWindow::SaveEnded() {
-  if (!saveRunning_ || view_.Session().Saving()) return;
-  saveRunning_ = false;
+  std::function<void()> next;
+  if (!flow_->SaveEnded(next)) return;
   view_.Refresh();
   UpdateEditCommands();
-  std::function<void()> next = std::exchange(afterSave_, {});
-  if (next && !view_.Session().Edited()) next();
+  if (next) next();
 }
 
 void MainWindow::UpdateEditCommands() {
-  const ArchiveSession& session = view_.Session();
   HMENU menu = ::GetMenu(window_);
   const auto enable = [menu](UINT item, bool on) {
     ::EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   };
-  const bool selected = ListView_GetSelectedCount(view_.List()) > 0;
-  enable(ID_ExtractItem, session.IsOpen() && selected && !session.Saving());
-  enable(ID_SaveArchiveItem, session.Edited() && !session.Saving());
-  enable(ID_SaveAsItem, session.IsOpen() && !session.Saving());
+  const EditCommandState state =
+      flow_->Commands(ListView_GetSelectedCount(view_.List()) > 0, view_.CurrentRow() >= 0);
+  enable(ID_ExtractItem, state.extract);
+  enable(ID_SaveArchiveItem, state.saveArchive);
+  enable(ID_SaveAsItem, state.saveAs);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {
-  ArchiveSession& session = view_.Session();
-  if (!session.Edited()) return true;
-  if (session.Saving()) return false;
-  switch (seams_.AskUnsaved(window_, kUnsavedTitle, session.Path() + kUnsavedText)) {
-    case Seams::Unsaved::kDiscard: return true;
-    case Seams::Unsaved::kCancel: return false;
-    case Seams::Unsaved::kSave: break;
-  }
-  afterSave_ = std::move(next);
-  OnSaveArchive();
-  return false;
+  return flow_->SettleUnsaved(
+      [this](const std::string& question) {
+        switch (seams_.AskUnsaved(window_, kUnsavedTitle, question)) {
+          case Seams::Unsaved::kSave: return UnsavedAnswer::kSave;
+          case Seams::Unsaved::kDiscard: return UnsavedAnswer::kDiscard;
+          case Seams::Unsaved::kCancel: break;
+        }
+        return UnsavedAnswer::kCancel;
+      },
+      std::move(next));
 }
 
 bool MainWindow::OpenArchive(const std::string& path) {
@@ -143,33 +138,25 @@ bool MainWindow::OpenArchive(const std::string& path) {
 }
 
 void MainWindow::OpenFiles(const std::vector<std::string>& paths, bool unpack) {
-  if (!unpack) {
-    if (const std::optional<std::string> archive = ArchiveToBrowse(fs_, paths)) {
-      OpenArchive(*archive);
-      return;
-    }
+  if (const std::optional<std::string> archive = flow_->ArchiveToOpen(paths, unpack)) {
+    OpenArchive(*archive);
+    return;
   }
   RunFiles(paths);
 }
 
 // Into the archive shown: a name it holds already asks first.
 void MainWindow::DropOnView(const std::vector<std::string>& files) {
-  const ViewDrop drop = WhatDropMeans(fs_, view_.Session(), files);
+  const ArchiveViewFlow::Drop drop = flow_->WhatDropDoes(files);
   if (!drop.intoArchive) {
     OpenFiles(files, false);
     return;
   }
-  if (view_.Session().Saving()) return;
-  bool replace = false;
-  if (!drop.held.empty()) {
-    std::string names;
-    for (const std::string& name : drop.held) names += (names.empty() ? "" : ", ") + name;
-    if (!seams_.AskTwoWays(window_, kReplaceTitle, names + kReplaceText, kCancelDropButton,
-                           kReplaceButton))
-      return;
-    replace = true;
-  }
-  view_.AddFiles(files, replace);
+  if (drop.refused) return;
+  if (!drop.question.empty() &&
+      !seams_.AskTwoWays(window_, kReplaceTitle, drop.question, kCancelDropButton, kReplaceButton))
+    return;
+  view_.AddFiles(files, !drop.question.empty());
 }
 
 // Right click, Shift+F10 or the Menu key on the members: at the pointer, or below the row.
@@ -183,17 +170,20 @@ void MainWindow::ShowMemberMenu(LPARAM at) {
     point = {item.left + Scaled(16, dpi_), item.bottom};
     ::ClientToScreen(view_.List(), &point);
   }
-  const bool any = ListView_GetSelectedCount(view_.List()) > 0;
-  const bool busy = view_.Session().Saving();
-  const UINT enabled = MF_STRING;
-  const UINT off = MF_STRING | MF_GRAYED;
   HMENU menu = ::CreatePopupMenu();
-  ::AppendMenuW(menu, row >= 0 && !busy ? enabled : off, ID_OpenMemberItem, L"&Open\tEnter");
-  ::AppendMenuW(menu, row >= 0 && !busy ? enabled : off, ID_RenameMemberItem, L"&Rename\tF2");
-  ::AppendMenuW(menu, any && !busy ? enabled : off, ID_DeleteMembersItem, L"&Delete\tDel");
-  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, any && !busy ? enabled : off, ID_ExtractItem,
-                (Wide(kExtractItem) + L"\tCtrl+E").c_str());
+  for (const MemberMenuItem& item :
+       flow_->MemberMenu(ListView_GetSelectedCount(view_.List()) > 0, row >= 0)) {
+    using Command = MemberMenuItem::Command;
+    const UINT id = item.command == Command::kOpen     ? ID_OpenMemberItem
+                    : item.command == Command::kRename ? ID_RenameMemberItem
+                    : item.command == Command::kDelete ? ID_DeleteMembersItem
+                                                       : ID_ExtractItem;
+    if (item.text.empty()) {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      ::AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), id, Wide(item.text).c_str());
+    }
+  }
   ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
   ::DestroyMenu(menu);
 }

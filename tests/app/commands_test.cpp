@@ -16,6 +16,7 @@
 #include "quarnel/extract_viv.h"
 #include "recording_log.h"
 #include "remembered.h"
+#include "view_flow.h"
 #include "window_texts.h"
 #include "log_texts.h"
 
@@ -518,6 +519,102 @@ TEST_F(CommandFlow, ANewArchiveIsMadeOfTheFolderChosen) {
             testing::BuildArchive({{"data\\x.ini", "x"}}, PackKind::Other,
                                   {"BIGF", true, "", std::string()}));
   EXPECT_EQ(testing::NamesIn(dir.Path()), (std::vector<std::string>{"made.big", "mod"}));
+}
+
+// The archive view's rules, which both windows draw: what may run in each state, the unsaved
+// question and what waits for the save, what a drop does, Extract while saving.
+TEST_F(CommandFlow, TheArchiveViewsRulesAreTheSameForBothWindows) {
+  const std::string archive = dir / "car.viv";
+  WriteWholeFile(archive, testing::BuildArchive({{"a.txt", "one"}, {"b.txt", "two"}}));
+  WriteWholeFile(dir / "a.txt", "new");
+  ArchiveSession session{disk};
+  ArchiveViewFlow flow(commands, session, disk);
+  struct Case {
+    const char* state;
+    std::function<void()> enter;
+    bool anySelected;
+    bool current;
+    EditCommandState expected;
+  };
+  const auto state = [](bool open, bool remove, bool extract, bool save, bool saveAs) {
+    EditCommandState s;
+    s.openMember = open;
+    s.deleteMembers = remove;
+    s.extract = extract;
+    s.saveArchive = save;
+    s.saveAs = saveAs;
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"no archive", [] {}, true, true, state(false, false, false, false, false)},
+      {"opened, nothing selected", [&] { ASSERT_EQ(session.Open(archive), ""); }, false, false,
+       state(false, false, false, false, true)},
+      {"a member current and selected", [] {}, true, true, state(true, true, true, false, true)},
+      {"edited", [&] { ASSERT_EQ(session.Rename(0, "c.txt"), ""); }, true, false,
+       state(false, true, true, true, true)},
+      {"being saved", [&] { session.BeginSave(); }, true, true,
+       state(false, false, false, false, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    c.enter();
+    const EditCommandState got = flow.Commands(c.anySelected, c.current);
+    EXPECT_EQ(got.openMember, c.expected.openMember);
+    EXPECT_EQ(got.deleteMembers, c.expected.deleteMembers);
+    EXPECT_EQ(got.extract, c.expected.extract);
+    EXPECT_EQ(got.saveArchive, c.expected.saveArchive);
+    EXPECT_EQ(got.saveAs, c.expected.saveAs);
+    for (const MemberMenuItem& item : flow.MemberMenu(c.anySelected, c.current)) {
+      if (item.command == MemberMenuItem::Command::kExtract) {
+        EXPECT_EQ(item.enabled, got.extract);
+      }
+    }
+  }
+  // While it is saved: no question is asked and nothing goes on; a drop into it and Extract
+  // do nothing.
+  int asked = 0;
+  const auto ask = [&](UnsavedAnswer answer) {
+    return [&asked, answer](const std::string&) {
+      ++asked;
+      return answer;
+    };
+  };
+  EXPECT_FALSE(flow.SettleUnsaved(ask(UnsavedAnswer::kDiscard), [] {}));
+  EXPECT_EQ(asked, 0);
+  const ArchiveViewFlow::Drop busy = flow.WhatDropDoes({dir / "a.txt"});
+  EXPECT_TRUE(busy.intoArchive);
+  EXPECT_TRUE(busy.refused);
+  flow.Extract({"b.txt"}, dir / "out");
+  EXPECT_FALSE(commands.Running());
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  session.SaveEnded();  // the save above never ran
+
+  // Edited: the question names the archive; Cancel and Discard answer at once, Save saves and
+  // then lets what waited go on.
+  EXPECT_FALSE(flow.SettleUnsaved(ask(UnsavedAnswer::kCancel), [] {}));
+  EXPECT_TRUE(flow.SettleUnsaved(ask(UnsavedAnswer::kDiscard), [] {}));
+  bool wentOn = false;
+  std::string question;
+  EXPECT_FALSE(flow.SettleUnsaved(
+      [&](const std::string& q) {
+        question = q;
+        return UnsavedAnswer::kSave;
+      },
+      [&] { wentOn = true; }));
+  EXPECT_EQ(question, archive + kUnsavedText);
+  Finish();
+  std::function<void()> next;
+  ASSERT_TRUE(flow.SaveEnded(next));
+  ASSERT_TRUE(next);
+  next();
+  EXPECT_TRUE(wentOn);
+  EXPECT_FALSE(session.Edited());
+  // A drop of a name it holds asks whether it replaces it; the extract starts where an unpack
+  // would write.
+  WriteWholeFile(dir / "b.txt", "new");
+  EXPECT_EQ(flow.WhatDropDoes({dir / "b.txt"}).question, "b.txt" + std::string(kReplaceText));
+  EXPECT_EQ(flow.WhereExtractStarts().name, "car");
+  EXPECT_TRUE(flow.SettleUnsaved(ask(UnsavedAnswer::kCancel), [] {}));  // nothing to save
 }
 
 }  // namespace

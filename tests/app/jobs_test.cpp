@@ -42,8 +42,18 @@ TEST(Jobs, EachKindRunsItsOperationAndSaysWhatItTakes) {
     bool needsItsFile;
   };
   const std::vector<Case> cases = {
-      {"save", [&] { return std::make_unique<SaveJob>(session, "", [&] { saveEnded = true; }); },
-       [&] { return ReadWholeFile(dir / "car_0001.viv") == bytes; }, "", true},
+      {"save",
+       [&] {
+         return std::make_unique<SaveJob>(session, "", [&] {
+           session.SaveEnded();
+           saveEnded = true;
+         });
+       },
+       [&] {
+         session.Close();  // Windows replaces no archive a view holds open: the pack's below
+         return ReadWholeFile(dir / "car_0001.viv") == bytes;
+       },
+       "", true},
       {"unpack", [&] { return std::make_unique<UnpackJob>(archive); },
        [&] { return ReadWholeFile(dir / "car/b.txt") == "two"; }, archive, true},
       {"pack", [&] { return std::make_unique<PackJob>(dir / "car/car.idx"); },

@@ -1,0 +1,94 @@
+#include "view_flow.h"
+
+#include <utility>
+
+#include "quarnel/paths.h"
+#include "window_texts.h"
+
+namespace quarnel {
+
+EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const {
+  if (session_.Saving()) return {};
+  EditCommandState state;
+  const bool open = session_.IsOpen();
+  state.openMember = open && current;
+  state.deleteMembers = open && anySelected;
+  state.extract = open && anySelected;
+  state.saveArchive = session_.Edited();
+  state.saveAs = open;
+  return state;
+}
+
+std::vector<MemberMenuItem> ArchiveViewFlow::MemberMenu(bool anySelected, bool current) const {
+  using Command = MemberMenuItem::Command;
+  const EditCommandState state = Commands(anySelected, current);
+  return {{Command::kOpen, kOpenMemberItem, state.openMember},
+          {Command::kRename, kRenameMemberItem, state.openMember},
+          {Command::kDelete, kDeleteMembersItem, state.deleteMembers},
+          {Command::kNone, "", false},
+          {Command::kExtract, std::string(kExtractItem) + "\tCtrl+E", state.extract}};
+}
+
+bool ArchiveViewFlow::SettleUnsaved(
+    const std::function<UnsavedAnswer(const std::string& question)>& ask,
+    std::function<void()> next) {
+  if (!session_.Edited()) return true;
+  if (session_.Saving()) return false;
+  switch (ask(session_.Path() + kUnsavedText)) {
+    case UnsavedAnswer::kDiscard: return true;
+    case UnsavedAnswer::kCancel: return false;
+    case UnsavedAnswer::kSave: break;
+  }
+  afterSave_ = std::move(next);
+  Save();
+  return false;
+}
+
+void ArchiveViewFlow::Save() {
+  commands_.SaveArchive(session_);
+  saveRunning_ = saveRunning_ || session_.Saving();
+}
+
+void ArchiveViewFlow::SaveAs() {
+  commands_.SaveArchiveAs(session_);
+  saveRunning_ = saveRunning_ || session_.Saving();
+}
+
+bool ArchiveViewFlow::SaveEnded(std::function<void()>& next) {
+  next = {};
+  if (!saveRunning_ || session_.Saving()) return false;
+  saveRunning_ = false;
+  std::function<void()> waited = std::exchange(afterSave_, {});
+  if (!session_.Edited()) next = std::move(waited);
+  return true;
+}
+
+ArchiveViewFlow::ExtractStart ArchiveViewFlow::WhereExtractStarts() const {
+  const UnpackPaths unpack = DeriveUnpackPaths(session_.Path());
+  return {unpack.archiveFolder, unpack.outputName};
+}
+
+void ArchiveViewFlow::Extract(std::vector<std::string> names, const std::string& folder) {
+  if (session_.Saving()) return;
+  commands_.ExtractMembers(session_.Path(), std::move(names), folder);
+}
+
+ArchiveViewFlow::Drop ArchiveViewFlow::WhatDropDoes(const std::vector<std::string>& files) const {
+  const ViewDrop drop = WhatDropMeans(fs_, session_, files);
+  Drop what;
+  what.intoArchive = drop.intoArchive;
+  if (!drop.intoArchive) return what;
+  what.refused = session_.Saving();
+  std::string names;
+  for (const std::string& name : drop.held) names += (names.empty() ? "" : ", ") + name;
+  if (!names.empty()) what.question = names + kReplaceText;
+  return what;
+}
+
+std::optional<std::string> ArchiveViewFlow::ArchiveToOpen(const std::vector<std::string>& files,
+                                                          bool unpack) const {
+  if (unpack) return std::nullopt;
+  return ArchiveToBrowse(fs_, files);
+}
+
+}  // namespace quarnel
