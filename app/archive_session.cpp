@@ -224,7 +224,8 @@ MemberPreview ArchiveSession::HexOf(std::size_t row) {
   return preview;
 }
 
-std::optional<std::string> ArchiveToBrowse(FileSystem& fs, const std::vector<std::string>& files) {
+std::optional<std::string> ArchiveToLookInside(FileSystem& fs,
+                                               const std::vector<std::string>& files) {
   if (files.size() != 1 || ClassifyDesktopFile(fs, files[0]) != DesktopFile::Archive)
     return std::nullopt;
   return files[0];
@@ -232,7 +233,7 @@ std::optional<std::string> ArchiveToBrowse(FileSystem& fs, const std::vector<std
 
 ViewDrop WhatDropMeans(FileSystem& fs, const ArchiveSession& session,
                        const std::vector<std::string>& files) {
-  if (!session.IsOpen() || ArchiveToBrowse(fs, files)) return {};
+  if (!session.IsOpen() || ArchiveToLookInside(fs, files)) return {};
   return {true, session.HeldAlready(files)};
 }
 

@@ -138,6 +138,7 @@ ViewDrop WhatDropMeans(FileSystem& fs, const ArchiveSession& session,
 
 // The one archive named, to be opened in the view; nothing where the files are several or
 // something else (they run as dropped on the log).
-std::optional<std::string> ArchiveToBrowse(FileSystem& fs, const std::vector<std::string>& files);
+std::optional<std::string> ArchiveToLookInside(FileSystem& fs,
+                                               const std::vector<std::string>& files);
 
 }  // namespace quarnel

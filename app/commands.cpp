@@ -182,15 +182,15 @@ void WindowCommands::EnqueueSave(ArchiveSession& session, const std::string& tar
   }));
 }
 
-std::optional<std::string> WindowCommands::ChooseToBrowse() {
-  std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kBrowseTitle);
+std::optional<std::string> WindowCommands::ChooseToLookInside() {
+  std::optional<std::string> path = side_.ChooseArchive(lastArchive_, kLookInsideTitle);
   if (path) lastArchive_ = *path;
   return path;
 }
 
 void WindowCommands::Pack() {
   const std::string home = lastIndex_.empty() ? packHome_ : FolderOf(lastIndex_);
-  const std::optional<std::string> path = side_.ChooseIndex(DeriveSaveStart(lastArchive_, home));
+  const std::optional<std::string> path = side_.ChooseIndex(DerivePackStart(lastArchive_, home));
   if (!path) return;
   lastIndex_ = *path;
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing) {

@@ -46,7 +46,7 @@ class WindowSide {
   virtual std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                                    const char* title) = 0;
   // The index file chosen in the Pack dialog, started where `start` says.
-  virtual std::optional<std::string> ChooseIndex(const SaveStart& start) = 0;
+  virtual std::optional<std::string> ChooseIndex(const PackStart& start) = 0;
   // The name an archive is saved as, in the Save as dialog started at `archive`: a file there
   // already is asked about first; nothing when the person cancels.
   virtual std::optional<std::string> ChooseSaveAs(const std::string& archive) = 0;
@@ -106,7 +106,7 @@ class WindowCommands {
   void RunFiles(const std::vector<std::string>& files);
   // The archive chosen to look inside (in the Unpack dialog under its own title), kept as the
   // one the dialog starts at next; nothing when the person cancels.
-  std::optional<std::string> ChooseToBrowse();
+  std::optional<std::string> ChooseToLookInside();
   // The members named (as the archive stores them) written into `folder` (empty: where an
   // unpack would write), as a run like the others: the unpack's safety and its lines.
   void ExtractMembers(const std::string& archive, std::vector<std::string> names,

@@ -88,7 +88,7 @@ ArchiveViewFlow::Drop ArchiveViewFlow::WhatDropDoes(const std::vector<std::strin
 std::optional<std::string> ArchiveViewFlow::ArchiveToOpen(const std::vector<std::string>& files,
                                                           bool unpack) const {
   if (unpack) return std::nullopt;
-  return ArchiveToBrowse(fs_, files);
+  return ArchiveToLookInside(fs_, files);
 }
 
 }  // namespace quarnel

@@ -9,7 +9,7 @@
 
 namespace quarnel {
 
-SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& home) {
+PackStart DerivePackStart(const std::string& lastArchive, const std::string& home) {
   if (lastArchive.empty()) return {home, {}};
   // Where the unpack wrote, by the unpack's own rule.
   const UnpackPaths unpacked = DeriveUnpackPaths(lastArchive);

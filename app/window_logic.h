@@ -19,11 +19,11 @@ namespace quarnel {
 // Where the Pack dialog starts: the folder unpacking the last archive made, and its index.
 // Before any unpack, `home` (the user's home folder, or where the last index was chosen) with
 // no name.
-struct SaveStart {
+struct PackStart {
   std::string folder;
   std::string fileName;
 };
-SaveStart DeriveSaveStart(const std::string& lastArchive, const std::string& home = {});
+PackStart DerivePackStart(const std::string& lastArchive, const std::string& home = {});
 
 // The line logged for a file handed over by the desktop that is neither run nor there.
 std::string DesktopFileLine(DesktopFile kind, const std::string& path);

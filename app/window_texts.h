@@ -28,8 +28,8 @@ inline constexpr char kUnpackItem[] = "&Unpack viv file ...";
 inline constexpr char kUnpackHint[] = "Unpack|Unpack a Viv file";
 inline constexpr char kPackItem[] = "&Pack file (Idx->Viv)";
 inline constexpr char kPackHint[] = "Pack|Pack extracted files to Viv file";
-inline constexpr char kBrowseItem[] = "&Look inside ...";
-inline constexpr char kBrowseHint[] =
+inline constexpr char kLookInsideItem[] = "&Look inside ...";
+inline constexpr char kLookInsideHint[] =
     "Look inside|Open an archive to see its members, without unpacking it";
 inline constexpr char kExtractItem[] = "Ex&tract selected ...";
 // The member menu's own commands, with the view's keys for them.
@@ -90,7 +90,7 @@ inline constexpr char kClearHint[] = "Clear|Remove every line of the log (not wh
 
 inline constexpr char kOpenTitle[] = "Select Viv-file to unpack ...";
 inline constexpr char kVerifyTitle[] = "Select Viv-file to verify ...";
-inline constexpr char kBrowseTitle[] = "Select an archive to look inside ...";
+inline constexpr char kLookInsideTitle[] = "Select an archive to look inside ...";
 inline constexpr char kExtractTitle[] = "Select the folder to extract into ...";
 inline constexpr char kSaveAsTitle[] = "Save the archive as ...";
 inline constexpr char kUnsavedTitle[] = "Quarnel";
@@ -110,8 +110,8 @@ inline constexpr char kOpenFilter[] =
 // user picks another.
 inline constexpr int kOpenFilterFirst = 2;
 inline constexpr char kOpenStartFolder[] = "d:\\car";
-inline constexpr char kSaveTitle[] = "Select Idx-file to generate corresponding viv-file ...";
-inline constexpr char kSaveFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
+inline constexpr char kPackTitle[] = "Select Idx-file to generate corresponding viv-file ...";
+inline constexpr char kPackFilter[] = "All Files (*.*)|*.*|Index Viv Files (*.idx)|*.idx";
 
 // `quarnel --version` and `quarnel --help`, answered without a window.
 inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";

@@ -256,12 +256,12 @@ int main(int argc, char** argv) {
   if (dialog) {
     const QString folder = OutputFolder(seams.Path());
     QDir().mkpath(folder);
-    Part<quarnel::FileChooser>(window, "saveDialog")->SetDirectory(folder);
-    Part<quarnel::FileChooser>(window, "saveDialog")->show();
+    Part<quarnel::FileChooser>(window, "packDialog")->SetDirectory(folder);
+    Part<quarnel::FileChooser>(window, "packDialog")->show();
     QElapsedTimer shown;
     shown.start();
     while (shown.elapsed() < 300) QApplication::processEvents();
-    Part<quarnel::FileChooser>(window, "saveDialog")->reject();
+    Part<quarnel::FileChooser>(window, "packDialog")->reject();
     QApplication::processEvents();
   }
   for (long i = 0; i < logLines; ++i) window.Log().AppendLine("an earlier line of the log");

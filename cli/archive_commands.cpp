@@ -147,7 +147,7 @@ std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FIL
   if (!w || w->plain.size() != 2 || !WrongOptions(*w).empty()) return std::nullopt;
   CreateOptions options;
   if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
-    options.tag = tag->second == "BIGF" ? kArchiveMagic : kBig4Magic;
+    options.tag = tag->second == "BIGF" ? kArchiveTag : kBig4Tag;
   }
   if (const auto like = w->values.find("--like"); like != w->values.end()) {
     if (!IsExistingFile(like->second, err)) return 1;

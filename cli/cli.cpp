@@ -39,7 +39,7 @@ std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, s
   PackOptions options;
   options.keepOrder = w->flags.count("--keep-order") != 0;
   if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
-    options.tag = tag->second == "BIGF" ? kArchiveMagic : kBig4Magic;
+    options.tag = tag->second == "BIGF" ? kArchiveTag : kBig4Tag;
   }
   const auto named = w->values.count("-o") ? w->values.find("-o") : w->values.find("--output");
   if (named != w->values.end()) {

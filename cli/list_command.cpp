@@ -32,7 +32,7 @@ const char* SizeFieldWords(const Archive& archive) {
 }
 
 std::string TagOf(const Archive& archive) {
-  return archive.Variant().tag == kBig4Magic ? "BIG4" : "BIGF";
+  return archive.Variant().tag == kBig4Tag ? "BIG4" : "BIGF";
 }
 
 // A member's name as the system shows it, and where it repeats an earlier one, which.

@@ -101,7 +101,7 @@ QStringList NameFilters(const QString& filter) {
 }
 
 DialogStart SaveDialogStart(const QString& lastArchive) {
-  const SaveStart start = DeriveSaveStart(Bytes(lastArchive), Bytes(QDir::homePath()));
+  const PackStart start = DerivePackStart(Bytes(lastArchive), Bytes(QDir::homePath()));
   return {FromBytes(start.folder), FromBytes(start.fileName)};
 }
 
@@ -198,9 +198,9 @@ void MainWindow::BuildMenus() {
   verifyItem_->setObjectName("verifyItem");
   createItem_ = Command(kCreateItem, kCreateHint, -1, &MainWindow::OnCreateArchive);
   createItem_->setObjectName("createItem");
-  browseItem_ = Command(kBrowseItem, kBrowseHint, -1, &MainWindow::OnBrowse);
-  browseItem_->setObjectName("browseItem");
-  browseItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  lookInsideItem_ = Command(kLookInsideItem, kLookInsideHint, -1, &MainWindow::OnLookInside);
+  lookInsideItem_->setObjectName("lookInsideItem");
+  lookInsideItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   extractItem_ = Command(kExtractItem, kExtractHint, -1, &MainWindow::OnExtract);
   extractItem_->setObjectName("extractItem");
   extractItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -220,7 +220,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(packItem_);
   fileMenu_->addAction(verifyItem_);
   fileMenu_->addAction(createItem_);
-  fileMenu_->addAction(browseItem_);
+  fileMenu_->addAction(lookInsideItem_);
   fileMenu_->addAction(extractItem_);
   fileMenu_->addAction(saveArchiveItem_);
   fileMenu_->addAction(saveAsItem_);
@@ -276,8 +276,8 @@ void MainWindow::BuildDialogs() {
   openDialog_ = new FileChooser(this);
   SetUpDialog(*openDialog_, "openDialog", kOpenTitle, kOpenFilter);
   openDialog_->SetDirectory(ExistingOrHome(kOpenStartFolder));
-  saveDialog_ = new FileChooser(this);
-  SetUpDialog(*saveDialog_, "saveDialog", kSaveTitle, kSaveFilter);
+  packDialog_ = new FileChooser(this);
+  SetUpDialog(*packDialog_, "packDialog", kPackTitle, kPackFilter);
   saveAsDialog_ = new FileChooser(this);
   SetUpDialog(*saveAsDialog_, "saveAsDialog", kSaveAsTitle, kOpenFilter);
   saveAsDialog_->SetSaveMode();
@@ -340,10 +340,10 @@ std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArch
   return Bytes(*path);
 }
 
-std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
-  saveDialog_->SetDirectory(FromBytes(start.folder));
-  saveDialog_->SelectFile(FromBytes(start.fileName));
-  const std::optional<QString> path = seams_.Choose(*saveDialog_);
+std::optional<std::string> MainWindow::ChooseIndex(const PackStart& start) {
+  packDialog_->SetDirectory(FromBytes(start.folder));
+  packDialog_->SelectFile(FromBytes(start.fileName));
+  const std::optional<QString> path = seams_.Choose(*packDialog_);
   if (!path) return std::nullopt;
   return Bytes(*path);
 }

@@ -49,7 +49,7 @@ Hint SplitHint(const QString& hint);
 void SetHint(QWidget& widget, const QString& hint);
 // "Description|pattern|..." as the dialog's list of file types.
 QStringList NameFilters(const QString& filter);
-// Where the Pack dialog starts (see DeriveSaveStart), in the dialog's terms.
+// Where the Pack dialog starts (see DerivePackStart), in the dialog's terms.
 struct DialogStart {
   QString folder;
   QString fileName;
@@ -76,7 +76,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnPack();
   void OnVerify();
   void OnCreateArchive();
-  void OnBrowse();
+  void OnLookInside();
   void OnExtract();
   void OnSaveArchive();
   void OnSaveArchiveAs();
@@ -122,7 +122,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   // What the shared commands ask of this window.
   std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                            const char* title) override;
-  std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  std::optional<std::string> ChooseIndex(const PackStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
   std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
   bool OpenFile(const std::string& path) override;
@@ -153,7 +153,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* packItem_ = nullptr;
   QAction* verifyItem_ = nullptr;
   QAction* createItem_ = nullptr;
-  QAction* browseItem_ = nullptr;
+  QAction* lookInsideItem_ = nullptr;
   QAction* extractItem_ = nullptr;
   QAction* saveArchiveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
@@ -163,7 +163,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QMenu* helpMenu_ = nullptr;
   QAction* aboutItem_ = nullptr;
   FileChooser* openDialog_ = nullptr;
-  FileChooser* saveDialog_ = nullptr;
+  FileChooser* packDialog_ = nullptr;
   FileChooser* folderDialog_ = nullptr;
   FileChooser* saveAsDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.

@@ -44,8 +44,8 @@ void MainWindow::BuildView() {
   });
 }
 
-void MainWindow::OnBrowse() {
-  if (const std::optional<std::string> path = commands_->ChooseToBrowse())
+void MainWindow::OnLookInside() {
+  if (const std::optional<std::string> path = commands_->ChooseToLookInside())
     OpenArchive(FromBytes(*path));
 }
 

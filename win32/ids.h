@@ -32,7 +32,7 @@
 #define ID_PreviewLabel 109
 #define ID_PreviewText 110
 #define ID_PreviewPicture 111
-#define ID_BrowseItem 210
+#define ID_LookInsideItem 210
 #define ID_ExtractItem 211
 #define ID_SaveArchiveItem 212
 #define ID_SaveAsItem 213

@@ -23,17 +23,17 @@ void LogBox::Clear() {
   shown_ = 0;
   selectRow_ = -1;
   widest_ = 0;
-  if (listBox_ == nullptr) return;
-  ::SendMessageW(listBox_, LB_SETCOUNT, 0, 0);
-  ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, 0, 0);
+  if (list_ == nullptr) return;
+  ::SendMessageW(list_, LB_SETCOUNT, 0, 0);
+  ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 std::string LogBox::SelectedText() const {
-  if (listBox_ == nullptr) return {};
-  const auto count = static_cast<int>(::SendMessageW(listBox_, LB_GETSELCOUNT, 0, 0));
+  if (list_ == nullptr) return {};
+  const auto count = static_cast<int>(::SendMessageW(list_, LB_GETSELCOUNT, 0, 0));
   if (count <= 0) return {};
   std::vector<int> rows(static_cast<std::size_t>(count));
-  ::SendMessageW(listBox_, LB_GETSELITEMS, static_cast<WPARAM>(count),
+  ::SendMessageW(list_, LB_GETSELITEMS, static_cast<WPARAM>(count),
                  reinterpret_cast<LPARAM>(rows.data()));
   std::string text;
   for (const int row : rows) {
@@ -46,18 +46,18 @@ std::string LogBox::SelectedText() const {
 }
 
 int LogBox::CurrentRow() const {
-  if (listBox_ == nullptr) return -1;
-  const auto caret = static_cast<int>(::SendMessageW(listBox_, LB_GETCARETINDEX, 0, 0));
+  if (list_ == nullptr) return -1;
+  const auto caret = static_cast<int>(::SendMessageW(list_, LB_GETCARETINDEX, 0, 0));
   if (caret < 0 || caret >= LineCount()) return -1;
-  return ::SendMessageW(listBox_, LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0 ? caret : -1;
+  return ::SendMessageW(list_, LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0 ? caret : -1;
 }
 
 void LogBox::SelectRow(int row) {
-  if (listBox_ == nullptr) return;
-  ::SendMessageW(listBox_, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
-  if (row < 0 || row >= static_cast<int>(::SendMessageW(listBox_, LB_GETCOUNT, 0, 0))) return;
-  ::SendMessageW(listBox_, LB_SETSEL, TRUE, static_cast<LPARAM>(row));
-  ::SendMessageW(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
+  if (list_ == nullptr) return;
+  ::SendMessageW(list_, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+  if (row < 0 || row >= static_cast<int>(::SendMessageW(list_, LB_GETCOUNT, 0, 0))) return;
+  ::SendMessageW(list_, LB_SETSEL, TRUE, static_cast<LPARAM>(row));
+  ::SendMessageW(list_, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
 }
 
 void LogBox::ExplainLastLine(std::string_view reason) {
@@ -71,12 +71,12 @@ std::string LogBox::TipAt(int row) const {
 }
 
 void LogBox::Publish() {
-  if (listBox_ == nullptr) return;
+  if (list_ == nullptr) return;
   if (shown_ != LineCount()) {
     // Only the new lines are measured, for the sideways scroll.
-    HDC dc = ::GetDC(listBox_);
+    HDC dc = ::GetDC(list_);
     const HGDIOBJ old =
-        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(listBox_, WM_GETFONT, 0, 0)));
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list_, WM_GETFONT, 0, 0)));
     for (int row = shown_; row < LineCount(); ++row) {
       const std::wstring text = Wide(TextAt(row));
       SIZE size{};
@@ -84,10 +84,10 @@ void LogBox::Publish() {
       widest_ = std::max(widest_, static_cast<int>(size.cx) + 2 * kTextMargin);
     }
     ::SelectObject(dc, old);
-    ::ReleaseDC(listBox_, dc);
+    ::ReleaseDC(list_, dc);
     shown_ = LineCount();
-    ::SendMessageW(listBox_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
-    ::SendMessageW(listBox_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
+    ::SendMessageW(list_, LB_SETCOUNT, static_cast<WPARAM>(shown_), 0);
+    ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
   }
   if (selectRow_ >= 0) {
     if (!follows || follows()) SelectRow(selectRow_);

@@ -21,7 +21,7 @@ class LogBox final : public OperationLog {
  public:
   static constexpr int kItemHeight = kLineHeight;
 
-  void Attach(HWND listBox) { listBox_ = listBox; }
+  void Attach(HWND listBox) { list_ = listBox; }
 
   void AppendLine(std::string_view text, std::int32_t link = 0, bool followed = false) override;
   void ExplainLastLine(std::string_view reason) override;
@@ -52,7 +52,7 @@ class LogBox final : public OperationLog {
  private:
   LogLines lines_;
   std::map<int, std::string> reasons_;
-  HWND listBox_ = nullptr;
+  HWND list_ = nullptr;
   int shown_ = 0;
   int selectRow_ = -1;
   int widest_ = 0;

@@ -52,16 +52,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
-  quarnel::win32::MainWindow mainForm;
+  quarnel::win32::MainWindow mainWindow;
   quarnel::win32::SplashWindow splash;
-  mainForm.SetAboutWindow(&splash);
+  mainWindow.SetAboutWindow(&splash);
   splash.StartTimer();
   splash.ShowModal(nullptr);
-  ::ShowWindow(mainForm.Handle(), mainForm.StartsMaximised() ? SW_SHOWMAXIMIZED
-                                  : show == SW_HIDE          ? SW_SHOWNORMAL
-                                                             : show);
-  ::UpdateWindow(mainForm.Handle());
-  ::SetFocus(mainForm.LogList());
+  ::ShowWindow(mainWindow.Handle(), mainWindow.StartsMaximised() ? SW_SHOWMAXIMIZED
+                                    : show == SW_HIDE            ? SW_SHOWNORMAL
+                                                                 : show);
+  ::UpdateWindow(mainWindow.Handle());
+  ::SetFocus(mainWindow.LogWindow());
   // Files the desktop handed over (dropped onto the program, or "Open with").
   int count = 0;
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -76,10 +76,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     files.push_back(quarnel::win32::Narrow(full.empty() ? std::wstring(arguments[i]) : full));
   }
   ::LocalFree(arguments);
-  if (!files.empty()) mainForm.OpenFiles(files, first == 2);
+  if (!files.empty()) mainWindow.OpenFiles(files, first == 2);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (mainForm.HandleKey(message)) continue;
+    if (mainWindow.HandleKey(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

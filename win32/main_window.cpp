@@ -38,7 +38,7 @@ const char* HintOf(UINT command) {
     case ID_PackItem: return kPackHint;
     case ID_VerifyItem: return kVerifyHint;
     case ID_CreateItem: return kCreateHint;
-    case ID_BrowseItem: return kBrowseHint;
+    case ID_LookInsideItem: return kLookInsideHint;
     case ID_ExtractItem: return kExtractHint;
     case ID_SaveArchiveItem: return kSaveArchiveHint;
     case ID_SaveAsItem: return kSaveAsHint;
@@ -78,12 +78,12 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs), v
   }
   BuildMenus();
   BuildToolBar();
-  listBox_ = ::CreateWindowExW(
+  list_ = ::CreateWindowExW(
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL |
           LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
       0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_Log), instance, nullptr);
-  log_.Attach(listBox_);
+  log_.Attach(list_);
   BuildLineTips();
   commands_ = std::make_unique<WindowCommands>(static_cast<WindowSide&>(*this), log_, fs_);
   flow_ = std::make_unique<ArchiveViewFlow>(*commands_, view_.Session(), fs_);
@@ -100,7 +100,7 @@ MainWindow::MainWindow(Seams& seams, FileSystem& fs) : seams_(seams), fs_(fs), v
   ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
   runBar_.Create(window_, statusBar_, seams_.Taskbar());
   accessibility_.Attach(
-      listBox_, log_,
+      list_, log_,
       [](void* self, int row) {
         static_cast<MainWindow*>(self)->commands_->OpenLine(
             static_cast<MainWindow*>(self)->log_.LinkAt(row));
@@ -139,7 +139,7 @@ constexpr Shortcut kShortcuts[] = {
     {ID_UnpackItem, FVIRTKEY | FCONTROL, 'O', L"Ctrl+O"},
     {ID_PackItem, FVIRTKEY | FCONTROL, 'S', L"Ctrl+S"},
     {ID_ExitItem, FVIRTKEY | FCONTROL, 'Q', L"Ctrl+Q"},
-    {ID_BrowseItem, FVIRTKEY | FCONTROL, 'L', L"Ctrl+L"},
+    {ID_LookInsideItem, FVIRTKEY | FCONTROL, 'L', L"Ctrl+L"},
     {ID_ExtractItem, FVIRTKEY | FCONTROL, 'E', L"Ctrl+E"},
     {ID_SaveArchiveItem, FVIRTKEY | FCONTROL | FSHIFT, 'S', L"Ctrl+Shift+S"},
     {ID_SaveAsItem, FVIRTKEY | FCONTROL | FALT, 'S', L"Ctrl+Alt+S"},
@@ -174,7 +174,8 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_STRING, ID_VerifyItem, MenuCaption(ID_VerifyItem, kVerifyItem).c_str());
   ::AppendMenuW(file, MF_STRING, ID_CreateItem, MenuCaption(ID_CreateItem, kCreateItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(file, MF_STRING, ID_BrowseItem, MenuCaption(ID_BrowseItem, kBrowseItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_LookInsideItem,
+                MenuCaption(ID_LookInsideItem, kLookInsideItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_ExtractItem,
                 MenuCaption(ID_ExtractItem, kExtractItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_SaveArchiveItem,
@@ -280,8 +281,8 @@ void MainWindow::ApplyDpi() {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(windowFont_));
-  ::SendMessageW(listBox_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), TRUE);
-  ::SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
+  ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), TRUE);
+  ::SendMessageW(list_, LB_SETITEMHEIGHT, 0, Scaled(LogBox::kItemHeight, dpi_));
   view_.SetFonts(windowFont_, listFont_, dpi_);
   if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
   if (oldListFont != nullptr) ::DeleteObject(oldListFont);
@@ -307,7 +308,7 @@ void MainWindow::Layout() {
   // The view, once an archive is open, above the log, which keeps the rest.
   const int view = view_.Shown() ? middle * 3 / 5 : 0;
   view_.Layout({0, toolBar, client.right, toolBar + view}, dpi_);
-  Place(listBox_, 0, toolBar + view, client.right, middle - view);
+  Place(list_, 0, toolBar + view, client.right, middle - view);
   runBar_.Layout(dpi_);
 }
 
@@ -385,8 +386,8 @@ std::optional<std::string> MainWindow::ChooseArchive(const std::string& lastArch
   return path;
 }
 
-std::optional<std::string> MainWindow::ChooseIndex(const SaveStart& start) {
-  FileDialog dialog{kSaveTitle, kSaveFilter, start.folder, start.fileName};
+std::optional<std::string> MainWindow::ChooseIndex(const PackStart& start) {
+  FileDialog dialog{kPackTitle, kPackFilter, start.folder, start.fileName};
   return seams_.Choose(window_, dialog);
 }
 
@@ -427,12 +428,12 @@ void MainWindow::RunEnded() {
   log_.Publish();
   SaveEnded();
   // Back to the log, so arrows and Enter work on its lines without a click.
-  if (::GetActiveWindow() == window_) ::SetFocus(listBox_);
+  if (::GetActiveWindow() == window_) ::SetFocus(list_);
 }
 
 LRESULT MainWindow::Notify(const NMHDR& header) {
   if (LRESULT result = 0; view_.Notify(header, result)) return result;
-  if (header.code == TTN_GETDISPINFOW && header.idFrom == reinterpret_cast<UINT_PTR>(listBox_)) {
+  if (header.code == TTN_GETDISPINFOW && header.idFrom == reinterpret_cast<UINT_PTR>(list_)) {
     auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
     static std::wstring tip;
     tip = Wide(log_.TipAt(tipRow_));

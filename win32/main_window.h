@@ -36,7 +36,7 @@ class MainWindow final : private WindowSide {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  HWND LogList() const { return listBox_; }
+  HWND LogWindow() const { return list_; }
   HWND StatusBar() const { return statusBar_; }
   HWND ToolBar() const { return toolBar_; }
   UINT Dpi() const { return dpi_; }
@@ -57,7 +57,7 @@ class MainWindow final : private WindowSide {
   void OnAbout();
   void OnLogDoubleClick();
   // The archive view (main_window_view.cpp).
-  void OnBrowse();
+  void OnLookInside();
   void OnExtract();
   void OnSaveArchive();
   void OnSaveArchiveAs();
@@ -114,7 +114,7 @@ class MainWindow final : private WindowSide {
   // What the shared commands ask of this window.
   std::optional<std::string> ChooseArchive(const std::string& lastArchive,
                                            const char* title) override;
-  std::optional<std::string> ChooseIndex(const SaveStart& start) override;
+  std::optional<std::string> ChooseIndex(const PackStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
   std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
   bool OpenFile(const std::string& path) override;
@@ -138,15 +138,15 @@ class MainWindow final : private WindowSide {
   void ApplyDpi();
   HIMAGELIST MakeGlyphs() const;
   static HACCEL MakeAccelerators();
-  static LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
-                                           DWORD_PTR self);
+  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                        DWORD_PTR self);
 
   Seams& seams_;
   FileSystem& fs_;
   HWND window_ = nullptr;
   HWND wake_ = nullptr;  // the window, as the run's thread reads it: set once
   HWND toolBar_ = nullptr;
-  HWND listBox_ = nullptr;
+  HWND list_ = nullptr;
   HWND statusBar_ = nullptr;
   HWND lineTips_ = nullptr;
   UINT dpi_ = 96;

@@ -24,18 +24,17 @@ void MainWindow::BuildLineTips() {
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(listBox_);
+  tool.uId = reinterpret_cast<UINT_PTR>(list_);
   tool.lpszText = LPSTR_TEXTCALLBACKW;
   ::SendMessageW(lineTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(lineTips_, TTM_SETMAXTIPWIDTH, 0, 600);
-  ::SetWindowSubclass(listBox_, &MainWindow::ListBoxProcedure, 1,
-                      reinterpret_cast<DWORD_PTR>(this));
+  ::SetWindowSubclass(list_, &MainWindow::ListProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 // The log's own messages first: a new line under the pointer takes the old tip away, so the
 // next one asks for its own text.
-LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
-                                              DWORD_PTR self) {
+LRESULT CALLBACK MainWindow::ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                           DWORD_PTR self) {
   if (message == WM_MOUSEMOVE) {
     auto& window = *reinterpret_cast<MainWindow*>(self);
     const LRESULT hit = ::SendMessageW(list, LB_ITEMFROMPOINT, 0, l);
@@ -67,8 +66,8 @@ LRESULT CALLBACK MainWindow::ListBoxProcedure(HWND list, UINT message, WPARAM w,
 // Scrolled by the user: the tail is followed again once the last line is in view.
 void MainWindow::LogScrolled() {
   RECT client{};
-  ::GetClientRect(listBox_, &client);
-  const auto top = static_cast<int>(::SendMessageW(listBox_, LB_GETTOPINDEX, 0, 0));
+  ::GetClientRect(list_, &client);
+  const auto top = static_cast<int>(::SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
   const int rows = std::max(1, static_cast<int>(client.bottom) / Scaled(LogBox::kItemHeight, dpi_));
   commands_->Tail().UserMoved(top + rows >= log_.LineCount());
 }
@@ -109,7 +108,7 @@ bool MainWindow::HandleKey(const MSG& message) {
     order.push_back(view_.List());
     order.push_back(view_.Preview().Text());
   }
-  order.push_back(listBox_);
+  order.push_back(list_);
   const auto at = std::find(order.begin(), order.end(), message.hwnd);
   if (message.wParam == VK_TAB && at != order.end()) {
     const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -125,13 +124,13 @@ bool MainWindow::HandleKey(const MSG& message) {
     if (order[next] == toolBar_) ::SendMessageW(toolBar_, TB_SETHOTITEM, 0, 0);
     return true;
   }
-  if (message.hwnd != listBox_ && message.hwnd != toolBar_) return false;
+  if (message.hwnd != list_ && message.hwnd != toolBar_) return false;
   const bool onToolBar = message.hwnd == toolBar_;
   const auto hot = static_cast<int>(::SendMessageW(toolBar_, TB_GETHOTITEM, 0, 0));
   switch (message.wParam) {
     case 'A':  // Ctrl+A: every line, for Copy
       if (onToolBar || (::GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
-      ::SendMessageW(listBox_, LB_SETSEL, TRUE, -1);
+      ::SendMessageW(list_, LB_SETSEL, TRUE, -1);
       return true;
     case VK_LEFT:
     case VK_RIGHT:
@@ -179,12 +178,12 @@ void MainWindow::ShowLogMenu(LPARAM at) {
   POINT place{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
   if (at == -1) {
     RECT item{};
-    if (row < 0 || ::SendMessageW(listBox_, LB_GETITEMRECT, static_cast<WPARAM>(row),
+    if (row < 0 || ::SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(row),
                                   reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
-      ::GetClientRect(listBox_, &item);
+      ::GetClientRect(list_, &item);
     }
     place = {item.left + Scaled(16, dpi_), item.bottom};
-    ::ClientToScreen(listBox_, &place);
+    ::ClientToScreen(list_, &place);
   }
   HMENU menu = ::CreatePopupMenu();
   const auto flag = [](bool enabled) {

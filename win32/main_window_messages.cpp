@@ -18,7 +18,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_SIZE: return OnSize();
     case WM_GETMINMAXINFO:
-      if (listBox_ == nullptr) break;  // not made yet: the system's own limits
+      if (list_ == nullptr) break;  // not made yet: the system's own limits
       return OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(l));
     case WM_DPICHANGED: return OnDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
     case WM_SETFOCUS: return OnSetFocus();
@@ -34,7 +34,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       if (OnCommand(LOWORD(w), HIWORD(w))) return 0;
       break;
     case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(w) == listBox_) return OnLogMenu(l);
+      if (reinterpret_cast<HWND>(w) == list_) return OnLogMenu(l);
       if (reinterpret_cast<HWND>(w) == view_.List()) {
         ShowMemberMenu(l);
         return 0;
@@ -54,7 +54,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT MainWindow::OnSize() {
-  if (listBox_ != nullptr) Layout();
+  if (list_ != nullptr) Layout();
   return 0;
 }
 
@@ -84,7 +84,7 @@ LRESULT MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 // The log has the focus whenever the window has: at start, and on coming back to it.
 LRESULT MainWindow::OnSetFocus() {
-  if (listBox_ != nullptr) ::SetFocus(listBox_);
+  if (list_ != nullptr) ::SetFocus(list_);
   return 0;
 }
 
@@ -107,7 +107,7 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
   }
   if (view_.Command(command, code)) return true;
   switch (command) {
-    case ID_BrowseItem: OnBrowse(); return true;
+    case ID_LookInsideItem: OnLookInside(); return true;
     case ID_ExtractItem: OnExtract(); return true;
     case ID_SaveArchiveItem: OnSaveArchive(); return true;
     case ID_SaveAsItem: OnSaveArchiveAs(); return true;

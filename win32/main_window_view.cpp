@@ -47,8 +47,8 @@ void MainWindow::OpenCurrentMember() {
                           TemporaryFolder());
 }
 
-void MainWindow::OnBrowse() {
-  if (const std::optional<std::string> path = commands_->ChooseToBrowse()) OpenArchive(*path);
+void MainWindow::OnLookInside() {
+  if (const std::optional<std::string> path = commands_->ChooseToLookInside()) OpenArchive(*path);
 }
 
 // The selected members into a folder chosen, which starts as the one an unpack would make.

@@ -117,10 +117,10 @@ TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {
   WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));
   WriteWholeFile(dir / "car.idx", "");
   FileSystem& fs = NativeFileSystem();
-  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.viv"}), dir / "car.viv");
-  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.idx"}), std::nullopt);
-  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "car.viv", dir / "car.viv"}), std::nullopt);
-  EXPECT_EQ(ArchiveToBrowse(fs, {dir / "gone.viv"}), std::nullopt);
+  EXPECT_EQ(ArchiveToLookInside(fs, {dir / "car.viv"}), dir / "car.viv");
+  EXPECT_EQ(ArchiveToLookInside(fs, {dir / "car.idx"}), std::nullopt);
+  EXPECT_EQ(ArchiveToLookInside(fs, {dir / "car.viv", dir / "car.viv"}), std::nullopt);
+  EXPECT_EQ(ArchiveToLookInside(fs, {dir / "gone.viv"}), std::nullopt);
 }
 
 }  // namespace

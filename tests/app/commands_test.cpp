@@ -32,7 +32,7 @@ class FakeWindow final : public WindowSide {
     if (duringChoice) duringChoice();
     return Next();
   }
-  std::optional<std::string> ChooseIndex(const SaveStart& start) override {
+  std::optional<std::string> ChooseIndex(const PackStart& start) override {
     asked.push_back("index in [" + start.folder + "] as [" + start.fileName + "]");
     return Next();
   }

@@ -30,7 +30,7 @@ TEST(WindowLogic, ThePackDialogStartsWhereTheLastUnpackWrote) {
       {s + "g" + s + ".viv", s + "g" + s + ".viv_unpacked", ".viv.idx"},
   };
   for (const Case& c : cases) {
-    const SaveStart start = DeriveSaveStart(c.archive, s + "home");
+    const PackStart start = DerivePackStart(c.archive, s + "home");
     EXPECT_EQ(start.folder, c.folder) << c.archive;
     EXPECT_EQ(start.fileName, c.file) << c.archive;
   }

@@ -53,7 +53,7 @@ TEST_F(CreateArchiveTest, EachKindGetsItsGamesLayoutOrTheOneNamed) {
   const ArchiveShape marked{"BIG4", true, std::string("L225\0\0\0", 7), std::string(1, '\0')};
   WriteWholeFile(dir / "like.big", BuildArchive({{"x", "1"}, {"y", "2"}}, PackKind::Other, marked));
   CreateOptions tagged;
-  tagged.tag = kBig4Magic;
+  tagged.tag = kBig4Tag;
   CreateOptions like;
   like.like = dir / "like.big";
   struct Case {

@@ -192,7 +192,7 @@ TEST_F(FidelityTest, TheIndexAndTheTagAskedForDecideWhereNoEarlierArchiveDoes) {
   EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "x.viv"),
                                BuildArchive(members, PackKind::Other, {"BIGF", true, kMark})),
             "");
-  ASSERT_EQ(PackVIVWith(dir / "x/x.idx", Tagged(kBig4Magic), log, files), Outcome::Completed);
+  ASSERT_EQ(PackVIVWith(dir / "x/x.idx", Tagged(kBig4Tag), log, files), Outcome::Completed);
   EXPECT_EQ(ArchiveDifferences(ReadWholeFile(dir / "x.viv"),
                                BuildArchive(members, PackKind::Other, {"BIG4", true, kMark})),
             "");
@@ -202,7 +202,7 @@ TEST_F(FidelityTest, TheIndexAndTheTagAskedForDecideWhereNoEarlierArchiveDoes) {
                                              {"BIG4", true, "", std::string(3, '\x7f')}));
   ASSERT_EQ(ExtractVIV(dir / "y.big", log, files), Outcome::Completed);
   fs::remove(dir / "y.big");
-  ASSERT_EQ(PackVIVWith(dir / "y/y.idx", Tagged(kBig4Magic), log, files), Outcome::Completed);
+  ASSERT_EQ(PackVIVWith(dir / "y/y.idx", Tagged(kBig4Tag), log, files), Outcome::Completed);
   EXPECT_EQ(ArchiveDifferences(
                 ReadWholeFile(dir / "y.viv"),
                 BuildArchive(members, PackKind::Other, {"BIG4", true, "", std::string(3, '\0')})),

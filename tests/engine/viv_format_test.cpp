@@ -45,7 +45,7 @@ TEST(Codec, DecodesEntriesInOrderAndTheHeaderInHostOrder) {
   const std::string bytes =
       HeaderBytes("BIGF", 66, 2, 37) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "bb");
   const VivHeader header = DecodeHeader(bytes.data());
-  EXPECT_EQ(header.Magic, kArchiveMagic);
+  EXPECT_EQ(header.Magic, kArchiveTag);
   EXPECT_EQ(header.ArchiveSize, 66);
   EXPECT_EQ(header.EntryCount, 2);
   EXPECT_EQ(header.DirectorySize, 37);
@@ -85,7 +85,7 @@ TEST(DirectoryImage, PackerSidePatchesFieldsAndHeaderInPlace) {
   image.AppendEntry("b");
   image.WriteEntryFields(kHeaderSize, 48, 10);
   image.WriteEntryFields(kHeaderSize + 10, 64, 20);
-  image.SetHeader({kArchiveMagic, 66, 2, 36});
+  image.SetHeader({kArchiveTag, 66, 2, 36});
   EXPECT_EQ(std::string(image.Bytes().begin(), image.Bytes().end()),
             HeaderBytes("BIGF", 66, 2, 36) + EntryBytes(48, 10, "a") + EntryBytes(64, 20, "b"));
 }
@@ -158,14 +158,13 @@ TEST(SizeField, IsWrittenAndToldApartInEitherByteOrderAndMeaning) {
                         {false, SizeMeaning::FileLength, "\x00\x00\x01\x14"},
                         {true, SizeMeaning::LessFill, "\x42\x00\x00\x00"}};
   for (const Case& c : cases) {
-    const ArchiveVariant written{kArchiveMagic, c.little, c.meaning};
+    const ArchiveVariant written{kArchiveTag, c.little, c.meaning};
     char bytes[4];
     StoreSizeField(bytes, written, kLength, kLessFill);
     EXPECT_EQ(std::string(bytes, 4), std::string(c.bytes, 4));
-    ArchiveVariant read{kBig4Magic, !c.little, SizeMeaning::LessFill};
+    ArchiveVariant read{kBig4Tag, !c.little, SizeMeaning::LessFill};
     ASSERT_TRUE(ReadSizeWay(bytes, kLength, kLessFill, read));
-    EXPECT_EQ(read,
-              (ArchiveVariant{kBig4Magic, c.little, c.meaning}));  // the tag is not its to tell
+    EXPECT_EQ(read, (ArchiveVariant{kBig4Tag, c.little, c.meaning}));  // the tag is not its to tell
   }
   ArchiveVariant untouched;
   EXPECT_FALSE(ReadSizeWay("\x00\x00\x00\x07", kLength, kLessFill, untouched));

@@ -108,7 +108,7 @@ TEST(DirectoryWalk, AnEntryThatDoesNotFitEndsTheWalk) {
 
 // Whatever DirectorySize and EntryCount claim, the walk holds one window.
 TEST(DirectoryWalk, MemoryStaysWithinAWindowWhateverTheHeaderClaims) {
-  const VivHeader header{kArchiveMagic, 0, 0x7FFFFFFF, 0x7FFFFFF0};
+  const VivHeader header{kArchiveTag, 0, 0x7FFFFFFF, 0x7FFFFFF0};
   std::int64_t served = 0;
   DirectoryWalk walk(
       [&](std::int64_t, char* buffer, std::size_t length) {

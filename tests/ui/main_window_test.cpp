@@ -44,7 +44,7 @@ class MainWindowTest : public testing::WindowTest {
       const char* name;
     };
     for (const char* name : {"toolBar", "unpackButton", "packButton", "log", "statusBar", "menuBar",
-                             "fileMenu", "helpMenu", "openDialog", "saveDialog"}) {
+                             "fileMenu", "helpMenu", "openDialog", "packDialog"}) {
       QVERIFY2(window.findChild<QWidget*>(name) != nullptr, name);
     }
     for (const char* name :
@@ -67,7 +67,7 @@ class MainWindowTest : public testing::WindowTest {
          "Check a Viv file, reading every byte of it", false},
         {Part<QAction>(window, "createItem"), "&New archive from folder ...", "New archive",
          "Pack every file of a folder tree, at any depth, into a new archive", false},
-        {Part<QAction>(window, "browseItem"), "&Look inside ...", "Look inside",
+        {Part<QAction>(window, "lookInsideItem"), "&Look inside ...", "Look inside",
          "Open an archive to see its members, without unpacking it", false},
         {Part<QAction>(window, "extractItem"), "Ex&tract selected ...", "Extract",
          "Write the members selected in the view into a folder", false},
@@ -94,7 +94,7 @@ class MainWindowTest : public testing::WindowTest {
              (QList<QAction*>{
                  Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
                  Part<QAction>(window, "verifyItem"), Part<QAction>(window, "createItem"),
-                 Part<QAction>(window, "browseItem"), Part<QAction>(window, "extractItem"),
+                 Part<QAction>(window, "lookInsideItem"), Part<QAction>(window, "extractItem"),
                  Part<QAction>(window, "saveArchiveItem"), Part<QAction>(window, "saveAsItem"),
                  Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
@@ -127,11 +127,11 @@ class MainWindowTest : public testing::WindowTest {
     QCOMPARE(Part<FileChooser>(window, "openDialog")->SelectedNameFilter(),
              QString("NFS Viv files (*.viv)"));
     QCOMPARE(Part<FileChooser>(window, "openDialog")->Directory(), QDir::homePath());
-    QCOMPARE(Part<FileChooser>(window, "saveDialog")->windowTitle(),
+    QCOMPARE(Part<FileChooser>(window, "packDialog")->windowTitle(),
              QString("Select Idx-file to generate corresponding viv-file ..."));
-    QCOMPARE(Part<FileChooser>(window, "saveDialog")->NameFilters(),
+    QCOMPARE(Part<FileChooser>(window, "packDialog")->NameFilters(),
              (QStringList{"All Files (*.*)", "Index Viv Files (*.idx)"}));
-    QCOMPARE(Part<FileChooser>(window, "saveDialog")->SelectedNameFilter(),
+    QCOMPARE(Part<FileChooser>(window, "packDialog")->SelectedNameFilter(),
              QString("Index Viv Files (*.idx)"));
     QCOMPARE(window.Files()->Count(), 1);
   }
@@ -154,7 +154,7 @@ class MainWindowTest : public testing::WindowTest {
     seams.choices = {QString()};
     window.OnPack();
     testing::FinishRuns(window);
-    QCOMPARE(seams.seen.back().title, QString(kSaveTitle));
+    QCOMPARE(seams.seen.back().title, QString(kPackTitle));
     // Before any unpack: the home folder, and no name to take for an index.
     QCOMPARE(seams.seen.back().directory, QDir::homePath());
     QVERIFY(!seams.seen.back().selectedFile.endsWith(".idx"));
@@ -471,10 +471,10 @@ class MainWindowTest : public testing::WindowTest {
       seams.choices = {Dir("big.viv")};
       window.OnUnpack();
       if (withDialog) {
-        Part<FileChooser>(window, "saveDialog")->SetDirectory(Dir("big"));
-        Part<FileChooser>(window, "saveDialog")->show();
+        Part<FileChooser>(window, "packDialog")->SetDirectory(Dir("big"));
+        Part<FileChooser>(window, "packDialog")->show();
         QTest::qWait(300);
-        Part<FileChooser>(window, "saveDialog")->reject();
+        Part<FileChooser>(window, "packDialog")->reject();
       } else {
         QTest::qWait(300);
       }

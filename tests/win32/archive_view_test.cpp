@@ -110,9 +110,9 @@ TEST_F(Win32View, ShowsFiltersSortsAndPreviews) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   seams.choices = {dir / "mod.viv"};
-  ::SendMessageW(window.Handle(), WM_COMMAND, ID_BrowseItem, 0);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_LookInsideItem, 0);
   ASSERT_TRUE(window.View().Shown());
-  EXPECT_EQ(seams.seen.back().title, kBrowseTitle);
+  EXPECT_EQ(seams.seen.back().title, kLookInsideTitle);
   EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{"mod.viv"});
   const HWND list = window.View().List();
   EXPECT_EQ(Column(list, MemberTable::kName),
@@ -296,7 +296,7 @@ TEST_F(Win32View, OpensFromTheDesktopAndTakesBackAMemberItsProgramSaved) {
   EXPECT_FALSE(window.Running());
 
   RECT onLog{};
-  ::GetWindowRect(window.LogList(), &onLog);
+  ::GetWindowRect(window.LogWindow(), &onLog);
   POINT at{onLog.left + 20, onLog.top + 20};
   ::ScreenToClient(window.Handle(), &at);
   WriteWholeFile(dir / "other.viv", testing::BuildArchive({{"one.txt", "1"}}));
@@ -332,7 +332,7 @@ TEST_F(Win32View, ScalesItsViewToTheDpi) {
   RECT filter{}, list{}, log{};
   ::GetWindowRect(window.View().Filter(), &filter);
   ::GetWindowRect(window.View().List(), &list);
-  ::GetWindowRect(window.LogList(), &log);
+  ::GetWindowRect(window.LogWindow(), &log);
   EXPECT_EQ(filter.bottom - filter.top, Scaled(24, dpi) - 2);
   EXPECT_EQ(ListView_GetColumnWidth(window.View().List(), MemberTable::kName), Scaled(160, dpi));
   EXPECT_LE(list.bottom, log.top);

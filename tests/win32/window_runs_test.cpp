@@ -66,7 +66,7 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   const std::vector<testing::Member> large = testing::GenerateMembers(6, 200, 70000, 90000);
   testing::WriteWholeFile(dir / "large.viv", testing::BuildArchive(large));
   window.RunFiles({dir / "large.viv"});
-  const MSG escape{window.LogList(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  const MSG escape{window.LogWindow(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
   EXPECT_TRUE(window.HandleKey(escape));
   Finish(window);
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 1),
@@ -229,12 +229,12 @@ TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
   if (!Fill(window)) GTEST_SKIP() << "no window can be made here (no display)";
   window.Log().SelectRow(2);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(window.LogList()));
+                 reinterpret_cast<LPARAM>(window.LogWindow()));
   window.Log().AppendLine("later", 0, true);
   window.Log().Publish();
   EXPECT_EQ(window.Log().CurrentRow(), 2);
   // Shift with a click or the arrows selects more.
-  ::SendMessageW(window.LogList(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
+  ::SendMessageW(window.LogWindow(), LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 4));
   window.CopyLines();
   ASSERT_TRUE(::OpenClipboard(window.Handle()));
   const auto text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
@@ -248,21 +248,21 @@ TEST_F(Win32Log, FollowsItsTailOnlyWhereTheUserLeftItCopiesAndClears) {
   ::GetKeyboardState(keys);
   keys[VK_CONTROL] = 0x80;
   ::SetKeyboardState(keys);
-  const MSG selectAll{window.LogList(), WM_KEYDOWN, 'A', 0, 0, {}};
+  const MSG selectAll{window.LogWindow(), WM_KEYDOWN, 'A', 0, 0, {}};
   EXPECT_TRUE(window.HandleKey(selectAll));
   keys[VK_CONTROL] = 0;
   ::SetKeyboardState(keys);
-  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETSELCOUNT, 0, 0), window.Log().LineCount());
+  EXPECT_EQ(::SendMessageW(window.LogWindow(), LB_GETSELCOUNT, 0, 0), window.Log().LineCount());
   window.Log().SelectRow(window.Log().LineCount() - 1);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(window.LogList()));
+                 reinterpret_cast<LPARAM>(window.LogWindow()));
   window.Log().AppendLine("later still", 0, true);
   window.Log().Publish();
   EXPECT_EQ(window.Log().CurrentRow(), window.Log().LineCount() - 1);
 
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_ClearItem, 0);
   EXPECT_EQ(window.Log().LineCount(), 0);
-  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(::SendMessageW(window.LogWindow(), LB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(window.Files()->Count(), 1);
 }
 
@@ -274,7 +274,7 @@ TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
   // As a screen reader's own process would have it.
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IAccessible* list = nullptr;
-  ASSERT_EQ(::AccessibleObjectFromWindow(window.LogList(), static_cast<DWORD>(OBJID_CLIENT),
+  ASSERT_EQ(::AccessibleObjectFromWindow(window.LogWindow(), static_cast<DWORD>(OBJID_CLIENT),
                                          __uuidof(IAccessible), reinterpret_cast<void**>(&list)),
             S_OK);
   auto name = [&](LONG child) {
@@ -298,7 +298,7 @@ TEST_F(Win32Log, ScreenReadersHearTheLogAndTheButtons) {
   five.lVal = 5;
   list->get_accRole(five, &role);
   EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
-  ::SetFocus(window.LogList());
+  ::SetFocus(window.LogWindow());
   window.Log().SelectRow(4);
   VARIANT focus{};
   list->get_accFocus(&focus);

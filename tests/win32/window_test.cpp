@@ -99,7 +99,7 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   seams.choices = {dir / "car.viv", dir / "car/car.idx"};
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_UnpackItem, 0);
   Finish(window);
-  ASSERT_EQ(::SendMessageW(window.LogList(), LB_GETCOUNT, 0, 0), 9);
+  ASSERT_EQ(::SendMessageW(window.LogWindow(), LB_GETCOUNT, 0, 0), 9);
   EXPECT_EQ(window.Log().TextAt(4), " 1 Exporting a.fce                    5 bytes");
   EXPECT_EQ(window.Log().CurrentRow(), 6);
   EXPECT_EQ(testing::ReadWholeFile(dir / "car/a.fce"), "12345");
@@ -107,23 +107,23 @@ TEST_F(Win32Window, UnpacksPacksAndOpensThroughItsCommands) {
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_PackItem, 0);
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 2u);
-  EXPECT_EQ(seams.seen[1].title, kSaveTitle);
+  EXPECT_EQ(seams.seen[1].title, kPackTitle);
   EXPECT_EQ(seams.seen[1].folder, dir / "car");
   EXPECT_EQ(seams.seen[1].fileName, "car.idx");
   EXPECT_EQ(window.Log().TextAt(window.Log().LineCount() - 3), testing::kPackDone);
 
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.LogList()));
+                 reinterpret_cast<LPARAM>(window.LogWindow()));
   EXPECT_EQ(seams.opened, std::vector<std::string>{dir / "car/a.fce"});
   window.Log().SelectRow(0);  // a message line opens nothing
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.LogList()));
+                 reinterpret_cast<LPARAM>(window.LogWindow()));
   EXPECT_EQ(seams.opened.size(), 1u);
   seams.openWorks = false;
   window.Log().SelectRow(4);
   ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_Log, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(window.LogList()));
+                 reinterpret_cast<LPARAM>(window.LogWindow()));
   EXPECT_EQ(seams.warnings,
             std::vector<std::string>{"Error|File type (.fce) not registered in Windows or "
                                      "File not found!\n\n" +
@@ -176,15 +176,15 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   ::GetWindowRect(window.Handle(), &outer);
   EXPECT_EQ(outer.right - outer.left, Scaled(682, dpi));
   EXPECT_EQ(outer.bottom - outer.top, Scaled(481, dpi));
-  EXPECT_EQ(FontHeight(window.LogList()), Scaled(13, dpi));
-  EXPECT_EQ(::SendMessageW(window.LogList(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
+  EXPECT_EQ(FontHeight(window.LogWindow()), Scaled(13, dpi));
+  EXPECT_EQ(::SendMessageW(window.LogWindow(), LB_GETITEMHEIGHT, 0, 0), Scaled(16, dpi));
   const auto glyphs =
       reinterpret_cast<HIMAGELIST>(::SendMessageW(window.ToolBar(), TB_GETIMAGELIST, 0, 0));
   int width = 0, height = 0;
   ::ImageList_GetIconSize(glyphs, &width, &height);
   EXPECT_EQ(width, Scaled(16, dpi));
   RECT list;
-  ::GetWindowRect(window.LogList(), &list);
+  ::GetWindowRect(window.LogWindow(), &list);
   RECT status;
   ::GetWindowRect(window.StatusBar(), &status);
   EXPECT_LE(list.bottom, status.top);  // nothing hidden under the status bar
@@ -208,7 +208,7 @@ TEST_F(Win32Window, ScalesToItsDpi) {
   ::GetClientRect(window.Handle(), &inside);
   EXPECT_EQ(inside.right, Scaled(kMinimumWidth, dpi));
   EXPECT_EQ(inside.bottom, Scaled(kMinimumHeight, dpi));
-  ::GetWindowRect(window.LogList(), &list);
+  ::GetWindowRect(window.LogWindow(), &list);
   EXPECT_GE(list.bottom - list.top, 3 * Scaled(kLineHeight, dpi));
   SplashWindow splash(seams);
   RECT picture;
@@ -226,12 +226,12 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   ::ShowWindow(window.Handle(), SW_SHOW);
   ::SetForegroundWindow(window.Handle());
   ::SetFocus(window.Handle());
-  EXPECT_EQ(::GetFocus(), window.LogList());
+  EXPECT_EQ(::GetFocus(), window.LogWindow());
   auto key = [&](HWND to, WPARAM which) {
     const MSG message{to, WM_KEYDOWN, which, 0, 0, {}};
     return window.HandleKey(message);
   };
-  EXPECT_TRUE(key(window.LogList(), VK_TAB));
+  EXPECT_TRUE(key(window.LogWindow(), VK_TAB));
   EXPECT_EQ(::GetFocus(), window.ToolBar());
   EXPECT_EQ(::SendMessageW(window.ToolBar(), TB_GETHOTITEM, 0, 0), 0);
   EXPECT_TRUE(key(window.ToolBar(), VK_RIGHT));
@@ -244,8 +244,8 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   Finish(window);
   ASSERT_EQ(seams.seen.size(), 1u);
   EXPECT_EQ(seams.seen[0].title, kOpenTitle);
-  EXPECT_EQ(::GetFocus(), window.LogList());     // back on the log once the run ended
-  EXPECT_FALSE(key(window.LogList(), VK_DOWN));  // the list's own
+  EXPECT_EQ(::GetFocus(), window.LogWindow());     // back on the log once the run ended
+  EXPECT_FALSE(key(window.LogWindow(), VK_DOWN));  // the list's own
   const int last = window.Log().LineCount() - 1;
   EXPECT_EQ(window.Log().TipAt(last),
             "the member \"a\\b\" needs the folder " + (dir / "car\\a") + ", where a file stands");
@@ -266,7 +266,7 @@ TEST_F(Win32Window, WorksFromTheKeyboardAndTellsEachLineInItsTip) {
   keys[VK_CONTROL] = 0;
   ::SetKeyboardState(keys);
   ASSERT_EQ(seams.seen.size(), 2u);
-  EXPECT_EQ(seams.seen[1].title, kSaveTitle);
+  EXPECT_EQ(seams.seen[1].title, kPackTitle);
 }
 
 TEST_F(Win32Window, TheSplashClosesAfterItsCountAndAboutShowsOk) {

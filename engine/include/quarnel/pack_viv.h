@@ -14,7 +14,7 @@ struct PackOptions {
   // The archive to write (a full path), its backups beside it; empty: beside the folder, as
   // the index's name says.
   std::string archivePath;
-  // The tag to write, kArchiveMagic or kBig4Magic; 0: the earlier archive's, else "BIGF".
+  // The tag to write, kArchiveTag or kBig4Tag; 0: the earlier archive's, else "BIGF".
   std::int32_t tag = 0;
   // Members in the order the index lists them, files it does not name after them; by default
   // in the order of their names.
@@ -31,7 +31,7 @@ Outcome PackVIVWith(const std::string& path, const PackOptions& options, Operati
 
 // What a new archive made from a folder tree is told besides its name and the folder.
 struct CreateOptions {
-  // The tag to write, kArchiveMagic or kBig4Magic; 0: "BIGF".
+  // The tag to write, kArchiveTag or kBig4Tag; 0: "BIGF".
   std::int32_t tag = 0;
   // An archive of the family (a full path) whose tag, size field, mark, gap after the
   // directory and boundary the new one takes; empty: the layout of its extension's games.

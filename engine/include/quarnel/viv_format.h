@@ -11,11 +11,10 @@
 namespace quarnel {
 
 inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kEntryFixedSize = 8;          // Offset and Size
-inline constexpr std::int32_t kArchiveMagic = 0x42494746;  // "BIGF" read big-endian
-inline constexpr std::int32_t kBig4Magic = 0x42494734;     // "BIG4": the same layout
-inline constexpr char kArchiveTag[] = "BIGF";
-inline constexpr char kIndexTag[] = "INDX";
+inline constexpr std::size_t kEntryFixedSize = 8;        // Offset and Size
+inline constexpr std::int32_t kArchiveTag = 0x42494746;  // "BIGF" read big-endian
+inline constexpr std::int32_t kBig4Tag = 0x42494734;     // "BIG4": the same layout
+inline constexpr char kIndexTag[] = "INDX";              // an index file's, as its four bytes
 inline constexpr std::int64_t kLargestField = 0x7FFFFFFF;
 
 // Reverses the four bytes of a 32-bit value; its own inverse.
@@ -113,7 +112,7 @@ bool HasArchiveTag(const char* bytes, std::size_t length);
 // the racing games' packer writes it big-endian and as the length less the fill.
 enum class SizeMeaning { LessFill, FileLength };
 struct ArchiveVariant {
-  std::int32_t tag = kArchiveMagic;
+  std::int32_t tag = kArchiveTag;
   bool littleEndianSize = false;
   SizeMeaning sizeMeaning = SizeMeaning::LessFill;
   bool operator==(const ArchiveVariant&) const = default;

@@ -70,7 +70,7 @@ void DirectoryImage::WriteEntryFields(std::size_t entryStart, std::int32_t offse
 bool HasArchiveTag(const char* bytes, std::size_t length) {
   if (length < 4) return false;
   const std::int32_t tag = LoadField(bytes);
-  return tag == kArchiveMagic || tag == kBig4Magic;
+  return tag == kArchiveTag || tag == kBig4Tag;
 }
 
 namespace {

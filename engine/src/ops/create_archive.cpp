@@ -19,7 +19,7 @@ Creation CreationFor(const PackPaths& names) {
   Creation creation;
   if (UpperCase(names.extension) != ".VIV") {
     creation.variant = {
-        .tag = kArchiveMagic, .littleEndianSize = true, .sizeMeaning = SizeMeaning::FileLength};
+        .tag = kArchiveTag, .littleEndianSize = true, .sizeMeaning = SizeMeaning::FileLength};
     creation.layout.alignment = 1;
   }
   return creation;
