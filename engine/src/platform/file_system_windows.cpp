@@ -17,6 +17,7 @@
 #include "quarnel/file_system.h"
 #include "copy_windows.h"
 #include "file_batch_windows.h"
+#include "naming_windows.h"
 #include "nt_windows.h"
 #include "native_disk.h"
 #include "disk_helpers.h"
@@ -426,59 +427,10 @@ class WindowsFileSystem final : public FileSystem {
     return naming.guard == kNoHandle ? nullptr : reinterpret_cast<HANDLE>(naming.guard);
   }
 
-  // One semaphore of one count for each file, named after its final path in capitals, in the
-  // user's session; null where it cannot be had, and the rename is then not guarded.
-  static HANDLE NamingSemaphore(const File& file) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n =
-          ::GetFinalPathNameByHandleW(H(file), path.data(), static_cast<DWORD>(path.size()), 0);
-      if (n == 0) return nullptr;
-      if (n < path.size()) {
-        path.resize(n);
-        break;
-      }
-      path.resize(n + 1);
-    }
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const wchar_t c : path) {
-      const auto upper = static_cast<std::uint16_t>(
-          reinterpret_cast<std::uintptr_t>(::CharUpperW(reinterpret_cast<LPWSTR>(c))));
-      hash = (hash ^ upper) * 0x100000001b3u;
-    }
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Local\\quarnel-naming-%016llx",
-                  static_cast<unsigned long long>(hash));
-    return ::CreateSemaphoreW(nullptr, 1, 1, name);
-  }
-
   // Whether the file was given marks of its own since it was made; asked once, as it is named.
   bool MarksKept(const File& file) {
     const std::lock_guard<std::mutex> lock(keptMutex_);
     return kept_.erase(file.Native()) != 0;
-  }
-
-  // Windows replaces no read-only file: its mark is taken off for the rename and given back
-  // to it after, where it lives on under another name (a backup's link).
-  NTSTATUS ReplaceReadOnly(const Folder& folder, const File& source, const std::string& to) {
-    HANDLE handle;
-    NTSTATUS status =
-        OpenRelative(H(folder), to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN,
-                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, &handle);
-    if (!NT_SUCCESS(status)) return kAccessDenied;
-    const File target(N(handle), Inside(folder, to));
-    const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, target.Path());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return kAccessDenied;
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
-      return kAccessDenied;
-    }
-    status = SetName(H(source), H(folder), to, true, kRenameInformation);
-    basic.FileAttributes = info.dwFileAttributes;
-    ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-    return status;
   }
 
   // The file or link at `name` itself, never what a link leads to.
