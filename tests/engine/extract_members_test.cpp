@@ -150,6 +150,12 @@ TEST(MemberPatterns, MatchAsTheGamesCompareNames) {
       {"\xe9.txt", "\xc9.txt", false},  // only a to z folded
       {"**a", "bba", true},
       {"car", "car.fce", false},
+      // A name in UTF-8 counts characters; an old 8-bit one, bytes.
+      {"???.str", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.str", true},
+      {"?????????.str", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.str", false},
+      {"*\xe8\xaa\x9e.str", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.str", true},
+      {"Z?rich.viv", "Z\xc3\xbcrich.viv", true},
+      {"Z??rich.viv", "Z\xfc\xfcrich.viv", true},  // Windows-1252 bytes: a byte a character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;

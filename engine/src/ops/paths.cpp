@@ -314,20 +314,71 @@ std::string WithSeparator(std::string name, char separator) {
   return name;
 }
 
+namespace {
+
+// The length of each UTF-8 sequence of `text`, from its first byte; empty where the text is no
+// valid UTF-8 (a sequence cut short, a stray continuation byte, an overlong or surrogate form).
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80                ? 1
+                               : c >= 0xC2 && c < 0xE0 ? 2
+                               : c >= 0xE0 && c < 0xF0 ? 3
+                               : c >= 0xF0 && c < 0xF5 ? 4
+                                                       : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    const auto second = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) ||
+        (c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// How many bytes the character at `at` takes: one a byte where characters are bytes.
+std::size_t CharacterAt(std::string_view text, std::size_t at, bool utf8) {
+  if (!utf8) return 1;
+  const auto c = static_cast<unsigned char>(text[at]);
+  const std::size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return std::min(length, text.size() - at);
+}
+
+}  // namespace
+
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  const auto upper = Folded;
+  // A name in UTF-8 with a character past ASCII counts its characters; any other name, an old
+  // 8-bit name among them, its bytes, a byte a character in the games' code pages.
+  const bool utf8 = std::any_of(name.begin(), name.end(),
+                                [](char c) { return static_cast<unsigned char>(c) > 0x7F; }) &&
+                    ValidUtf8(name);
+  const bool patternUtf8 = utf8 && ValidUtf8(pattern);
   // One pass, going back only to just after the last "*": linear in practice, never exponential.
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
-      ++p;
-      ++n;
+    const std::size_t here = CharacterAt(name, n, utf8);
+    const std::size_t wanted = p < pattern.size() ? CharacterAt(pattern, p, patternUtf8) : 0;
+    const bool same =
+        p < pattern.size() &&
+        (pattern[p] == '?' ||
+         (wanted == here && std::equal(name.begin() + static_cast<std::ptrdiff_t>(n),
+                                       name.begin() + static_cast<std::ptrdiff_t>(n + here),
+                                       pattern.begin() + static_cast<std::ptrdiff_t>(p),
+                                       [](char x, char y) { return Folded(x) == Folded(y); })));
+    if (same) {
+      p += pattern[p] == '?' ? 1 : wanted;
+      n += here;
     } else if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      n = ++resume;
+      resume += CharacterAt(name, resume, utf8);
+      n = resume;
     } else {
       return false;
     }
