@@ -230,7 +230,7 @@ void WindowCommands::OpenPath(const std::string& path) {
     return;
   }
   if (side_.OpenFile(path) || side_.OpenWith(path)) return;
-  side_.ShowError(OpenErrorText(path));
+  side_.ShowError(OpenErrorText(path, side_.OpenerMissing()));
 }
 
 void WindowCommands::OpenMember(ArchiveSession& session, std::size_t row,
@@ -248,7 +248,7 @@ void WindowCommands::OpenLineFolder(std::int32_t link) {
   if (!path) return;
   if (ClassifyDesktopFile(fs_, *path) != DesktopFile::Missing && side_.ShowInFolder(*path)) return;
   const std::string folder = FolderOf(*path);
-  if (!side_.OpenFile(folder)) side_.ShowError(OpenErrorText(folder));
+  if (!side_.OpenFile(folder)) side_.ShowError(OpenErrorText(folder, side_.OpenerMissing()));
 }
 
 void WindowCommands::RunFiles(const std::vector<std::string>& files) {

@@ -56,6 +56,8 @@ class WindowSide {
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
   // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
+  // Whether the desktop lacks the program that opens files at all (Linux: xdg-open).
+  virtual bool OpenerMissing() { return false; }
   // The desktop's chooser of a program for the file; false where it has none.
   virtual bool OpenWith(const std::string& path) = 0;
   // The file manager shows the folder holding the file, the file selected; false when it

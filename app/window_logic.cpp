@@ -37,8 +37,9 @@ std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* file
   return files->At(link);
 }
 
-std::string OpenErrorText(const std::string& path) {
-  return "File type (" + ExtensionOf(path) + kNoProgramFor + "\n\n" + path;
+std::string OpenErrorText(const std::string& path, bool openerMissing) {
+  return "File type (" + ExtensionOf(path) + (openerMissing ? kNoOpener : kNoProgramFor) + "\n\n" +
+         path;
 }
 
 std::string GoneFileText(const std::string& path) { return std::string(kFileGone) + "\n\n" + path; }

@@ -31,7 +31,8 @@ std::string DesktopFileLine(DesktopFile kind, const std::string& path);
 // The double-click rule: the file a selected line opens, if any.
 std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* files);
 // The "Error" box's text for a file that could not be opened.
-std::string OpenErrorText(const std::string& path);
+// `openerMissing`: the desktop has no program that opens files at all (xdg-open on Linux).
+std::string OpenErrorText(const std::string& path, bool openerMissing = false);
 // The box for a logged file that is no longer there.
 std::string GoneFileText(const std::string& path);
 

@@ -135,6 +135,11 @@ inline constexpr char kNoProgramFor[] = ") not registered in Windows or File not
 #else
 inline constexpr char kNoProgramFor[] = "): no program is set to open it, or File not found!";
 #endif
+// Where the desktop's opener itself is missing (xdg-open, on Linux): the cause, not the type's
+// program.
+inline constexpr char kNoOpener[] =
+    "): it cannot be opened, as xdg-open, which opens files on this desktop, is not installed "
+    "(Debian's xdg-utils)";
 // Shown by the splash window, and entry 0 of the registry of logged files (never opened).
 inline constexpr char kWebAddress[] = "qn.example.org";
 // The splash and About window's name for assistive technology, which shows no title.

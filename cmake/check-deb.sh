@@ -15,7 +15,13 @@ for wanted in ./usr/bin/quarnel ./usr/bin/quarnel-cli ./usr/share/doc/quarnel/co
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q "libqt6widgets6" <<<"$depends" || { echo "$(basename "$deb") depends on: $depends"; exit 1; }
+recommends=$(dpkg-deb --field "$deb" Recommends)
+grep -q "xdg-utils" <<<"$recommends" || { echo "$(basename "$deb") recommends: $recommends"; exit 1; }
 dpkg-deb --extract "$deb" "$root"
+# The desktop learns both kinds: the globs and the tags.
+for wanted in '*.viv' '*.big' 'BIGF' 'BIG4'; do
+  grep -qF "\"$wanted\"" "$root/usr/share/mime/packages/quarnel.xml" || { echo "the MIME type lacks $wanted"; exit 1; }
+done
 cli=$("$root/usr/bin/quarnel-cli" --version)
 window=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/quarnel" --version)
 [[ $cli == "quarnel-cli "* && $window == "Quarnel "* ]] || { echo "the programs printed: $cli / $window"; exit 1; }

@@ -125,6 +125,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   std::optional<std::string> ChooseIndex(const PackStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
   std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
+  bool OpenerMissing() override { return seams_.OpenerMissing(); }
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override;
   bool ShowInFolder(const std::string& path) override;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include "file_chooser.h"
@@ -78,6 +79,14 @@ bool UiSeams::ShowInFolder(const QUrl&) { return false; }
 
 // The shared MIME database and the desktop's default-application query. Where the query
 // cannot be asked, the desktop's opener decides.
+bool UiSeams::OpenerMissing() {
+#ifdef Q_OS_WIN
+  return false;
+#else
+  return QStandardPaths::findExecutable("xdg-open").isEmpty();
+#endif
+}
+
 bool UiSeams::HasApplicationFor(const QString& path) {
 #ifdef Q_OS_WIN
   Q_UNUSED(path);

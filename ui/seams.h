@@ -29,6 +29,8 @@ class UiSeams {
   virtual bool ShowInFolder(const QUrl& url);
   // False when the desktop can tell that no program is set to open a file of this type.
   virtual bool HasApplicationFor(const QString& path);
+  // Whether the desktop's opener of files, xdg-open, is missing altogether.
+  virtual bool OpenerMissing();
   virtual void Warn(QWidget* owner, const QString& title, const QString& text);
   // A Yes/No question; true for Yes.
   virtual bool Ask(QWidget* owner, const QString& title, const QString& text);

@@ -1,5 +1,6 @@
 // The window logic both front-ends share, without a display.
 #include "window_logic.h"
+#include "window_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,9 @@ TEST(WindowLogic, OnlyLinkedLinesOpenAFile) {
   EXPECT_EQ(OpenErrorText("/out/dir.x/car.fce"),
             "File type (.fce" + noProgram + "\n\n/out/dir.x/car.fce");
   EXPECT_EQ(OpenErrorText("/out/README"), "File type (" + noProgram + "\n\n/out/README");
+  // Where the desktop's opener itself is missing, the reason says so.
+  EXPECT_EQ(OpenErrorText("/out/a.fce", true),
+            std::string("File type (.fce") + kNoOpener + "\n\n/out/a.fce");
 }
 
 // Runs nest through pending events; a close or a drop that arrives during one waits for the

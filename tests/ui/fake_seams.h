@@ -82,12 +82,14 @@ class FakeSeams final : public UiSeams {
     asked.push_back(path);
     return !noApplication;
   }
+  bool OpenerMissing() override { return openerMissing; }
 
   std::deque<QString> choices;  // a null QString: the person cancels
   QString pickFilter;           // the filter the person picks in the dialog; empty: the one shown
   std::function<void()> beforeChoice;
   std::function<void()> whileWarning;  // runs while the box would be open
   bool noApplication = false;          // the desktop has no program for any file
+  bool openerMissing = false;          // no xdg-open on this desktop
   QStringList asked;                   // the files HasApplicationFor was asked about
   QStringList desktopAsked;            // "Open with" and "shown in its folder", each refused
   std::vector<SeenDialog> seen;

@@ -328,6 +328,15 @@ class MainWindowTest : public testing::WindowTest {
         seams.warnings,
         QStringList{"Error|File type (.tga): no program is set to open it, or File not found!\n\n" +
                     Dir("car/dash.tga")});
+    // Without xdg-open the box names it as the cause.
+    seams.openerMissing = true;
+    seams.warnings.clear();
+    QDesktopServices::setUrlHandler("file", &catcher, "NoSuchSlot");
+    window.OnLogDoubleClick();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(seams.warnings.size(), 1);
+    QVERIFY2(seams.warnings[0].contains("xdg-open"), qPrintable(seams.warnings[0]));
+    seams.openerMissing = false;
   }
 
   // Files from the desktop run as if chosen in the dialogs; anything else gets one line.
