@@ -118,8 +118,9 @@ inline constexpr char kVersionLine[] = "Quarnel " QUARNEL_VERSION "\n";
 inline constexpr char kUsageText[] =
     "Usage: quarnel [ARCHIVE]\n"
     "       quarnel --unpack FILE...\n\n"
-    "The Quarnel window. An archive given alone (.viv, or a file that begins with BIGF or\n"
-    "BIG4) opens in the window to look inside; nothing is written.\n"
+    "The Quarnel window, for the .viv archives of the NFS racing games and the .big archives\n"
+    "of the strategy games. An archive given alone (.viv or .big, or a file that begins with\n"
+    "BIGF or BIG4) opens in the window to look inside; nothing is written.\n"
     "--unpack  unpacks each archive given into a folder next to it and packs each index\n"
     "          file (.idx), in order; so do several files given without it.\n"
     "quarnel-cli does the same without a window.\n";

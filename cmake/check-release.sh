@@ -35,6 +35,13 @@ for program in quarnel-cli.exe quarnel.exe; do
     { echo "$program has no LegalCopyright"; exit 1; }
 done
 
+# The release says what it does: both kinds of archive, in the text and in the descriptions.
+grep -q '\.big archives' "$release/README.txt" || { echo "README.txt names no .big"; exit 1; }
+for program in quarnel-cli.exe quarnel.exe; do
+  strings -el "$release/$program" | grep -q '\.viv and \.big' ||
+    { echo "$program's FileDescription names not both kinds"; exit 1; }
+done
+
 version=$(run "$release/quarnel-cli.exe" --version)
 [[ $version == "quarnel-cli "* ]] || { echo "quarnel-cli --version printed: $version"; exit 1; }
 run "$release/quarnel-cli.exe" unpack "$(windows "$work/one.viv")" > "$work/cli.log"

@@ -45,7 +45,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const std::wstring first = count == 2 ? arguments[1] : L"";
     ::LocalFree(arguments);
-    if (first == L"--version" || first == L"--help" || first == L"-h") {
+    // "/?" as Windows programs take it, not as the file C:\?.
+    if (first == L"--version" || first == L"--help" || first == L"-h" || first == L"/?") {
       Answer(first == L"--version" ? quarnel::kVersionLine : quarnel::kUsageText);
       return 0;
     }
