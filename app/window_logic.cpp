@@ -37,6 +37,29 @@ std::optional<std::string> LinkedPath(std::int32_t link, const LoggedFiles* file
   return files->At(link);
 }
 
+std::string WithChosenExtension(const std::string& name, const std::string& patterns,
+                                const std::string& fallback) {
+  if (FileNameOf(name).empty() || !ExtensionOf(name).empty()) return name;
+  // One pattern of the form "*.ext" names the extension; anything else leaves it to the archive.
+  std::string only = patterns;
+  while (!only.empty() && (only.front() == ' ' || only.front() == ';')) only.erase(0, 1);
+  while (!only.empty() && (only.back() == ' ' || only.back() == ';')) only.pop_back();
+  const bool one = only.size() > 2 && only.compare(0, 2, "*.") == 0 &&
+                   only.find_first_of(" ;*?", 2) == std::string::npos;
+  return name + (one ? only.substr(1) : fallback);
+}
+
+std::string FilterPatternsAt(const std::string& filter, int index) {
+  std::size_t start = 0;
+  for (int field = 1; field < 2 * index; ++field) {
+    start = filter.find('|', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = filter.find('|', start);
+  return filter.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::string OpenErrorText(const std::string& path, bool openerMissing) {
   return "File type (" + ExtensionOf(path) + (openerMissing ? kNoOpener : kNoProgramFor) + "\n\n" +
          path;

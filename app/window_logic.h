@@ -25,6 +25,19 @@ struct PackStart {
 };
 PackStart DerivePackStart(const std::string& lastArchive, const std::string& home = {});
 
+// A name typed in a save dialog without an extension gets the one of the type chosen
+// (`patterns` as the filter has them: "*.big", or several such as "*.viv *.big"), or, where the
+// type is not one extension, `fallback` (the open archive's, dot included). A name with an
+// extension stays as typed.
+std::string WithChosenExtension(const std::string& name, const std::string& patterns,
+                                const std::string& fallback);
+// The patterns of filter `index` (from 1) of a filter of "name|patterns|..." pairs, as
+// kOpenFilter holds them: "*.viv;*.big".
+std::string FilterPatternsAt(const std::string& filter, int index);
+// The filter a save dialog of archives starts at, counted from 1 in kOpenFilter: "All
+// archives (*.viv *.big)".
+inline constexpr int kAllArchivesFilter = 4;
+
 // The line logged for a file handed over by the desktop that is neither run nor there.
 std::string DesktopFileLine(DesktopFile kind, const std::string& path);
 

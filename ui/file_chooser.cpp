@@ -1,4 +1,5 @@
 #include "file_chooser.h"
+#include "window_logic.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -121,6 +122,11 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
   name_->setFocus();
 }
 
+void FileChooser::SetSaveMode() {
+  saveMode_ = true;
+  open_->setText(QStringLiteral("&Save"));
+}
+
 void FileChooser::SetFolderMode() {
   folderMode_ = true;
   listing_.SetFilesShown(false);
@@ -209,7 +215,12 @@ void FileChooser::Choose() {
     listing_.SetPatterns(text.split(u' ', Qt::SkipEmptyParts));
     return;
   }
-  const QString path = PathOf(text);
+  QString path = PathOf(text);
+  if (saveMode_ && !QFileInfo(path).isDir()) {
+    path = QString::fromStdString(WithChosenExtension(
+        path.toStdString(), FilterPatterns(SelectedNameFilter()).join(u' ').toStdString(),
+        fallback_.toStdString()));
+  }
   const QFileInfo info(path);
   if (info.isDir()) {
     name_->clear();

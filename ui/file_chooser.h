@@ -30,7 +30,10 @@ class FileChooser final : public QDialog {
   void SetFolderMode();
   // A file's name is chosen to write: one not there yet in a folder that is, or a file there
   // once the person agrees to replace it.
-  void SetSaveMode() { saveMode_ = true; }
+  void SetSaveMode();
+  // In save mode, the extension a name typed without one gets where the type chosen names
+  // none (the open archive's).
+  void SetFallbackExtension(const QString& extension) { fallback_ = extension; }
   void SetNameFilters(const QStringList& filters);
   QStringList NameFilters() const;
   void SelectNameFilter(const QString& filter);
@@ -74,6 +77,7 @@ class FileChooser final : public QDialog {
   QLabel* typesLabel_ = nullptr;
   bool folderMode_ = false;
   bool saveMode_ = false;
+  QString fallback_;
   QPushButton* open_ = nullptr;
 };
 

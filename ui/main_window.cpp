@@ -349,6 +349,9 @@ std::optional<std::string> MainWindow::ChooseIndex(const PackStart& start) {
 }
 
 std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
+  // Every archive shown, in the archive's folder; a name typed bare gets its extension.
+  saveAsDialog_->SelectNameFilter(saveAsDialog_->NameFilters().value(kAllArchivesFilter - 1));
+  saveAsDialog_->SetFallbackExtension(FromBytes(ExtensionOf(archive)));
   saveAsDialog_->SelectFile(FromBytes(archive));
   const std::optional<QString> path = seams_.Choose(*saveAsDialog_);
   if (!path) return std::nullopt;

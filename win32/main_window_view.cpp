@@ -81,10 +81,15 @@ std::optional<std::string> MainWindow::ChooseFolderForArchive(const std::string&
 }
 
 std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) {
+  // Every archive shown, in the archive's folder; a name typed bare gets its extension.
   FileDialog dialog{kSaveAsTitle, kOpenFilter, FolderOf(archive), FileNameOf(archive),
-                    commands_->ArchiveFilter()};
+                    kAllArchivesFilter};
   dialog.kind = FileDialog::Kind::kSave;
-  return seams_.Choose(window_, dialog);
+  dialog.extension = ExtensionOf(archive);
+  const std::optional<std::string> chosen = seams_.Choose(window_, dialog);
+  if (!chosen) return chosen;
+  const std::string filter = FilterPatternsAt(kOpenFilter, dialog.filterIndex);
+  return WithChosenExtension(*chosen, filter, dialog.extension);
 }
 
 // The save's run has ended: the view shows the archive as it now is, and what waited for the

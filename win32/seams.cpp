@@ -72,6 +72,9 @@ std::optional<std::string> Seams::Choose(HWND owner, FileDialog& dialog) {
   open.hwndOwner = owner;
   open.lpstrFilter = filter.c_str();
   open.nFilterIndex = static_cast<DWORD>(dialog.filterIndex);
+  // Windows adds it, or the type's own, before it asks whether to replace what is there.
+  const std::wstring extension = Wide(dialog.extension.empty() ? "" : dialog.extension.substr(1));
+  if (!extension.empty()) open.lpstrDefExt = extension.c_str();
   open.lpstrFile = file.data();
   open.nMaxFile = static_cast<DWORD>(file.size());
   open.lpstrTitle = title.c_str();

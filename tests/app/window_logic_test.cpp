@@ -159,5 +159,31 @@ TEST(WindowLogic, TheSplashCountsDownAndAboutCountsLonger) {
   EXPECT_EQ(ticks, 30);
 }
 
+// Save as: a name typed bare gets the type chosen, or the open archive's extension where the
+// type is not one; a name with an extension stays.
+TEST(WindowLogic, ANameToSaveAsGetsItsExtension) {
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* fallback;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"/mods/edit2", 3, ".viv", "/mods/edit2.big"},  // "BIG archives (*.big)"
+      {"/mods/edit2", 2, ".big", "/mods/edit2.viv"},  // "NFS Viv files (*.viv)"
+      {"/mods/edit2", kAllArchivesFilter, ".big", "/mods/edit2.big"},
+      {"/mods/edit2", 1, ".viv", "/mods/edit2.viv"},  // "All Files (*.*)"
+      {"/mods/edit2.dat", kAllArchivesFilter, ".big", "/mods/edit2.dat"},
+      {"/mods/edit2", kAllArchivesFilter, "", "/mods/edit2"},  // an archive named without one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithChosenExtension(c.typed, FilterPatternsAt(kOpenFilter, c.filter), c.fallback),
+              c.named)
+        << c.typed << " with filter " << c.filter;
+  }
+  EXPECT_EQ(FilterPatternsAt(kOpenFilter, kAllArchivesFilter), "*.viv;*.big");
+  EXPECT_EQ(FilterPatternsAt(kOpenFilter, 9), "");
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -289,6 +289,17 @@ TEST_F(ArchiveTest, SaveAsWritesTheEditElsewhereAndLeavesTheArchive) {
   EXPECT_EQ(ReadWholeFile(archive), before);
   EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"car.viv", "out"}));
 
+  // Where nothing stood at the name, no line tells of a rename.
+  {
+    log = {};
+    Archive opened(archive);
+    ASSERT_EQ(opened.SaveAs(dir / "fresh.big", log), Outcome::Completed);
+    for (const std::string& line : log.Texts()) {
+      EXPECT_EQ(line.find("Renaming original file"), std::string::npos) << line;
+    }
+  }
+  fs::remove(dir / "fresh.big");
+
   fs::create_directory(dir / "folder.viv");
   Archive opened(archive);
   opened.Delete("car.fce");

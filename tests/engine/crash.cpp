@@ -1,5 +1,8 @@
 #include "crash.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "quarnel/extract_viv.h"
 #include "faulty_file_system.h"
 #include "quarnel/pack_viv.h"
@@ -21,6 +24,15 @@ void RunUntilKilled(int k, bool withoutLinks, const std::string& operation, cons
                         : operation == "edit" ? EditScene::Edit
                                               : ExtractVIV;
   run(path, log, files, disk);
+  // Not killed: the run took another way than the one counted; the test says so, and this
+  // says where it went.
+  const char* report = std::getenv("QUARNEL_CRASH_REPORT");
+  std::FILE* to = report != nullptr ? std::fopen(report, "w") : nullptr;
+  std::fprintf(to != nullptr ? to : stderr, "the %s ended at call %d of %d, not killed: %s %s\n",
+               operation.c_str(), disk.Calls(), k,
+               log.Texts().empty() ? "" : log.Texts().back().c_str(),
+               log.reasons.empty() ? "" : log.reasons.back().c_str());
+  if (to != nullptr) std::fclose(to);
 }
 
 }  // namespace quarnel::testing

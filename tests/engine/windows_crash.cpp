@@ -3,6 +3,7 @@
 // closed by the system as after a crash.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,13 @@ bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const 
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_NO_LINKS", withoutLinks ? L"1" : L"0");
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_OPERATION", Wide(operation).c_str());
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_PATH", Wide(path).c_str());
+  // Where a child that was not killed says why: its streams do not reach the test's output.
+  wchar_t folder[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, folder);
+  const std::wstring report =
+      std::wstring(folder) + L"quarnel-crash-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
+  ::DeleteFileW(report.c_str());
+  ::SetEnvironmentVariableW(L"QUARNEL_CRASH_REPORT", report.c_str());
   std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -51,6 +59,14 @@ bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const 
   ::GetExitCodeProcess(child.hProcess, &code);
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
+  if (code != kKilled) {
+    if (std::FILE* said = _wfopen(report.c_str(), L"r")) {
+      char line[2048] = {};
+      if (std::fgets(line, sizeof line, said) != nullptr) std::fprintf(stderr, "%s", line);
+      std::fclose(said);
+    }
+  }
+  ::DeleteFileW(report.c_str());
   return code == kKilled;
 }
 

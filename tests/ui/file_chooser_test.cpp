@@ -199,12 +199,34 @@ class FileChooserTest : public testing::WindowTest {
       name->setText(typed);
       const QMessageBox::StandardButton button = answer;
       QTimer::singleShot(0, [button] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-          box->button(button)->click();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (QAbstractButton* answer = box ? box->button(button) : nullptr) answer->click();
       });
       Part<QPushButton>(chooser, "open")->click();
       QCOMPARE(chooser.isVisible(), *chosen == '\0');
       if (*chosen != '\0') QCOMPARE(chooser.SelectedFile(), Dir(chosen));
+    }
+    // Its button saves; a name typed bare gets the type's extension, or the archive's where the
+    // type names several, before it is looked for.
+    QCOMPARE(Part<QPushButton>(chooser, "open")->text(), QString("&Save"));
+    chooser.SetNameFilters({"BIG archives (*.big)", "All archives (*.viv *.big)"});
+    chooser.SetFallbackExtension(".viv");
+    for (const auto& [filter, typed, chosen] :
+         {std::tuple{"BIG archives (*.big)", "edit2", "edit2.big"},
+          {"All archives (*.viv *.big)", "edit3", "edit3.viv"},
+          {"All archives (*.viv *.big)", "old", "old.viv"}}) {
+      chooser.SelectNameFilter(filter);
+      chooser.show();
+      name->setText(typed);
+      if (std::string(chosen) == "old.viv") {
+        QTimer::singleShot(0, [] {  // it is there: asked, and agreed to
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) yes->click();
+        });
+      }
+      Part<QPushButton>(chooser, "open")->click();
+      QVERIFY(!chooser.isVisible());
+      QCOMPARE(chooser.SelectedFile(), Dir(chosen));
     }
   }
 

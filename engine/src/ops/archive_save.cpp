@@ -284,6 +284,7 @@ Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& l
     ArchivePlacement placement(fs_, log, names, output, temp, keepBackup,
                                inPlace ? &held_ : nullptr);
     placement.KeepLeftoverAs(leftover);
+    placement.TellOnlyRealRenames();
     if (!placement.Run()) {
       Reopen();
       return Outcome::Failed;
