@@ -52,7 +52,7 @@ void WindowCommands::Enqueue(Queued next) {
 // The next file that waits, on a thread of its own. Files that turn out to be neither an
 // archive nor an index get their line here, between runs, never amid one.
 void WindowCommands::StartNext(bool waited) {
-  while (!queue_.empty() && files_ && !closePending_) {
+  while (!queue_.empty() && files_ && !closePending_ && !asking_) {
     Queued next = std::move(queue_.front());
     queue_.pop_front();
     std::unique_ptr<Job> job = std::move(next.job);
@@ -263,17 +263,15 @@ void WindowCommands::Cancel() {
 
 void WindowCommands::CancelAsked() {
   if (!Running() || relay_.Cancelling()) return;
-  if (queue_.empty()) {
-    Cancel();
-    return;
-  }
-  // The box is modal, and the run may end behind it: "this run" is the one it was asked for.
-  const unsigned asked = started_;
-  if (side_.AskToCancelAll(queue_.size())) {
-    CancelAll();
-  } else if (started_ == asked) {
-    Cancel();
-  }
+  // The run stops at once, before any question; what waits holds while it is asked about.
+  Cancel();
+  if (queue_.empty()) return;
+  asking_ = true;
+  const bool stopThem = side_.AskToCancelAll(queue_.size());
+  asking_ = false;
+  if (stopThem) DropQueue();
+  side_.ShowRun(State());
+  if (!Running()) StartNext(true);  // the run ended behind the box
 }
 
 void WindowCommands::CancelAll() {

@@ -68,8 +68,8 @@ class WindowSide {
   virtual void ShowStatus(const std::string& text) = 0;
   // Asked when the window is closed during a run: true to cancel it and close once it stops.
   virtual bool AskToCancel() = 0;
-  // Cancel while `waiting` more files wait: true to stop them all, false (the default button,
-  // and Escape) for this run only.
+  // Asked once the run has stopped, while `waiting` more files wait (nothing starts meanwhile):
+  // true (the default button, and Escape) to stop them too, false to run them.
   virtual bool AskToCancelAll(std::size_t waiting) = 0;
   // A question the run asks before it goes on (a Yes/No box, No the default): true for Yes.
   virtual bool AskForRun(const std::string& question) = 0;
@@ -126,7 +126,7 @@ class WindowCommands {
   void OpenPath(const std::string& path);
   // Asks the run under way to stop after the member being written (Escape); what waits runs.
   void Cancel();
-  // The Cancel button: with files waiting, asks whether they go too.
+  // The Cancel button: the run stops; with files waiting, then asks whether they go too.
   void CancelAsked();
   // The run under way stops and nothing that waits runs.
   void CancelAll();
@@ -186,6 +186,7 @@ class WindowCommands {
   Outcome outcome_ = Outcome::Completed;
   RunFailures failures_;
   bool closePending_ = false;
+  bool asking_ = false;  // a question about what waits is open: nothing starts
   TailFollowing tail_;
 };
 

@@ -60,6 +60,11 @@ std::string FilterPatternsAt(const std::string& filter, int index) {
   return filter.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+std::string StopWaitingText(std::size_t waiting) {
+  std::string text = kAskWhichText;
+  return text.replace(text.find("%1"), 2, std::to_string(waiting));
+}
+
 std::string OpenErrorText(const std::string& path, bool openerMissing) {
   return "File type (" + ExtensionOf(path) + (openerMissing ? kNoOpener : kNoProgramFor) + "\n\n" +
          path;

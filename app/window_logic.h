@@ -38,6 +38,9 @@ std::string FilterPatternsAt(const std::string& filter, int index);
 // archives (*.viv *.big)".
 inline constexpr int kAllArchivesFilter = 4;
 
+// The question Cancel asks once the run has stopped, where `waiting` more files wait.
+std::string StopWaitingText(std::size_t waiting);
+
 // The line logged for a file handed over by the desktop that is neither run nor there.
 std::string DesktopFileLine(DesktopFile kind, const std::string& path);
 

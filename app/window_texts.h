@@ -74,12 +74,12 @@ inline constexpr char kAskRunTitle[] = "Quarnel";
 inline constexpr char kAskCancelText[] =
     "A run is under way.\n\nCancel it and close Quarnel once it has stopped? The files written "
     "so far are kept whole.";
-// Cancel while more runs wait: this one (the default, and Escape) or every one.
+// Cancel while more runs wait, asked once the run has stopped: stop them too (the default, and
+// Escape), or run them. "%1": how many wait.
 inline constexpr char kAskWhichTitle[] = "Cancel";
-inline constexpr char kAskWhichText[] =
-    "More files wait after this run. Stop this run only, or all of them?";
-inline constexpr char kCancelThisButton[] = "This &run";
-inline constexpr char kCancelAllButton[] = "&All of them";
+inline constexpr char kAskWhichText[] = "The run is stopped. %1 more wait: stop them too?";
+inline constexpr char kStopThemButton[] = "&Stop them too";
+inline constexpr char kRunThemButton[] = "&Run them";
 inline constexpr char kCopyItem[] = "&Copy";
 inline constexpr char kCopyHint[] = "Copy|Copy the selected lines as text";
 inline constexpr char kOpenFolderItem[] = "Open containing &folder";

@@ -133,9 +133,9 @@ void MainWindow::WakeFromRun() {
 
 bool MainWindow::AskToCancel() { return seams_.Ask(this, kAskCancelTitle, kAskCancelText); }
 
-bool MainWindow::AskToCancelAll(std::size_t) {
-  return seams_.AskTwoWays(this, kAskWhichTitle, kAskWhichText, kCancelThisButton,
-                           kCancelAllButton);
+bool MainWindow::AskToCancelAll(std::size_t waiting) {
+  return !seams_.AskTwoWays(this, kAskWhichTitle, FromBytes(StopWaitingText(waiting)),
+                            kStopThemButton, kRunThemButton);
 }
 
 bool MainWindow::AskForRun(const std::string& question) {

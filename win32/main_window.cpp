@@ -408,9 +408,9 @@ void MainWindow::WakeFromRun() { ::PostMessageW(wake_, kWakeMessage, 0, 0); }
 
 bool MainWindow::AskToCancel() { return seams_.Ask(window_, kAskCancelTitle, kAskCancelText); }
 
-bool MainWindow::AskToCancelAll(std::size_t) {
-  return seams_.AskTwoWays(window_, kAskWhichTitle, kAskWhichText, kCancelThisButton,
-                           kCancelAllButton);
+bool MainWindow::AskToCancelAll(std::size_t waiting) {
+  return !seams_.AskTwoWays(window_, kAskWhichTitle, StopWaitingText(waiting), kStopThemButton,
+                            kRunThemButton);
 }
 
 bool MainWindow::AskForRun(const std::string& question) {

@@ -441,11 +441,24 @@ TEST_F(CommandFlow, TheQueueIsShownAndCancelStopsThisRunOrAllOfThem) {
     EXPECT_EQ(window.shown.back().waiting, 2u);
     commands.Tail().UserMoved(false);
     window.cancelAllAnswer = c.all;
+    // Asked once the run is stopping; while the question is open the run ends, and nothing
+    // that waits starts.
+    bool stoppingWhenAsked = false;
+    int startedWhileAsked = -1;
+    window.duringChoice = [&] {
+      stoppingWhenAsked = commands.State().cancelling;
+      gate.Open();
+      while (commands.Running()) {
+        commands.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      startedWhileAsked = started();
+    };
     commands.CancelAsked();
+    window.duringChoice = nullptr;
+    EXPECT_TRUE(stoppingWhenAsked);
+    EXPECT_EQ(startedWhileAsked, 1);
     EXPECT_EQ(window.cancelAllAsked, std::vector<std::size_t>{2});
-    EXPECT_TRUE(window.shown.back().cancelling);
-    EXPECT_EQ(window.shown.back().waiting, c.all ? 0u : 2u);
-    gate.Open();
     Finish();
     EXPECT_EQ(started(), c.runs);
     EXPECT_EQ(Count("*** CANCELLED: stopped by the user; the files written so far are whole."), 1);

@@ -130,7 +130,7 @@ class WindowRunsTest : public testing::WindowTest {
   // whether they go too (Escape alone stops this run, as above).
   void cancelButtonStopsAllThatWait() {
     HeldWindow held;
-    held.seams.answer = true;  // "All of them"
+    held.seams.answer = false;  // "Stop them too", the default
     MainWindow& window = held.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const std::string archive =
@@ -142,8 +142,9 @@ class WindowRunsTest : public testing::WindowTest {
     QTest::qWait(50);
     QCOMPARE(Part<QLabel>(window, "runLabel")->text(), QString("q1.viv: 1 of 50, 2 waiting"));
     QTest::mouseClick(Part<QPushButton>(window, "cancelButton"), Qt::LeftButton);
-    QCOMPARE(held.seams.questions, QStringList{QString(kAskWhichTitle) + "|" + kAskWhichText + "|" +
-                                               kCancelThisButton + "|" + kCancelAllButton});
+    QCOMPARE(held.seams.questions, QStringList{QString(kAskWhichTitle) + "|" +
+                                               QString::fromStdString(StopWaitingText(2)) + "|" +
+                                               kStopThemButton + "|" + kRunThemButton});
     held.gate.Open();
     testing::FinishRuns(window);
     QCOMPARE(Lines(window).filter("File: (").size(), 1);

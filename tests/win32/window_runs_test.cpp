@@ -112,18 +112,18 @@ TEST_F(Win32Window, RunsBesideTheWindowWithProgressCancelAndReasons) {
   Finish(window);
 
   // Three at once: the status bar names the file and counts those that wait; the Cancel button
-  // asks whether they go too, and "All of them" stops them.
+  // stops the run, then asks whether they go too, and "Stop them too" stops them.
   for (const char* name : {"w1.viv", "w2.viv", "w3.viv"})
     testing::WriteWholeFile(dir / name, testing::BuildArchive(large));
-  seams.answer = true;
+  seams.answer = false;
   seams.questions.clear();
   window.RunFiles({dir / "w1.viv", dir / "w2.viv", dir / "w3.viv"});
   const std::string shown = StatusText(window.StatusBar());  // "w1.viv: 7 of 200, 2 waiting"
   EXPECT_TRUE(shown.starts_with("w1.viv") && shown.ends_with(", 2 waiting")) << shown;
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_CancelButton, 0);
   EXPECT_EQ(seams.questions,
-            std::vector<std::string>{std::string(kAskWhichTitle) + "|" + kAskWhichText + "|" +
-                                     kCancelThisButton + "|" + kCancelAllButton});
+            std::vector<std::string>{std::string(kAskWhichTitle) + "|" + StopWaitingText(2) + "|" +
+                                     kStopThemButton + "|" + kRunThemButton});
   Finish(window);
   EXPECT_TRUE(std::filesystem::exists(dir / "w1"));
   EXPECT_FALSE(std::filesystem::exists(dir / "w2"));
