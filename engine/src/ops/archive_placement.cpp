@@ -78,16 +78,18 @@ std::string FamilyArchiveFor(FileSystem& fs, const Folder& output, const PackPat
 bool ArchivePlacement::Run() {
   // The earlier archive is held from here until the new one has its name: a second run that
   // replaces it waits, and then finds this run's archive there.
+  const auto hold = [this](const std::string& name) {
+    bool stopped = false;
+    File held = HoldArchive(
+        fs_, log_, names_.outputDirectory + name, [&] { return fs_.OpenRead(output_, name); },
+        stopped);
+    if (stopped) throw RunCancelled{};
+    return held;
+  };
   File heldHere;
   if (held_ == nullptr) {
     const EarlierArchive first = FindEarlier(fs_, output_, names_.archiveName);
-    if (first.kind == PathKind::File) {
-      bool stopped = false;
-      heldHere = HoldArchive(
-          fs_, log_, names_.outputDirectory + first.name,
-          [&] { return fs_.OpenRead(output_, first.name); }, stopped);
-      if (stopped) throw RunCancelled{};
-    }
+    if (first.kind == PathKind::File) heldHere = hold(first.name);
   }
   const EarlierArchive there = FindEarlier(fs_, output_, names_.archiveName);
   // Something other than an archive may have come to stand there since the run began.
@@ -98,9 +100,9 @@ bool ArchivePlacement::Run() {
   }
   const bool earlier = !there.name.empty();
   File* earlierFile = held_ != nullptr ? held_ : &heldHere;
+  // One that came to stand there after the look above is held as the first would have been.
   if (earlier && !earlierFile->IsOpen()) {
-    // It came to stand there after the look above: held now, with no wait left to lose.
-    heldHere = fs_.OpenRead(output_, there.name);
+    heldHere = hold(there.name);
     earlierFile = &heldHere;
   }
   if (earlier && earlierFile->IsOpen()) fs_.KeepModeOf(*earlierFile, temp_.Get());
