@@ -34,7 +34,11 @@ const bool kIsChild = [] {
 
 bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const std::string& path) {
   wchar_t self[MAX_PATH];
-  if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return false;
+  if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) {
+    std::fprintf(stderr, "this program's own name is not to be had: error %lu\n",
+                 static_cast<unsigned long>(::GetLastError()));
+    return false;
+  }
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_AT", std::to_wstring(k).c_str());
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_NO_LINKS", withoutLinks ? L"1" : L"0");
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_OPERATION", Wide(operation).c_str());
@@ -50,8 +54,17 @@ bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
-  const BOOL started = ::CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        nullptr, &startup, &child);
+  // Wine under load now and then fails to start a process at once: that is not the run's.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &child);
+    if (!started) {
+      std::fprintf(stderr, "the child did not start: error %lu\n",
+                   static_cast<unsigned long>(::GetLastError()));
+    }
+  }
   ::SetEnvironmentVariableW(L"QUARNEL_CRASH_AT", nullptr);
   if (!started) return false;
   ::WaitForSingleObject(child.hProcess, INFINITE);
@@ -60,6 +73,7 @@ bool KilledAtCall(int k, bool withoutLinks, const std::string& operation, const 
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   if (code != kKilled) {
+    std::fprintf(stderr, "the child ended with code %lu\n", static_cast<unsigned long>(code));
     if (std::FILE* said = _wfopen(report.c_str(), L"r")) {
       char line[2048] = {};
       if (std::fgets(line, sizeof line, said) != nullptr) std::fprintf(stderr, "%s", line);

@@ -295,16 +295,22 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   // The hold is a lock on the file; for the rename, which Windows refuses while any handle
-  // holds the file open, a named semaphore of the file's final path stands in for it.
+  // holds the file open, a named mutex of the file's final path stands in for it.
   Naming BeginNaming(const File& held) override {
-    Naming naming{.letGo = true, .guard = N(NamingSemaphore(held))};
-    if (GuardOf(naming) != nullptr) ::WaitForSingleObject(GuardOf(naming), kNamingWait);
+    Naming naming{.letGo = true, .guard = N(NamingMutex(held))};
+    if (GuardOf(naming) != nullptr) {
+      const DWORD waited = ::WaitForSingleObject(GuardOf(naming), kNamingWait);
+      if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        ::CloseHandle(GuardOf(naming));
+        naming.guard = kNoHandle;
+      }
+    }
     return naming;
   }
 
   void EndNaming(const Naming& naming) override {
     if (GuardOf(naming) == nullptr) return;
-    ::ReleaseSemaphore(GuardOf(naming), 1, nullptr);
+    ::ReleaseMutex(GuardOf(naming));
     ::CloseHandle(GuardOf(naming));
   }
 
@@ -314,12 +320,13 @@ class WindowsFileSystem final : public FileSystem {
     OVERLAPPED at = At(kHoldByte, 0);
     if (::LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
       // Not while another run renames over it, having let go of its own hold for that.
-      const HANDLE naming = NamingSemaphore(file);
+      const HANDLE naming = NamingMutex(file);
       if (naming == nullptr) return true;
       const DWORD waited = ::WaitForSingleObject(naming, 0);
-      if (waited == WAIT_OBJECT_0) ::ReleaseSemaphore(naming, 1, nullptr);
+      const bool free = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+      if (free) ::ReleaseMutex(naming);
       ::CloseHandle(naming);
-      if (waited == WAIT_OBJECT_0) return true;
+      if (free) return true;
       ::UnlockFileEx(H(file), 0, 1, 0, &at);
       return false;
     }

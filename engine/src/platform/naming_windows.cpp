@@ -1,4 +1,4 @@
-// What Windows asks of a save that replaces an archive: the semaphore that stands in for the
+// What Windows asks of a save that replaces an archive: the mutex that stands in for the
 // hold while the rename runs, and the read-only mark taken off for it and given back.
 #include "naming_windows.h"
 
@@ -7,7 +7,7 @@
 
 namespace quarnel::nt {
 
-HANDLE NamingSemaphore(const File& file) {
+HANDLE NamingMutex(const File& file) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n =
@@ -27,7 +27,7 @@ HANDLE NamingSemaphore(const File& file) {
   }
   wchar_t name[64];
   std::swprintf(name, 64, L"Local\\quarnel-naming-%016llx", static_cast<unsigned long long>(hash));
-  return ::CreateSemaphoreW(nullptr, 1, 1, name);
+  return ::CreateMutexW(nullptr, FALSE, name);
 }
 
 NTSTATUS ReplaceReadOnly(const Folder& folder, const File& source, const std::string& to) {

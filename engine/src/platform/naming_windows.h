@@ -7,9 +7,10 @@
 
 namespace quarnel::nt {
 
-// One semaphore of one count for each file, named after its final path in capitals, in the
-// user's session; null where it cannot be had, and the rename is then not guarded.
-HANDLE NamingSemaphore(const File& file);
+// A mutex for each file, named after its final path in capitals, in the user's session: one
+// whose owner died is handed on as abandoned, never left taken. Null where it cannot be had,
+// and the rename is then not guarded. Owned and released by one thread.
+HANDLE NamingMutex(const File& file);
 // Windows replaces no read-only file: its mark is taken off for the rename of `source` over
 // `to` and given back to it after, where it lives on under another name (a backup's link).
 NTSTATUS ReplaceReadOnly(const Folder& folder, const File& source, const std::string& to);
