@@ -7,6 +7,11 @@
 
 namespace quarnel {
 
+std::string ArchiveViewFlow::WindowTitle() const {
+  if (!session_.IsOpen()) return kCaption;
+  return FileNameOf(session_.Path()) + (session_.Edited() ? " *" : "") + " - " + kCaption;
+}
+
 EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const {
   if (session_.Saving()) return {};
   EditCommandState state;

@@ -218,6 +218,7 @@ ArchiveView::~ArchiveView() = default;
 
 std::string ArchiveView::Open(const std::string& path) {
   const std::string why = model_.Changing([&] { return session_.Open(path); });
+  if (why.empty()) filter_->clear();  // the last archive's filter would hide this one's
   preview_->Clear();
   if (why.empty() && model_.rowCount() > 0) {
     table_->selectionModel()->setCurrentIndex(

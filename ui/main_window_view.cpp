@@ -79,6 +79,7 @@ void MainWindow::UpdateEditCommands() {
   saveArchiveItem_->setEnabled(state.saveArchive);
   saveAsItem_->setEnabled(state.saveAs);
   archiveView_->EnableMemberCommands(state);
+  setWindowTitle(DecodeBytes(flow_->WindowTitle()));
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {

@@ -95,6 +95,7 @@ bool ArchiveView::Holds(POINT point) const { return shown_ && ::PtInRect(&area_,
 std::string ArchiveView::Open(const std::string& path) {
   const std::string why = session_.Open(path);
   if (!why.empty()) return why;
+  ::SetWindowTextW(filter_, L"");  // the last archive's filter would hide this one's
   shown_ = true;
   for (HWND control : {filterLabel_, filter_, list_}) ::ShowWindow(control, SW_SHOW);
   preview_.Show(true);

@@ -161,6 +161,7 @@ class MainWindow final : private WindowSide {
   RunBar runBar_;
   std::unique_ptr<WindowCommands> commands_;
   std::unique_ptr<ArchiveViewFlow> flow_;
+  std::string title_ = kCaption;  // as the window shows it
   ArchiveView view_;
   SplashWindow* about_ = nullptr;
 };

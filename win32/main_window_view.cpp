@@ -113,6 +113,10 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_SaveArchiveItem, state.saveArchive);
   enable(ID_SaveAsItem, state.saveAs);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
+  if (const std::string title = flow_->WindowTitle(); title != title_) {
+    title_ = title;
+    ::SetWindowTextW(window_, Wide(title).c_str());
+  }
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {

@@ -568,9 +568,14 @@ TEST_F(CommandFlow, TheArchiveViewsRulesAreTheSameForBothWindows) {
       {"being saved", [&] { session.BeginSave(); }, true, true,
        state(false, false, false, false, false)},
   };
+  EXPECT_EQ(flow.WindowTitle(), kCaption);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     c.enter();
+    // The title names the archive, and marks changes not saved.
+    EXPECT_EQ(flow.WindowTitle(), !session.IsOpen()  ? std::string(kCaption)
+                                  : session.Edited() ? "car.viv * - " + std::string(kCaption)
+                                                     : "car.viv - " + std::string(kCaption));
     const EditCommandState got = flow.Commands(c.anySelected, c.current);
     EXPECT_EQ(got.openMember, c.expected.openMember);
     EXPECT_EQ(got.deleteMembers, c.expected.deleteMembers);

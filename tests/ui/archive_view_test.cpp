@@ -87,13 +87,19 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(testing::NamesIn(dir->Path()), std::vector<std::string>{"mod.viv"});
     QVERIFY(Lines(window).isEmpty());
 
+    // The title names the archive open.
+    QCOMPARE(window.windowTitle(), QString("mod.viv - ") + kCaption);
+
     // As the person types: the rows the filter takes, and the counts say so.
     Part<QLineEdit>(view, "filter")->setText("CAR");
     QCOMPARE(Column(view, MemberTable::kName), (QStringList{"car.ini", "car.fsh"}));
     QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("5 members, 2 shown"));
     Part<QLineEdit>(view, "filter")->setText("*.tga");
     QCOMPARE(Column(view, MemberTable::kName), (QStringList{"old.tga", "new.tga"}));
-    Part<QLineEdit>(view, "filter")->clear();
+    // Another archive opened starts with no filter.
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    QCOMPARE(Part<QLineEdit>(view, "filter")->text(), QString());
+    QCOMPARE(Column(view, MemberTable::kName).size(), 5);
 
     // A header click sorts; the archive's order comes back with none.
     Part<QTableView>(view, "members")->sortByColumn(MemberTable::kSize, Qt::DescendingOrder);

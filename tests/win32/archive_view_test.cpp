@@ -162,6 +162,15 @@ TEST_F(Win32View, TakesMembersOutByExtractAndByDrag) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
   ASSERT_TRUE(window.OpenArchive(dir / "mod.viv"));
+  // The title names the archive open; another archive opened starts with no filter.
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window.Handle(), title, 256);
+  EXPECT_EQ(Narrow(title), "mod.viv - " + std::string(kCaption));
+  ::SetWindowTextW(window.View().Filter(), L"nothing*");
+  ASSERT_TRUE(window.OpenArchive(dir / "mod.viv"));
+  wchar_t filter[64] = {};
+  ::GetWindowTextW(window.View().Filter(), filter, 64);
+  EXPECT_EQ(std::wstring(filter), L"");
   const HWND list = window.View().List();
   Select(list, {0, 4});
   EXPECT_TRUE(Enabled(window, ID_ExtractItem));
