@@ -70,6 +70,12 @@ std::string WrongOptions(const Words& w) {
   return {};
 }
 
+std::int32_t TagAsked(const Words& words) {
+  const auto tag = words.values.find("--tag");
+  if (tag == words.values.end()) return 0;
+  return tag->second == "BIGF" ? kArchiveTag : kBig4Tag;
+}
+
 std::optional<Words> ParseWords(const std::vector<std::string>& words,
                                 const CommandOptions& options, std::string* wrong) {
   const auto knows = [](const std::vector<std::string_view>& list, const std::string& word) {
@@ -146,9 +152,7 @@ std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FIL
   const std::optional<Words> w = ParseWords(words, OptionsOf("create"));
   if (!w || w->plain.size() != 2 || !WrongOptions(*w).empty()) return std::nullopt;
   CreateOptions options;
-  if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
-    options.tag = tag->second == "BIGF" ? kArchiveTag : kBig4Tag;
-  }
+  options.tag = TagAsked(*w);
   if (const auto like = w->values.find("--like"); like != w->values.end()) {
     if (!IsExistingFile(like->second, err)) return 1;
     options.like = Absolute(like->second);

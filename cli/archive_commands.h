@@ -2,6 +2,7 @@
 // rename; and create, of a folder tree.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -35,6 +36,9 @@ std::optional<Words> ParseWords(const std::vector<std::string>& words,
 // takes BIGF or BIG4, not ..."); empty where nothing is. The commands refuse such words, and
 // the usage error names the reason.
 std::string WrongOptions(const Words& words);
+
+// The tag "--tag" asks for (BIGF or BIG4, as WrongOptions lets through), 0 where none is given.
+std::int32_t TagAsked(const Words& words);
 
 // Each takes the words after the command: nothing where they do not make one (a usage error),
 // else the exit status.

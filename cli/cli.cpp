@@ -38,9 +38,7 @@ std::optional<int> Pack(const std::vector<std::string>& words, std::FILE* out, s
   if (!w || w->plain.empty() || !WrongOptions(*w).empty()) return std::nullopt;
   PackOptions options;
   options.keepOrder = w->flags.count("--keep-order") != 0;
-  if (const auto tag = w->values.find("--tag"); tag != w->values.end()) {
-    options.tag = tag->second == "BIGF" ? kArchiveTag : kBig4Tag;
-  }
+  options.tag = TagAsked(*w);
   const auto named = w->values.count("-o") ? w->values.find("-o") : w->values.find("--output");
   if (named != w->values.end()) {
     const std::string& archive = named->second;

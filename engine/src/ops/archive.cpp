@@ -30,8 +30,7 @@ Archive::Archive(const std::string& path, OperationLog& log, FileSystem& fs) : f
   if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
   path_ = *normal;
   bool stopped = false;
-  held_ = HoldArchive(
-      fs_, log, path_, [&] { return fs_.OpenRead(path_); }, stopped);
+  held_ = HoldArchive(fs_, log, path_, stopped);
   if (stopped) {
     throw FileError("cannot open", path_, ErrorKind::Busy, 0,
                     "stopped while waiting for another edit of it");

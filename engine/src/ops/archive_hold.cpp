@@ -39,4 +39,9 @@ File HoldArchive(FileSystem& fs, OperationLog& log, const std::string& shown,
   }
 }
 
+File HoldArchive(FileSystem& fs, OperationLog& log, const std::string& path, bool& stopped) {
+  return HoldArchive(
+      fs, log, path, [&] { return fs.OpenRead(path); }, stopped);
+}
+
 }  // namespace quarnel

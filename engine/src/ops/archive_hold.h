@@ -17,4 +17,7 @@ namespace quarnel {
 File HoldArchive(FileSystem& fs, OperationLog& log, const std::string& shown,
                  const std::function<File()>& open, bool& stopped);
 
+// The same for the archive the user named at `path` (links on its way followed).
+File HoldArchive(FileSystem& fs, OperationLog& log, const std::string& path, bool& stopped);
+
 }  // namespace quarnel

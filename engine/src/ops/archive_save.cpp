@@ -221,8 +221,7 @@ bool Archive::StillAsOpened() const {
 
 void Archive::Hold(OperationLog& log) {
   bool stopped = false;
-  held_ = HoldArchive(
-      fs_, log, path_, [&] { return fs_.OpenRead(path_); }, stopped);
+  held_ = HoldArchive(fs_, log, path_, stopped);
   if (stopped) throw RunCancelled{};
 }
 

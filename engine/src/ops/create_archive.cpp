@@ -10,10 +10,6 @@
 namespace quarnel {
 namespace {
 
-constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
-constexpr char kCancelled[] =
-    "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
-
 // The family's two ways: the racing games' on 16-byte boundaries, the strategy games' on none.
 Creation CreationFor(const PackPaths& names) {
   Creation creation;
@@ -30,7 +26,7 @@ Creation CreationFor(const PackPaths& names) {
 Outcome CreateArchive(const std::string& archivePath, const std::string& folder,
                       const CreateOptions& options, OperationLog& log, LoggedFiles& files,
                       FileSystem& fs) {
-  return GuardedRun(log, kFatal, kCancelled, [&] {
+  return GuardedRun(log, kPackFatal, kPackCancelled, [&] {
     const std::optional<std::string> archive = FullPath(log, archivePath);
     const std::optional<std::string> tree = archive ? FullPath(log, folder) : std::nullopt;
     if (!archive || !tree) return Outcome::Failed;

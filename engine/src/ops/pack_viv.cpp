@@ -33,9 +33,6 @@ constexpr char kNameRefused[] =
 constexpr char kFolderInName[] =
     "*** ERROR: File name holds a \"\\\", which an archive reads as a folder, process aborted!";
 constexpr char kDone[] = "All files imported and Viv-file written to disk.";
-constexpr char kFatal[] = "Fatal Error occured in generating viv-file process ...";
-constexpr char kCancelled[] =
-    "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
 
 // An expected end of the run, reported by lines of its own.
 struct Aborted {};
@@ -309,7 +306,7 @@ Outcome Packer::Run() {
     // before anything is written.
     const EarlierArchive earlier = FindEarlier(fs_, output, names_.archiveName);
     const std::string refused = WhyNotReplaced(earlier, names_);
-    if (!refused.empty()) return FailWith(log_, kFatal, refused + "; nothing was written");
+    if (!refused.empty()) return FailWith(log_, kPackFatal, refused + "; nothing was written");
     if (creation_) {
       variant_ = creation_->variant;
       layout_ = creation_->layout;
@@ -325,7 +322,7 @@ Outcome Packer::Run() {
     LogFolders();
     if (directory.Count() == 0 && index_.Count() > 0) {
       // An empty archive in place of the user's would be a loss reported as success.
-      return FailWith(log_, kFatal,
+      return FailWith(log_, kPackFatal,
                       "the folder holds none of the " + std::to_string(index_.Count()) +
                           " members its index lists; the earlier archive is left as it is");
     }
@@ -338,7 +335,7 @@ Outcome Packer::Run() {
       again.OnlyLook();
       again.List(import);
     });
-    if (!AskAboutMissing(missing)) return EndCancelled(log_, kCancelled);
+    if (!AskAboutMissing(missing)) return EndCancelled(log_, kPackCancelled);
     StopIfAsked(log_);
     ArchivePlacement placement(fs_, log_, names_, output, temp);
     if (creation_) placement.TellOnlyRealRenames();
@@ -366,7 +363,7 @@ Outcome PackVIVTo(const std::string& path, const std::string& archivePath, Opera
 
 Outcome PackVIVWith(const std::string& path, const PackOptions& options, OperationLog& log,
                     LoggedFiles& files, FileSystem& fs) {
-  return GuardedRun(log, kFatal, kCancelled, [&] {
+  return GuardedRun(log, kPackFatal, kPackCancelled, [&] {
     const std::optional<std::string> normal = FullPath(log, path);
     if (!normal) return Outcome::Failed;
     PackOptions normalised = options;

@@ -20,6 +20,11 @@ namespace quarnel {
 
 struct EarlierArchive;
 
+// The last lines of a pack that fails or is cancelled, and of a new archive's run alike.
+inline constexpr char kPackFatal[] = "Fatal Error occured in generating viv-file process ...";
+inline constexpr char kPackCancelled[] =
+    "*** CANCELLED: stopped by the user; the earlier Viv-file is left as it is.";
+
 // A new archive made from a folder tree rather than packed back from an index: every folder
 // taken, each name checked as an edit checks it, the variant and the layout as given.
 struct Creation {
