@@ -2,20 +2,19 @@
 
 #include <algorithm>
 
-#include "quarnel/desktop_file.h"
-#include "quarnel/paths.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
 
 std::string ArchiveSession::Open(const std::string& path) {
   if (saving_) return Path() + ": the archive is being saved";
-  return ReasonIfFails(path, [&] {
-    auto opened = std::make_unique<Archive>(path, fs_);
-    ForgetTakenOut();
-    archive_ = std::move(opened);
-    backupKept_ = false;
-    Reload();
-  });
+  auto opened = std::make_unique<Archive>(fs_);
+  if (const Result result = opened->Open(path); !result) return result.reason;
+  ForgetTakenOut();
+  archive_ = std::move(opened);
+  backupKept_ = false;
+  Reload();
+  return {};
 }
 
 void ArchiveSession::Close() {
@@ -52,10 +51,8 @@ std::string ArchiveSession::Delete(const std::vector<std::size_t>& rows) {
   for (const std::size_t row : rows) members.push_back(table_.MemberAt(row));
   for (const std::size_t member : members) {
     if (marks_[member] == MemberMark::kDeleted) continue;
-    try {
-      archive_->Delete(edited_[member].name);
-    } catch (const FormatError& error) {
-      return error.what();
+    if (const Result result = archive_->Delete(edited_[member].name); !result) {
+      return result.reason;
     }
     // The engine takes every member of that name: the table marks each.
     for (std::size_t i = 0; i < edited_.size(); ++i) {
@@ -70,10 +67,8 @@ std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) 
   StartEdit();
   const std::size_t member = table_.MemberAt(row);
   if (marks_[member] == MemberMark::kDeleted) return {};
-  try {
-    archive_->Rename(edited_[member].name, newName);
-  } catch (const FormatError& error) {
-    return error.what();
+  if (const Result result = archive_->Rename(edited_[member].name, newName); !result) {
+    return result.reason;
   }
   edited_[member].name = newName;
   marks_[member] = MemberMark::kRenamed;
@@ -114,25 +109,23 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
       if (marks_[i] != MemberMark::kDeleted && SameMemberName(edited_[i].name, name)) held = i;
     }
     if (held && !replace) continue;
-    const std::string why = ReasonIfFails(file, [&] {
-      if (held) {
-        archive_->Replace(edited_[*held].name, file);
-        if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
-        edited_[*held].size = fs_.SizeOf(fs_.OpenRead(file));
-        sources_.resize(edited_.size());
-        sources_[*held] = file;
-      } else {
-        archive_->Add(name, file);
-        const std::int64_t size = fs_.SizeOf(fs_.OpenRead(file));
-        edited_.push_back({name, -1, size, static_cast<std::int32_t>(edited_.size() + 1)});
-        marks_.push_back(MemberMark::kAdded);
-        sources_.resize(edited_.size());
-        sources_.back() = file;
-      }
-    });
-    if (!why.empty()) {
+    Result result = held ? archive_->Replace(edited_[*held].name, file) : archive_->Add(name, file);
+    FileStamp stamp;
+    if (result) result = StampAt(file, stamp, fs_);
+    if (!result) {
       table_.Show(&edited_);
-      return why;
+      return result.reason;
+    }
+    if (held) {
+      if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
+      edited_[*held].size = stamp.size;
+      sources_.resize(edited_.size());
+      sources_[*held] = file;
+    } else {
+      edited_.push_back({name, -1, stamp.size, static_cast<std::int32_t>(edited_.size() + 1)});
+      marks_.push_back(MemberMark::kAdded);
+      sources_.resize(edited_.size());
+      sources_.back() = file;
     }
   }
   table_.Show(&edited_);
@@ -157,28 +150,29 @@ const std::string& ArchiveSession::Path() const {
   return archive_ == nullptr ? none : archive_->Path();
 }
 
-std::size_t ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* buffer,
-                                       std::size_t length) {
+Result ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* buffer,
+                                  std::size_t length, std::size_t& got) {
   // A member added or replaced is the file it will come from.
   if (member < sources_.size() && !sources_[member].empty()) {
-    const File file = fs_.OpenRead(sources_[member]);
-    return fs_.ReadAt(file, from, buffer, length);
+    return ReadFileAt(sources_[member], from, buffer, length, got, fs_);
   }
-  return archive_->Read(member, from, buffer, length);
+  return archive_->Read(member, from, buffer, length, got);
 }
 
-std::string ArchiveSession::ReadUpTo(std::size_t member, std::size_t length) {
-  std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(Shown()[member].size, length)),
-                    '\0');
+Result ArchiveSession::ReadUpTo(std::size_t member, std::size_t length, std::string& bytes) {
+  bytes.assign(static_cast<std::size_t>(std::min<std::int64_t>(Shown()[member].size, length)),
+               '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const std::size_t got = ReadMember(member, static_cast<std::int64_t>(done), bytes.data() + done,
-                                       bytes.size() - done);
+    std::size_t got = 0;
+    const Result result = ReadMember(member, static_cast<std::int64_t>(done), bytes.data() + done,
+                                     bytes.size() - done, got);
+    if (!result) return result;
     if (got == 0) break;
     done += got;
   }
   bytes.resize(done);
-  return bytes;
+  return {};
 }
 
 MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
@@ -190,22 +184,29 @@ MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
     preview.kind = PreviewKind::kText;
     return preview;
   }
-  try {
-    const std::string first = ReadUpTo(member, kSniffBytes);
+  std::string first;
+  Result result = ReadUpTo(member, kSniffBytes, first);
+  if (result) {
     preview.kind = PreviewKindOf(m.name, first, m.size);
+    std::string bytes;
     switch (preview.kind) {
       case PreviewKind::kText:
-        preview.text = Windows1252ToUtf8(ReadUpTo(member, kTextPreviewBytes));
+        result = ReadUpTo(member, kTextPreviewBytes, bytes);
+        preview.text = Windows1252ToUtf8(bytes);
         break;
       case PreviewKind::kImage:
-        preview.bytes = ReadUpTo(member, static_cast<std::size_t>(m.size));
+        result = ReadUpTo(member, static_cast<std::size_t>(m.size), preview.bytes);
         break;
-      case PreviewKind::kHex: preview.text = HexLines(ReadUpTo(member, kHexPreviewBytes)); break;
+      case PreviewKind::kHex:
+        result = ReadUpTo(member, kHexPreviewBytes, bytes);
+        preview.text = HexLines(bytes);
+        break;
     }
-  } catch (const std::exception& error) {
+  }
+  if (!result) {
     preview.kind = PreviewKind::kText;
     preview.bytes.clear();
-    preview.text = error.what();
+    preview.text = result.reason;
   }
   return preview;
 }
@@ -215,12 +216,13 @@ MemberPreview ArchiveSession::HexOf(std::size_t row) {
   MemberPreview preview;
   preview.name = Shown()[member].name;
   if (saving_) return preview;
-  try {
-    preview.text = HexLines(ReadUpTo(member, kHexPreviewBytes));
-  } catch (const std::exception& error) {
+  std::string bytes;
+  if (const Result result = ReadUpTo(member, kHexPreviewBytes, bytes); !result) {
     preview.kind = PreviewKind::kText;
-    preview.text = error.what();
+    preview.text = result.reason;
+    return preview;
   }
+  preview.text = HexLines(bytes);
   return preview;
 }
 

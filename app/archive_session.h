@@ -9,7 +9,7 @@
 #include "member_preview.h"
 #include "member_table.h"
 #include "quarnel/archive.h"
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
 
@@ -82,28 +82,16 @@ class ArchiveSession {
   };
   std::string MembersOut(const std::vector<std::size_t>& rows, std::vector<Outgoing>& out) const;
   // Up to `length` bytes of the member from `from`, from the archive or from its new file.
-  std::size_t ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
+  Result ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length,
+                    std::size_t& got);
   MemberPreview PreviewOf(std::size_t row);
   // The first bytes in hex, for a picture the front end could not decode.
   MemberPreview HexOf(std::size_t row);
 
  private:
-  std::string ReadUpTo(std::size_t member, std::size_t length);
+  Result ReadUpTo(std::size_t member, std::size_t length, std::string& bytes);
   const std::vector<ArchiveMember>& Shown() const {
     return edited_.empty() ? archive_->Members() : edited_;
-  }
-  // Empty where `step` is done; else why not: a disk error names its file, any other reason
-  // is told of `concerning`.
-  template <typename Step>
-  static std::string ReasonIfFails(const std::string& concerning, Step step) {
-    try {
-      step();
-      return {};
-    } catch (const FileError& error) {
-      return error.what();
-    } catch (const FormatError& error) {
-      return concerning + ": " + error.what();
-    }
   }
   void ForgetTakenOut();
   // The first edit copies the members, so renamed ones can show their new names.

@@ -1,24 +1,11 @@
 // Members taken out for the desktop's programs, and taken back in once those save them.
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "archive_session.h"
-#include "quarnel/paths.h"
 
 namespace quarnel {
 namespace {
-
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-std::string FreshFolderName() {
-  static std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = "quarnel-";
-  for (std::uint64_t value = random(), i = 0; i < 16; ++i, value >>= 4)
-    name += kDigits[value & 0xF];
-  return name;
-}
 
 // The engine's paths are the system's bytes on POSIX and UTF-8 on Windows.
 std::filesystem::path SystemPath(const std::string& path) {
@@ -69,25 +56,21 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
   std::vector<Outgoing> named;
   if (std::string why = MembersOut({row}, named); !why.empty()) return why;
   const std::string& leaf = named.front().leaf;
-  return ReasonIfFails(leaf, [&] {
-    const Folder root = fs_.OpenFolder(temporary);
-    std::string name = FreshFolderName();
-    while (!fs_.MakeFolder(root, name)) name = FreshFolderName();
-    const std::string folder = WithTrailingSeparator(temporary) + name;
-    TakenOut out{member, folder, WithTrailingSeparator(folder) + leaf, {}};
-    takenOut_.push_back(out);  // the folder goes with the session, written whole or not
-    const File file = fs_.CreateExclusive(fs_.OpenFolder(folder), leaf);
-    std::string buffer(kChunk, '\0');
-    for (std::int64_t done = 0;;) {
-      const std::size_t got = ReadMember(member, done, buffer.data(), buffer.size());
-      if (got == 0) break;
-      fs_.WriteAt(file, done, buffer.data(), got);
-      done += static_cast<std::int64_t>(got);
-    }
-    fs_.Flush(file);
-    takenOut_.back().stamp = fs_.StampOf(file);
-    path = out.path;
-  });
+  std::string folder;
+  if (const Result made = MakeFreshFolder(temporary, "quarnel-", folder, fs_); !made) {
+    return made.reason;
+  }
+  TakenOut out{member, folder, WithTrailingSeparator(folder) + leaf, {}};
+  takenOut_.push_back(out);  // the folder goes with the session, written whole or not
+  const Result written = WriteNewFile(
+      folder, leaf,
+      [&](std::int64_t at, char* buffer, std::size_t length, std::size_t& got) {
+        return ReadMember(member, at, buffer, length, got);
+      },
+      takenOut_.back().stamp, fs_);
+  if (!written) return written.reason;
+  path = out.path;
+  return {};
 }
 
 bool ArchiveSession::TakeInChanged() {
@@ -95,19 +78,12 @@ bool ArchiveSession::TakeInChanged() {
   bool any = false;
   for (TakenOut& out : takenOut_) {
     FileStamp now;
-    try {
-      now = fs_.StampOf(fs_.OpenRead(out.path));
-    } catch (const FileError&) {
-      continue;  // being written over, or gone: looked at again next time
-    }
+    // Being written over, or gone: looked at again next time.
+    if (!StampAt(out.path, now, fs_)) continue;
     if (now == out.stamp) continue;
     StartEdit();
     if (marks_[out.member] == MemberMark::kDeleted) continue;
-    try {
-      archive_->Replace(edited_[out.member].name, out.path);
-    } catch (const FormatError&) {
-      continue;
-    }
+    if (!archive_->Replace(edited_[out.member].name, out.path)) continue;
     out.stamp = now;
     edited_[out.member].size = now.size;
     sources_.resize(edited_.size());

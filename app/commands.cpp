@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 #include "window_texts.h"
 
 namespace quarnel {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
 #include "archive_session.h"
 #include "jobs.h"

@@ -2,9 +2,7 @@
 
 #include "archive_session.h"
 #include "quarnel/archive.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
-#include "quarnel/verify.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 

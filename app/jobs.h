@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quarnel/desktop_file.h"
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
 
 namespace quarnel {

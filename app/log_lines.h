@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "quarnel/packed_texts.h"
+#include "quarnel/operation_log.h"
 
 namespace quarnel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 namespace {

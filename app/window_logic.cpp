@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "quarnel/paths.h"
-#include "quarnel/viv_format.h"
+#include "quarnel/operations.h"
+#include "quarnel/archive.h"
 #include "window_texts.h"
 
 namespace quarnel {

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "quarnel/desktop_file.h"
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
 
 namespace quarnel {

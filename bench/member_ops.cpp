@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive_builder.h"
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 
 namespace quarnel::bench {
 namespace {
@@ -38,7 +38,7 @@ void EditRows(const Options& o, std::vector<Row>& rows) {
   std::ofstream(small) << "[small]\nA=1\n";
   const std::string shown =
       std::to_string(count) + " members, " + std::to_string(fs::file_size(base) >> 20) + " MiB";
-  const std::string member = quarnel::Archive(base.string()).Members()[count / 2].name;
+  const std::string member = quarnel::ArchiveFile(base.string()).Members()[count / 2].name;
   const auto fresh = [&] {
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.path().filename().string().rfind("work", 0) == 0) fs::remove(entry.path());
@@ -151,7 +151,8 @@ std::vector<Row> MemberTable(const Options& o) {
   const int many = o.quick ? 1000 : 100000;
   Reset(dir);
   quarnel::testing::WriteGeneratedArchive(archive.string(), 12, many, 1, 64);
-  const std::string directory = std::to_string(quarnel::Archive(archive.string()).DirectorySize());
+  const std::string directory =
+      std::to_string(quarnel::ArchiveFile(archive.string()).DirectorySize());
   rows.push_back(Compare(
       "open and list " + std::to_string(many) + " members (--long) vs reading the directory",
       "<= 2.0", o.repeat, [] {},

@@ -38,7 +38,7 @@
 #include "main_window.h"
 #include "cli.h"
 #include "folder_listing.h"
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 
 namespace {
 

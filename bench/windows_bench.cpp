@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "archive_builder.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/operations.h"
+#include "quarnel/system.h"
 
 namespace fs = std::filesystem;
 namespace quarnel::win32 {

@@ -6,30 +6,32 @@
 
 #include "cli_run.h"
 #include "quarnel/archive.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
-#include "quarnel/paths.h"
-#include "quarnel/viv_reader.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 namespace {
 
 // One edit on an opened archive; throws with the reason where it cannot be made.
-void ApplyEdit(Archive& archive, const std::string& command, const Words& words) {
+Result ApplyEdit(Archive& archive, const std::string& command, const Words& words) {
   const std::vector<std::string>& w = words.plain;
   if (command == "add") {
     const auto as = words.values.find("--as");
     for (std::size_t i = 1; i < w.size(); ++i) {
       const std::string file = Absolute(w[i]);
-      archive.Add(as != words.values.end() ? as->second : FileNameOf(file), file);
+      const Result added =
+          archive.Add(as != words.values.end() ? as->second : FileNameOf(file), file);
+      if (!added) return added;
     }
-  } else if (command == "replace") {
-    archive.Replace(w[1], Absolute(w[2]));
-  } else if (command == "delete") {
-    for (std::size_t i = 1; i < w.size(); ++i) archive.Delete(w[i]);
-  } else {
-    archive.Rename(w[1], w[2]);
+    return {};
   }
+  if (command == "replace") return archive.Replace(w[1], Absolute(w[2]));
+  if (command == "delete") {
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (const Result deleted = archive.Delete(w[i]); !deleted) return deleted;
+    }
+    return {};
+  }
+  return archive.Rename(w[1], w[2]);
 }
 
 }  // namespace
@@ -133,18 +135,17 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
   }
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  try {
-    std::int64_t at = 0;
-    while (const std::size_t got = archive->Read(*member, at, buffer.get(), kChunk)) {
-      if (std::fwrite(buffer.get(), 1, got, out) != got) return 1;  // RunCli says why
-      at += static_cast<std::int64_t>(got);
+  for (std::int64_t at = 0;;) {
+    std::size_t got = 0;
+    if (const Result read = archive->Read(*member, at, buffer.get(), kChunk, got); !read) {
+      std::fflush(out);
+      Complain(err, read);
+      return 1;
     }
-  } catch (const std::exception& error) {
-    std::fflush(out);
-    Complain(err, w->plain[0], Printable(error.what()));
-    return 1;
+    if (got == 0) return 0;
+    if (std::fwrite(buffer.get(), 1, got, out) != got) return 1;  // RunCli says why
+    at += static_cast<std::int64_t>(got);
   }
-  return 0;
 }
 
 std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FILE* out,
@@ -199,10 +200,8 @@ std::optional<int> EditCommand(const std::string& command, const std::vector<std
   // the archive that one wrote.
   const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err, &log);
   if (!archive) return 1;
-  try {
-    ApplyEdit(*archive, command, *w);
-  } catch (const std::exception& error) {
-    Complain(err, w->plain[0], Printable(error.what()) + "; nothing was written");
+  if (const Result edited = ApplyEdit(*archive, command, *w); !edited) {
+    Complain(err, w->plain[0], Printable(edited.reason) + "; nothing was written");
     return 1;
   }
   const Outcome outcome = archive->Save(log, w->flags.count("--no-backup") == 0);

@@ -16,12 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quarnel/desktop_file.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
-#include "quarnel/paths.h"
-#include "quarnel/verify.h"
-#include "quarnel/viv_reader.h"
+#include "quarnel/system.h"
+#include "quarnel/operations.h"
+#include "quarnel/archive.h"
 #include "quarnel_version.h"
 
 namespace quarnel {

@@ -10,6 +10,10 @@ void Complain(std::FILE* err, const std::string& path, const std::string& what) 
   std::fprintf(err, "quarnel-cli: %s: %s\n", Printable(path).c_str(), what.c_str());
 }
 
+void Complain(std::FILE* err, const Result& failed) {
+  std::fprintf(err, "quarnel-cli: %s\n", Printable(failed.reason).c_str());
+}
+
 void StreamLog::AppendLine(std::string_view text, std::int32_t, bool) {
   // As the system shows the names: on Windows an 8-bit name is printed in UTF-8.
   const std::string shown = SystemName(text);
@@ -80,13 +84,14 @@ std::string Absolute(const std::string& path) {
 std::unique_ptr<Archive> OpenArchive(const std::string& path, std::FILE* err,
                                      OperationLog* holdFor) {
   if (!IsExistingFile(path, err)) return nullptr;
-  try {
-    if (holdFor != nullptr) return std::make_unique<Archive>(Absolute(path), *holdFor);
-    return std::make_unique<Archive>(Absolute(path));
-  } catch (const std::exception& error) {
-    Complain(err, path, Printable(error.what()));
+  auto archive = std::make_unique<Archive>();
+  const Result opened =
+      holdFor != nullptr ? archive->Open(Absolute(path), *holdFor) : archive->Open(Absolute(path));
+  if (!opened) {
+    Complain(err, opened);
     return nullptr;
   }
+  return archive;
 }
 
 LineWriter& LineWriter::Number(long long value, int width) {

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "quarnel/archive.h"
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
 
 namespace quarnel {
 
 // "quarnel-cli: PATH: WHAT" on `err`.
 void Complain(std::FILE* err, const std::string& path, const std::string& what);
+// "quarnel-cli: REASON", for a failure whose reason names its file.
+void Complain(std::FILE* err, const Result& failed);
 
 // Log lines go out as they come, in one buffered stream; why a run failed goes to `err`.
 class StreamLog final : public OperationLog {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "archive_commands.h"
 #include "cli.h"
 #include "cli_run.h"
 #include "quarnel/archive.h"
-#include "quarnel/viv_reader.h"
 
 namespace quarnel {
 namespace {
@@ -20,24 +20,20 @@ std::int64_t BoundaryOf(std::int64_t offset) {
   return boundary;
 }
 
-const char* SizeFieldWords(const Archive& archive) {
-  if (!archive.SizeWayKnown()) return "in neither of the family's ways";
-  const ArchiveVariant& v = archive.Variant();
-  if (v.littleEndianSize) {
-    return v.sizeMeaning == SizeMeaning::FileLength ? "little-endian, the file's length"
-                                                    : "little-endian, the length less the fill";
+const char* SizeFieldWords(const ArchiveShape& shape) {
+  if (!shape.sizeWayKnown) return "in neither of the family's ways";
+  if (shape.littleEndianSize) {
+    return shape.sizeIsFileLength ? "little-endian, the file's length"
+                                  : "little-endian, the length less the fill";
   }
-  return v.sizeMeaning == SizeMeaning::FileLength ? "big-endian, the file's length"
-                                                  : "big-endian, the length less the fill";
+  return shape.sizeIsFileLength ? "big-endian, the file's length"
+                                : "big-endian, the length less the fill";
 }
 
-std::string TagOf(const Archive& archive) {
-  return archive.Variant().tag == kBig4Tag ? "BIG4" : "BIGF";
-}
+std::string TagOf(const ArchiveShape& shape) { return shape.tag == kBig4Tag ? "BIG4" : "BIGF"; }
 
 // A member's name as the system shows it, and where it repeats an earlier one, which.
-void EndMemberLine(LineWriter& line, std::string_view name,
-                   const std::map<std::int32_t, std::int32_t>& repeated, std::int32_t number) {
+void EndMemberLine(LineWriter& line, std::string_view name, std::int32_t nameOf) {
   // Plain ASCII reads the same on every system and in every code page.
   const bool plain =
       std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -46,20 +42,19 @@ void EndMemberLine(LineWriter& line, std::string_view name,
   } else {
     line.Text("  ").Text(SystemName(Printable(name)));
   }
-  const auto again = repeated.find(number);
-  if (again != repeated.end()) line.Text("  (the name of ").Number(again->second).Text(" again)");
+  if (nameOf != 0) line.Text("  (the name of ").Number(nameOf).Text(" again)");
   line.EndLine();
 }
 
 void PrintLong(const Archive& archive, std::FILE* out) {
   const std::map<std::int32_t, std::int32_t> repeated = archive.Repeats();
-  std::fprintf(out, "Tag: %s; size field %s\n", TagOf(archive).c_str(), SizeFieldWords(archive));
+  const ArchiveShape shape = archive.Shape();
+  std::fprintf(out, "Tag: %s; size field %s\n", TagOf(shape).c_str(), SizeFieldWords(shape));
   std::fprintf(out, "Header and directory: %lld bytes, %zu members, %lld bytes after the entries\n",
-               static_cast<long long>(archive.DirectorySize()), archive.Members().size(),
-               static_cast<long long>(archive.MarkLength()));
-  if (archive.Alignment() > 1) {
-    std::fprintf(out, "Members aligned to %lld bytes\n",
-                 static_cast<long long>(archive.Alignment()));
+               static_cast<long long>(shape.directorySize), archive.Members().size(),
+               static_cast<long long>(shape.markLength));
+  if (shape.alignment > 1) {
+    std::fprintf(out, "Members aligned to %lld bytes\n", static_cast<long long>(shape.alignment));
   } else {
     std::fputs("Members on no common boundary\n", out);
   }
@@ -68,7 +63,8 @@ void PrintLong(const Archive& archive, std::FILE* out) {
   for (const ArchiveMember& m : archive.Members()) {
     line.Number(m.position, 5).Text(" ").Number(m.offset, 10).Text(" ").Number(m.size, 10);
     line.Text(" ").Number(BoundaryOf(m.offset), 6);
-    EndMemberLine(line, m.name, repeated, m.position);
+    const auto again = repeated.find(m.position);
+    EndMemberLine(line, m.name, again == repeated.end() ? 0 : again->second);
   }
 }
 
@@ -94,22 +90,22 @@ void JsonString(LineWriter& line, std::string_view bytes) {
 }
 
 void PrintJson(const Archive& archive, std::FILE* out) {
-  const ArchiveVariant& v = archive.Variant();
+  const ArchiveShape shape = archive.Shape();
   const std::map<std::int32_t, std::int32_t> repeated = archive.Repeats();
   std::fprintf(out, "{\"tag\": \"%s\", \"byteOrder\": \"%s\", \"sizeField\": \"%s\",\n",
-               TagOf(archive).c_str(),
-               !archive.SizeWayKnown() ? "unknown"
-               : v.littleEndianSize    ? "little-endian"
-                                       : "big-endian",
-               !archive.SizeWayKnown()                    ? "unknown"
-               : v.sizeMeaning == SizeMeaning::FileLength ? "file-length"
-                                                          : "length-less-fill");
-  std::fprintf(
-      out,
-      " \"headerSize\": %lld, \"markLength\": %lld, \"alignment\": %lld, \"length\": "
-      "%lld,\n \"members\": [",
-      static_cast<long long>(archive.DirectorySize()), static_cast<long long>(archive.MarkLength()),
-      static_cast<long long>(archive.Alignment()), static_cast<long long>(archive.Length()));
+               TagOf(shape).c_str(),
+               !shape.sizeWayKnown      ? "unknown"
+               : shape.littleEndianSize ? "little-endian"
+                                        : "big-endian",
+               !shape.sizeWayKnown      ? "unknown"
+               : shape.sizeIsFileLength ? "file-length"
+                                        : "length-less-fill");
+  std::fprintf(out,
+               " \"headerSize\": %lld, \"markLength\": %lld, \"alignment\": %lld, \"length\": "
+               "%lld,\n \"members\": [",
+               static_cast<long long>(shape.directorySize),
+               static_cast<long long>(shape.markLength), static_cast<long long>(shape.alignment),
+               static_cast<long long>(shape.length));
   LineWriter line(out);
   bool first = true;
   for (const ArchiveMember& m : archive.Members()) {
@@ -129,30 +125,18 @@ void PrintJson(const Archive& archive, std::FILE* out) {
 // members before the damage.
 int ListPlain(const std::string& path, std::FILE* out, std::FILE* err) {
   if (!IsExistingFile(path, err)) return 1;
-  try {
-    OpenedArchive archive;
-    if (ReadArchiveHead(NativeFileSystem(), path, archive) == HeadStatus::NotAnArchive) {
-      Complain(err, path, "not a VIV file: " + archive.notAnArchive);
-      return 1;
-    }
-    // A name the games read only once, from its later entry, is marked where it comes again.
-    const std::map<std::int32_t, std::int32_t> repeated =
-        RepeatedNames(NativeFileSystem(), archive);
-    DirectoryWalk walk(NativeFileSystem(), archive);
-    VivEntry entry;
-    // Written out before a reason for damage is, as the writer goes with the block.
-    LineWriter line(out);
-    for (std::int32_t number = 1; walk.Next(entry); ++number) {
-      CheckMemberRange(archive, entry);
-      line.Number(number, 5).Text(" ").Number(entry.Offset, 10).Text(" ").Number(entry.Size, 10);
-      EndMemberLine(line, entry.Name, repeated, number);
-    }
-  } catch (const std::exception& error) {
-    std::fflush(out);
-    Complain(err, path, "damaged archive: " + Printable(error.what()));
-    return 1;
-  }
-  return 0;
+  // Written out before a reason for damage is, as the writer goes with the block.
+  std::optional<LineWriter> line(out);
+  const Result listed =
+      ListArchive(Absolute(path), [&](const ArchiveMember& m, std::int32_t nameOf) {
+        line->Number(m.position, 5).Text(" ").Number(m.offset, 10).Text(" ").Number(m.size, 10);
+        EndMemberLine(*line, m.name, nameOf);
+      });
+  line.reset();
+  if (listed) return 0;
+  std::fflush(out);
+  Complain(err, listed);
+  return 1;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "cli.h"
 #include "console_lines.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 namespace {
 

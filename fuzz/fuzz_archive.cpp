@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 #include "quarnel/paths.h"
-#include "quarnel/verify.h"
+#include "quarnel/operations.h"
 #include "scratch.h"
 
 namespace {
@@ -24,7 +24,7 @@ class NullLog final : public quarnel::OperationLog {
 
 void ReadEveryMember(const std::uint8_t* data, std::size_t size, const std::string& path) {
   using namespace quarnel;
-  Archive archive(path);
+  ArchiveFile archive(path);
   char buffer[512];
   for (std::size_t i = 0; i < archive.Members().size(); ++i) {
     const ArchiveMember& m = archive.Members()[i];

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "scratch.h"
 
 namespace {

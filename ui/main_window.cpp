@@ -23,9 +23,7 @@
 #include "file_chooser.h"
 #include "splash_window.h"
 #include "log_accessible.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 namespace {

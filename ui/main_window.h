@@ -12,7 +12,7 @@
 #include "view_flow.h"
 #include "elided_label.h"
 #include "log_list.h"
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
 #include "seams.h"
 #include "window_logic.h"

@@ -9,7 +9,7 @@
 #include "archive_view.h"
 #include "file_chooser.h"
 #include "main_window.h"
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 
 namespace quarnel {
 

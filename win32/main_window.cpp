@@ -8,7 +8,7 @@
 
 #include "dpi.h"
 #include "ids.h"
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 #include "splash.h"
 #include "text.h"
 #include "window_procedure.h"

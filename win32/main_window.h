@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 #include "archive_view.h"
 #include "log_accessibility.h"
 #include "log_box.h"

@@ -10,7 +10,7 @@
 #include "ids.h"
 #include "main_window.h"
 #include "member_drag.h"
-#include "quarnel/paths.h"
+#include "quarnel/operations.h"
 #include "text.h"
 #include "window_texts.h"
 

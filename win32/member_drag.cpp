@@ -46,19 +46,19 @@ class MemberStream final : public Counted<MemberStream, IStream> {
   static bool Answers(REFIID id) { return id == IID_IStream || id == IID_ISequentialStream; }
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG wanted, ULONG* got) override {
     ULONG done = 0;
-    try {
-      while (done < wanted && at_ < member_.size) {
-        const std::size_t n = session_.ReadMember(
-            member_.member, at_, static_cast<char*>(buffer) + done,
-            static_cast<std::size_t>(std::min<std::int64_t>(wanted - done, member_.size - at_)));
-        if (n == 0) break;
-        done += static_cast<ULONG>(n);
-        at_ += static_cast<std::int64_t>(n);
+    while (done < wanted && at_ < member_.size) {
+      std::size_t n = 0;
+      if (!session_.ReadMember(
+              member_.member, at_, static_cast<char*>(buffer) + done,
+              static_cast<std::size_t>(std::min<std::int64_t>(wanted - done, member_.size - at_)),
+              n)) {
+        // The archive changed or went: the target is told, and keeps no file cut short.
+        if (got != nullptr) *got = done;
+        return STG_E_READFAULT;
       }
-    } catch (const std::exception&) {
-      // The archive changed or went: the target is told, and keeps no file cut short.
-      if (got != nullptr) *got = done;
-      return STG_E_READFAULT;
+      if (n == 0) break;
+      done += static_cast<ULONG>(n);
+      at_ += static_cast<std::int64_t>(n);
     }
     if (got != nullptr) *got = done;
     return done < wanted ? S_FALSE : S_OK;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 #include "window_logic.h"
 
 namespace quarnel::win32 {

@@ -13,7 +13,7 @@
 #include "archive_builder.h"
 #include "faulty_file_system.h"
 #include "gate.h"
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "recording_log.h"
 #include "remembered.h"
 #include "view_flow.h"

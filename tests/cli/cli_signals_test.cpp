@@ -14,7 +14,7 @@
 
 #include "archive_builder.h"
 #include "cli.h"
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "disk_helpers.h"
 #include "quarnel/file_system.h"
 #include "recording_log.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
 namespace {

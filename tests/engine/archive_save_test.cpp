@@ -18,7 +18,7 @@
 #include "faulty_file_system.h"
 #include "gate.h"
 #include "native_disk.h"
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -36,7 +36,7 @@ const std::vector<Member> kMembers = {{"car.fce", std::string(300, 'f')},
 
 std::vector<std::string> MemberNames(const std::string& path) {
   std::vector<std::string> names;
-  const Archive opened(path);
+  const ArchiveFile opened(path);
   for (const ArchiveMember& m : opened.Members()) names.push_back(m.name);
   return names;
 }
@@ -66,7 +66,7 @@ TEST_F(ArchiveSaveTest, TwoEditsAtOnceBothLandAndTheSecondSaysItWaited) {
   testing::RecordingLog firstLog;
   Outcome first = Outcome::Failed;
   std::thread firstRun([&] {
-    Archive opened(archive, firstLog, slow);
+    ArchiveFile opened(archive, firstLog, slow);
     opened.Add("one.txt", one);
     first = opened.Save(firstLog);
   });
@@ -74,7 +74,7 @@ TEST_F(ArchiveSaveTest, TwoEditsAtOnceBothLandAndTheSecondSaysItWaited) {
   testing::RecordingLog secondLog;
   Outcome second = Outcome::Failed;
   std::thread secondRun([&] {
-    Archive opened(archive, secondLog);
+    ArchiveFile opened(archive, secondLog);
     opened.Add("two.txt", two);
     second = opened.Save(secondLog);
   });
@@ -98,7 +98,7 @@ TEST_F(ArchiveSaveTest, TwoEditsAtOnceBothLandAndTheSecondSaysItWaited) {
 // An archive opened to look at, as the window opens it, is saved only where nobody saved it
 // meanwhile; the reason says so.
 TEST_F(ArchiveSaveTest, ASaveOfAnArchiveChangedSinceItWasOpenedIsRefused) {
-  Archive looked(archive);
+  ArchiveFile looked(archive);
   looked.Add("two.txt", two);
 #ifdef _WIN32
   // Windows gives no name held open to another file: only a write in place can change it.
@@ -106,7 +106,7 @@ TEST_F(ArchiveSaveTest, ASaveOfAnArchiveChangedSinceItWasOpenedIsRefused) {
 #else
   {
     testing::RecordingLog log;
-    Archive other(archive, log);
+    ArchiveFile other(archive, log);
     other.Add("one.txt", one);
     ASSERT_EQ(other.Save(log), Outcome::Completed);
   }
@@ -132,7 +132,7 @@ TEST_F(ArchiveSaveTest, WithoutLinksTheBackupIsACopyAndTheNameIsNeverEmpty) {
   watch.onCall = [&](const char*) { nameHeld.push_back(fs::exists(archive)); };
   testing::RecordingLog log;
   {
-    Archive opened(archive, log, watch);
+    ArchiveFile opened(archive, log, watch);
     opened.Add("one.txt", one);
     ASSERT_EQ(opened.Save(log), Outcome::Completed) << log.Texts().back();
   }
@@ -168,7 +168,7 @@ TEST_F(ArchiveSaveTest, TheArchiveKeepsItsMode) {
     fs::permissions(archive, c.mode);
     testing::RecordingLog log;
     {
-      Archive opened(archive, log, *c.disk);
+      ArchiveFile opened(archive, log, *c.disk);
       opened.Add("added" + std::to_string(++added), one);
       ASSERT_EQ(opened.Save(log, c.backup), Outcome::Completed) << log.Texts().back();
     }
@@ -188,7 +188,7 @@ TEST_F(ArchiveSaveTest, TheArchiveKeepsItsMode) {
     ASSERT_EQ(::chown(archive.c_str(), 1234, 5678), 0);
     testing::RecordingLog log;
     {
-      Archive opened(archive, log);
+      ArchiveFile opened(archive, log);
       opened.Add("owned", one);
       ASSERT_EQ(opened.Save(log), Outcome::Completed);
     }
@@ -225,7 +225,7 @@ TEST_F(ArchiveSaveTest, AStopIsACancelOnlyWhileTheArchiveIsAsItWas) {
                  ? flushed
                  : std::find(texts.begin(), texts.end(), c.when) != texts.end();
     };
-    Archive opened(archive, log, disk);
+    ArchiveFile opened(archive, log, disk);
     opened.Add("one.txt", one);
     EXPECT_EQ(opened.Save(log), c.outcome);
     const std::vector<std::string> texts = log.Texts();
@@ -247,7 +247,7 @@ TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) 
     testing::FaultyFileSystem refusing(1);
     refusing.OnlyCalls("Link");
     testing::RecordingLog log;
-    Archive opened(archive, log, refusing);
+    ArchiveFile opened(archive, log, refusing);
     opened.Add("one.txt", one);
     EXPECT_EQ(opened.Save(log), Outcome::Failed);
     std::vector<std::string> left = NamesIn(dir.Path());
@@ -264,7 +264,7 @@ TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) 
   }
   testing::RecordingLog log;
   {
-    Archive opened(archive, log);
+    ArchiveFile opened(archive, log);
     opened.Add("one.txt", one);
     ASSERT_EQ(opened.Save(log), Outcome::Completed);
   }
@@ -274,7 +274,7 @@ TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) 
   // Refused before anything is written: nothing is left.
   testing::FaultyFileSystem full(1);
   full.OnlyCalls("WriteAt");
-  Archive opened(archive, log, full);
+  ArchiveFile opened(archive, log, full);
   opened.Delete("one.txt");
   EXPECT_EQ(opened.Save(log), Outcome::Failed);
   EXPECT_EQ(NamesIn(dir.Path()),
@@ -286,8 +286,10 @@ TEST_F(ArchiveSaveTest, AFailedSaveLeavesOneHiddenCopyAtMostAndTheNextClearsIt) 
 TEST_F(ArchiveSaveTest, RunsOfUnchangedMembersGoOutInOneCopyEach) {
   std::vector<Member> many;
   for (int i = 0; i < 40; ++i) {
-    many.push_back(
-        {"m" + std::to_string(i) + ".ini", std::string(static_cast<std::size_t>(5 + i), 'x')});
+    // Appended, not added up: GCC 12 warns wrongly of "m" + std::string.
+    std::string name = "m";
+    name.append(std::to_string(i)).append(".ini");
+    many.push_back({name, std::string(static_cast<std::size_t>(5 + i), 'x')});
   }
   for (const PackKind kind : {PackKind::Other, PackKind::Car}) {
     WriteWholeFile(archive, BuildArchive(many, kind));
@@ -296,7 +298,7 @@ TEST_F(ArchiveSaveTest, RunsOfUnchangedMembersGoOutInOneCopyEach) {
     }
     testing::FaultyFileSystem counting;
     testing::RecordingLog log;
-    Archive opened(archive, log, counting);
+    ArchiveFile opened(archive, log, counting);
     opened.Replace("m20.ini", two);
     ASSERT_EQ(opened.Save(log), Outcome::Completed);
     const std::vector<std::string>& calls = counting.CallNames();

@@ -1,7 +1,7 @@
 // An archive opened once and edited where it stands: each edit gives the archive it should,
 // field by field, whatever of the family it is; what no edit touched stays as it was; an edit
 // that cannot be made is refused before anything is written.
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 
 #include <gtest/gtest.h>
 
@@ -64,22 +64,22 @@ TEST_F(ArchiveTest, EachEditGivesTheArchiveItShouldInEveryVariant) {
   WriteWholeFile(file, "NEW=2\r\n");
   struct Edit {
     const char* what;
-    std::function<void(Archive&)> edit;
+    std::function<void(ArchiveFile&)> edit;
     std::vector<Member> after;
   };
   const Edit edits[] = {
       {"a replace",
-       [&](Archive& a) { a.Replace("DATA/X.INI", file); },
+       [&](ArchiveFile& a) { a.Replace("DATA/X.INI", file); },
        {kBefore[0], {"data\\x.ini", "NEW=2\r\n"}, kBefore[2]}},
       {"an add in a folder, written with the archive's separator",
-       [&](Archive& a) { a.Add("more/new.ini", file); },
+       [&](ArchiveFile& a) { a.Add("more/new.ini", file); },
        {kBefore[0], kBefore[1], kBefore[2], {"more\\new.ini", "NEW=2\r\n"}}},
       {"an add of a name typed with both separators, stored whole with the archive's",
-       [&](Archive& a) { a.Add("more\\deep/new.ini", file); },
+       [&](ArchiveFile& a) { a.Add("more\\deep/new.ini", file); },
        {kBefore[0], kBefore[1], kBefore[2], {"more\\deep\\new.ini", "NEW=2\r\n"}}},
-      {"a delete", [&](Archive& a) { a.Delete("car.fce"); }, {kBefore[1], kBefore[2]}},
+      {"a delete", [&](ArchiveFile& a) { a.Delete("car.fce"); }, {kBefore[1], kBefore[2]}},
       {"a rename",
-       [&](Archive& a) { a.Rename("tex.tga", "textures\\tex.tga"); },
+       [&](ArchiveFile& a) { a.Rename("tex.tga", "textures\\tex.tga"); },
        {kBefore[0], kBefore[1], {"textures\\tex.tga", kBefore[2].data}}},
   };
   for (const Variant& v : kVariants) {
@@ -87,7 +87,7 @@ TEST_F(ArchiveTest, EachEditGivesTheArchiveItShouldInEveryVariant) {
       SCOPED_TRACE(std::string(e.what) + " of " + v.what);
       const std::string before = Write(kBefore, v);
       fs::remove(dir / "car_0001.viv");
-      Archive opened(archive);
+      ArchiveFile opened(archive);
       e.edit(opened);
       ASSERT_EQ(opened.Save(log), Outcome::Completed) << log.Texts().back();
       EXPECT_EQ(ArchiveDifferences(ReadWholeFile(archive), BuildArchive(e.after, v.kind, v.shape)),
@@ -122,7 +122,7 @@ TEST_F(ArchiveTest, BytesNoEditTouchedStayWhereTheirMembersGo) {
   };
   WriteWholeFile(archive, build("two"));
   {
-    Archive opened(archive);
+    ArchiveFile opened(archive);
     EXPECT_EQ(opened.Alignment(), 1);
     EXPECT_EQ(opened.MarkLength(), static_cast<std::int64_t>(kMark.size()));
     opened.Rename("two", "a much longer name");
@@ -133,7 +133,7 @@ TEST_F(ArchiveTest, BytesNoEditTouchedStayWhereTheirMembersGo) {
 
   // A member replaced by bytes of its size changes those bytes only.
   WriteWholeFile(file, "999");
-  Archive again(archive);
+  ArchiveFile again(archive);
   again.Replace("a much longer name", file);
   ASSERT_EQ(again.Save(log), Outcome::Completed);
   std::string expected = build("a much longer name");
@@ -143,7 +143,7 @@ TEST_F(ArchiveTest, BytesNoEditTouchedStayWhereTheirMembersGo) {
 
 TEST_F(ArchiveTest, AMemberIsReadAsAStreamUntilTheArchiveChanges) {
   const std::string before = Write(kBefore, kVariants[2]);
-  Archive opened(archive);
+  ArchiveFile opened(archive);
   ASSERT_EQ(opened.Members().size(), 3u);
   EXPECT_EQ(opened.Members()[2].position, 3);
   EXPECT_EQ(opened.Alignment(), 128);
@@ -177,41 +177,41 @@ TEST_F(ArchiveTest, AnEditThatCannotBeMadeIsRefusedWithItsReason) {
   fs::create_directory(dir / "folder");
   struct Refused {
     const char* what;
-    std::function<void(Archive&)> edit;
+    std::function<void(ArchiveFile&)> edit;
     const char* reason;
   };
   const Refused cases[] = {
-      {"a member that is not there", [&](Archive& a) { a.Replace("nope.ini", file); },
+      {"a member that is not there", [&](ArchiveFile& a) { a.Replace("nope.ini", file); },
        "holds no member named \"nope.ini\""},
-      {"a delete that matches none", [&](Archive& a) { a.Delete("*.dds"); },
+      {"a delete that matches none", [&](ArchiveFile& a) { a.Delete("*.dds"); },
        "holds no member named \"*.dds\""},
       {"a name held already, in another case and separator",
-       [&](Archive& a) { a.Add("DATA/X.ini", file); }, "two members named \"DATA\\X.ini\""},
-      {"a rename onto another member", [&](Archive& a) { a.Rename("car.fce", "TEX.tga"); },
+       [&](ArchiveFile& a) { a.Add("DATA/X.ini", file); }, "two members named \"DATA\\X.ini\""},
+      {"a rename onto another member", [&](ArchiveFile& a) { a.Rename("car.fce", "TEX.tga"); },
        "two members named \"TEX.tga\""},
-      {"a name leading out", [&](Archive& a) { a.Add("../x.ini", file); }, "no name an unpack"},
-      {"an absolute name", [&](Archive& a) { a.Add("/etc/x", file); }, "no name an unpack"},
-      {"a drive name", [&](Archive& a) { a.Rename("car.fce", "C:car.fce"); }, "no name an unpack"},
-      {"a device's name", [&](Archive& a) { a.Add("data/NUL.txt", file); }, "no name an unpack"},
-      {"an empty name", [&](Archive& a) { a.Add("", file); }, "no name an unpack"},
-      {"a part too long", [&](Archive& a) { a.Add(std::string(256, 'n'), file); },
+      {"a name leading out", [&](ArchiveFile& a) { a.Add("../x.ini", file); }, "no name an unpack"},
+      {"an absolute name", [&](ArchiveFile& a) { a.Add("/etc/x", file); }, "no name an unpack"},
+      {"a drive name", [&](ArchiveFile& a) { a.Rename("car.fce", "C:car.fce"); }, "no name an unpack"},
+      {"a device's name", [&](ArchiveFile& a) { a.Add("data/NUL.txt", file); }, "no name an unpack"},
+      {"an empty name", [&](ArchiveFile& a) { a.Add("", file); }, "no name an unpack"},
+      {"a part too long", [&](ArchiveFile& a) { a.Add(std::string(256, 'n'), file); },
        "no name an unpack"},
-      {"a folder's part too long", [&](Archive& a) { a.Add(std::string(256, 'n') + "/x", file); },
+      {"a folder's part too long", [&](ArchiveFile& a) { a.Add(std::string(256, 'n') + "/x", file); },
        "no name an unpack"},
-      {"a file where a member's folder is", [&](Archive& a) { a.Add("DATA", file); },
+      {"a file where a member's folder is", [&](ArchiveFile& a) { a.Add("DATA", file); },
        "\"data\\x.ini\" and \"DATA\", one a folder of the other"},
-      {"a folder where a member is a file", [&](Archive& a) { a.Add("car.fce/x", file); },
+      {"a folder where a member is a file", [&](ArchiveFile& a) { a.Add("car.fce/x", file); },
        "\"car.fce\" and \"car.fce\\x\", one a folder of the other"},
-      {"a rename under a member", [&](Archive& a) { a.Rename("tex.tga", "data/x.ini/t"); },
+      {"a rename under a member", [&](ArchiveFile& a) { a.Rename("tex.tga", "data/x.ini/t"); },
        "one a folder of the other"},
-      {"a folder for a file", [&](Archive& a) { a.Add("f", dir / "folder"); }, "folder:"},
-      {"a file that is not there", [&](Archive& a) { a.Replace("car.fce", dir / "gone"); }, "gone"},
+      {"a folder for a file", [&](ArchiveFile& a) { a.Add("f", dir / "folder"); }, "folder:"},
+      {"a file that is not there", [&](ArchiveFile& a) { a.Replace("car.fce", dir / "gone"); }, "gone"},
   };
   const std::vector<std::string> names = NamesIn(dir.Path());
   const std::string before = ReadWholeFile(archive);
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.what);
-    Archive opened(archive);
+    ArchiveFile opened(archive);
     try {
       c.edit(opened);
       ADD_FAILURE() << "not refused";
@@ -231,7 +231,7 @@ TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
   const std::string before = Write(kBefore, kVariants[0]);
   WriteWholeFile(file, std::string(100000, 'n'));
   {
-    Archive opened(archive);
+    ArchiveFile opened(archive);
     opened.Delete("car.fce");
     WriteWholeFile(dir / "other.viv", "another file");
     std::error_code refused;
@@ -257,7 +257,7 @@ TEST_F(ArchiveTest, ASaveReplacesOnlyTheArchiveItOpenedAsItWas) {
         std::ofstream(file, std::ios::app) << "more";
       }
     };
-    Archive watched(archive, disk);
+    ArchiveFile watched(archive, disk);
     watched.Replace("tex.tga", file);
     EXPECT_EQ(watched.Save(log), Outcome::Failed);
     EXPECT_TRUE(written);
@@ -277,7 +277,7 @@ TEST_F(ArchiveTest, SaveAsWritesTheEditElsewhereAndLeavesTheArchive) {
   const std::string target = (fs::path(out) / "new.big").string();
   WriteWholeFile(target, "the user's file");
   {
-    Archive opened(archive);
+    ArchiveFile opened(archive);
     opened.Delete("car.fce");
     ASSERT_EQ(opened.SaveAs(target, log), Outcome::Completed) << log.Texts().back();
     EXPECT_EQ(opened.Path(), target);
@@ -292,7 +292,7 @@ TEST_F(ArchiveTest, SaveAsWritesTheEditElsewhereAndLeavesTheArchive) {
   // Where nothing stood at the name, no line tells of a rename.
   {
     log = {};
-    Archive opened(archive);
+    ArchiveFile opened(archive);
     ASSERT_EQ(opened.SaveAs(dir / "fresh.big", log), Outcome::Completed);
     for (const std::string& line : log.Texts()) {
       EXPECT_EQ(line.find("Renaming original file"), std::string::npos) << line;
@@ -301,7 +301,7 @@ TEST_F(ArchiveTest, SaveAsWritesTheEditElsewhereAndLeavesTheArchive) {
   fs::remove(dir / "fresh.big");
 
   fs::create_directory(dir / "folder.viv");
-  Archive opened(archive);
+  ArchiveFile opened(archive);
   opened.Delete("car.fce");
   EXPECT_EQ(opened.SaveAs(dir / "folder.viv", log), Outcome::Failed);
   EXPECT_TRUE(opened.Edited());

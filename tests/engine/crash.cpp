@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "faulty_file_system.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "recording_log.h"
 #include "scenes.h"
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "faulty_file_system.h"
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "disk_helpers.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "recording_log.h"
 #include "scenes.h"
 

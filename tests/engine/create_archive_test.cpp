@@ -9,7 +9,7 @@
 
 #include "archive_builder.h"
 #include "disk_helpers.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -63,9 +63,7 @@ TEST_F(CreateArchiveTest, EachKindGetsItsGamesLayoutOrTheOneNamed) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a .big: the strategy games' layout",
-       "mod.big",
-       {},
+      {"a .big: the strategy games' layout", "mod.big", CreateOptions(),
        BuildArchive(kTree, PackKind::Other, strategy)},
       {"a .viv: the racing games'", "car.viv", CreateOptions(), BuildArchive(kTree)},
       {"a tag asked for", "four.big", tagged,

@@ -1,7 +1,7 @@
 // Chosen members taken out of an archive: the ones the patterns name and no others, into the
 // unpack's folder or one the user names, with no index; a choice that cannot be met writes
 // nothing at all.
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 
 #include <gtest/gtest.h>
 

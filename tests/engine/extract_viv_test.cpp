@@ -1,4 +1,4 @@
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "native_disk.h"
 
 #include <gtest/gtest.h>

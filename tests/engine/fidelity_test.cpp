@@ -8,8 +8,8 @@
 
 #include "archive_builder.h"
 #include "faulty_file_system.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
+#include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
 

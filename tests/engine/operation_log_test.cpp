@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "archive_builder.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
+#include "quarnel/operations.h"
 
 #include <gtest/gtest.h>
 

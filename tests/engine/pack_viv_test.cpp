@@ -1,4 +1,4 @@
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "archive_builder.h"
 #include "faulty_file_system.h"
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
 #include "log_texts.h"

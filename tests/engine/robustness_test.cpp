@@ -4,8 +4,8 @@
 
 #include "faulty_file_system.h"
 #include "log_texts.h"
-#include "quarnel/extract_viv.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
+#include "quarnel/operations.h"
 #include "recording_log.h"
 #include "scenes.h"
 

@@ -12,7 +12,7 @@
 #include "disk_helpers.h"
 #include "archive_builder.h"
 #include "log_texts.h"
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 #include "quarnel/paths.h"
 
 namespace quarnel::testing {
@@ -122,7 +122,7 @@ struct EditScene {
   // save's own fatal line.
   static Outcome Edit(const std::string& path, OperationLog& log, LoggedFiles&, FileSystem& fs) {
     try {
-      Archive opened(path, fs);
+      ArchiveFile opened(path, fs);
       const std::string file = FolderOf(path) + "new.txt";
       opened.Replace("user.txt", file);
       opened.Add("data/added.ini", file);

@@ -1,13 +1,13 @@
 // Verify: faults fail the run, remarks do not, and with an index every member is compared
 // with its file; nothing is ever written.
-#include "quarnel/verify.h"
+#include "quarnel/operations.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "archive_builder.h"
-#include "quarnel/extract_viv.h"
+#include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
 

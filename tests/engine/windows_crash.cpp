@@ -8,7 +8,7 @@
 #include <string>
 
 #include "crash.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 namespace quarnel::testing {
 namespace {

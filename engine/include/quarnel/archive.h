@@ -1,20 +1,33 @@
-// An archive opened once: its members, one member's bytes, an edit (members replaced, added,
-// deleted, renamed) and its safe save, without unpacking anything.
+// An archive of the family opened once: its members, one member's bytes, an edit (members
+// replaced, added, deleted, renamed) and its safe save, without unpacking anything; and the
+// listing of an archive read as far as it is sound. Every call that can fail says so in its
+// Result, whose reason names the file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
-#include "quarnel/viv_format.h"
-#include "quarnel/viv_reader.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
+
+// The tags an archive of the family starts with, read big-endian.
+inline constexpr std::int32_t kArchiveTag = 0x42494746;  // "BIGF"
+inline constexpr std::int32_t kBig4Tag = 0x42494734;     // "BIG4": the same layout
+
+// Whether two member names are one for the games and for an unpack: letters compared
+// upper-cased from a to z, "\\" and "/" alike.
+bool SameMemberName(std::string_view a, std::string_view b);
+// Whether `name` matches `pattern`, where "*" stands for any run of characters and "?" for
+// one, the rest compared as SameMemberName does: the patterns of a driver's member names.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 struct ArchiveMember {
   std::string name;  // as the archive stores it
@@ -23,51 +36,67 @@ struct ArchiveMember {
   std::int32_t position = 0;  // its number in the directory, from 1
 };
 
+// How an archive is laid out, as a listing shows it.
+struct ArchiveShape {
+  std::int32_t tag = kArchiveTag;
+  // Whether its size field was written in one of the family's ways (else a save writes it the
+  // racing games' way), and which.
+  bool sizeWayKnown = false;
+  bool littleEndianSize = false;
+  bool sizeIsFileLength = false;  // else the length less the fill
+  std::int64_t length = 0;
+  std::int64_t directorySize = 0;  // the header and the directory
+  // The bytes its packer left after the directory's entries, within its size.
+  std::int64_t markLength = 0;
+  // The boundary its members lie on: 128 (a car's), 16, or 1 where they lie on none.
+  std::int64_t alignment = 16;
+};
+
+class ArchiveFile;
+
 class Archive {
  public:
+  explicit Archive(FileSystem& fs = NativeFileSystem());
+  ~Archive();
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
   // Opens the archive at `path` (a full path) and reads its directory, checked as an unpack
   // checks it: a tag of the family, a directory that fits the file, every member's range
-  // inside it. Memory follows the directory, whatever the header claims. Throws FileError or
-  // FormatError with the reason.
-  explicit Archive(const std::string& path, FileSystem& fs = NativeFileSystem());
+  // inside it. Memory follows the directory, whatever the header claims. NotRecognised where
+  // the file is no archive of the family. On failure an archive opened before stays open.
+  Result Open(const std::string& path);
   // The same, held for this run's edit from before it is read until its save is placed: a
   // second run's save of it waits (saying so in `log`), then works on the archive this one
-  // wrote. Throws FileError where the user stopped the run while it waited.
-  Archive(const std::string& path, OperationLog& log, FileSystem& fs = NativeFileSystem());
+  // wrote. Cancelled where the user stopped the run while it waited.
+  Result Open(const std::string& path, OperationLog& log);
+  bool IsOpen() const { return file_ != nullptr; }
 
-  const std::string& Path() const { return path_; }
-  const std::vector<ArchiveMember>& Members() const { return members_; }
-  const ArchiveVariant& Variant() const { return variant_; }
-  // Whether its size field was written in one of the family's ways (else a save writes it the
-  // racing games' way).
-  bool SizeWayKnown() const { return sizeWayKnown_; }
-  std::int64_t Length() const { return opened_.length; }
-  std::int64_t DirectorySize() const { return opened_.header.DirectorySize; }
-  // The bytes its packer left after the directory's entries, within its size.
-  std::int64_t MarkLength() const { return opened_.header.DirectorySize - entriesEnd_; }
-  // The boundary its members lie on: 128 (a car's), 16, or 1 where they lie on none.
-  std::int64_t Alignment() const { return alignment_; }
-
+  // Of the archive open.
+  const std::string& Path() const;
+  const std::vector<ArchiveMember>& Members() const;
+  ArchiveShape Shape() const;
   // The member of this name (as SameMemberName compares), the later where two have it: the one
   // the games read. Replace, Rename take the same one.
   std::optional<std::size_t> Find(std::string_view name) const;
-  // For each member whose name an earlier one has (as RepeatedNames tells), that one's position.
+  // For each member whose name an earlier one has, that one's position.
   std::map<std::int32_t, std::int32_t> Repeats() const;
-  // The members whose names match `pattern` ("*" and "?", letters in any case), in order.
+  // The members whose names match `pattern`, in order.
   std::vector<std::size_t> Matching(std::string_view pattern) const;
   // Up to `length` bytes of the member from `from` on, fewer only at its end; fails once the
   // archive is no longer as it was opened.
-  std::size_t Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
+  Result Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length,
+              std::size_t& got);
 
-  // The edit, kept until Save; each throws FormatError with a clear reason where it cannot be
-  // done: a member that is not there, a name an unpack would refuse or that the archive would
-  // then hold twice, a file that is not a regular one.
-  void Replace(std::string_view name, const std::string& file);
-  void Add(const std::string& storedName, const std::string& file);
+  // The edit, kept until Save; each fails with a clear reason where it cannot be done, and
+  // does nothing then: a member that is not there, a name an unpack would refuse or that the
+  // archive would then hold twice, a file that is not a regular one.
+  Result Replace(std::string_view name, const std::string& file);
+  Result Add(const std::string& storedName, const std::string& file);
   // Every member that matches the pattern (a plain name matches itself in any case).
-  void Delete(std::string_view pattern);
-  void Rename(std::string_view oldName, const std::string& newName);
-  bool Edited() const { return !said_.empty(); }
+  Result Delete(std::string_view pattern);
+  Result Rename(std::string_view oldName, const std::string& newName);
+  bool Edited() const;
   // Whether the file at its name is still the one opened, as it was: false once another run
   // saved it, or wrote it in place.
   bool StillAsOpened() const;
@@ -77,7 +106,8 @@ class Archive {
   // one in its place, as a pack does: until then nothing of the earlier archive is touched.
   // Everything the edit did not change stays: the members' order and bytes, the bytes between
   // them, the tag, the size field's way, the mark after the directory, the alignment; added
-  // members go after the others. Logs its steps; afterwards the object holds the new archive.
+  // members go after the others. Logs its steps, and why it failed; afterwards the object
+  // holds the new archive.
   Outcome Save(OperationLog& log, bool keepBackup = true);
   // The same, written to `target` (a full path) and leaving this archive as it is; a regular
   // file at `target` is kept under its numbered backup name. Afterwards the object holds the
@@ -85,42 +115,16 @@ class Archive {
   Outcome SaveAs(const std::string& target, OperationLog& log);
 
  private:
-  // One member of the archive a save writes: from the archive as it is, or from a file.
-  struct Planned {
-    std::string name;
-    std::optional<std::size_t> original;  // the member of the archive as opened it stands for
-    std::string file;                     // where not empty, the file its bytes come from
-  };
-  struct Layout;
-  void Load();
-  Layout PlanLayout() const;
-  void WriteEdited(const File& temp, const Layout& layout, OperationLog& log);
-  void CheckStillThere(const Folder& output, const std::string& name) const;
-  // The earlier archive is let go while the new one takes its name, and held again after.
-  void Reopen();
-  // `inPlace`: the archive at `target` is this one, and must still be.
-  Outcome SaveTo(const std::string& target, bool inPlace, OperationLog& log, bool keepBackup);
-  void CheckHeld() const;
-  // Holds the archive at its name, as opened; throws where it is no longer that one.
-  void Hold(OperationLog& log);
-  std::size_t PlannedIndex(std::string_view name) const;
-  std::string StoredName(std::string name) const;
-  void CheckNewName(const std::string& name, std::optional<std::size_t> except) const;
-  void CheckFile(const std::string& file) const;
-
-  std::string path_;
   FileSystem& fs_;
-  OpenedArchive opened_;
-  File held_;  // while a save of this run's may replace it
-  std::vector<ArchiveMember> members_;
-  ArchiveVariant variant_;
-  bool sizeWayKnown_ = false;
-  std::int64_t entriesEnd_ = 0;
-  std::int64_t alignment_ = 16;
-  void Plan();
-  std::vector<Planned> plan_;  // made by the first edit
-  bool planned_ = false;
-  std::vector<std::string> said_;  // the log's line for each edit, in order
+  std::unique_ptr<ArchiveFile> file_;
 };
+
+// The archive at `path` read entry by entry, each member handed to `visit` as its entry is
+// read, with the position of an earlier member of its name (0 where none has it): a damaged
+// archive still shows the members before the damage. NotRecognised where the file is no
+// archive of the family; Failed at the damage, with what it is ("damaged archive: ...").
+Result ListArchive(const std::string& path,
+                   const std::function<void(const ArchiveMember&, std::int32_t nameOf)>& visit,
+                   FileSystem& fs = NativeFileSystem());
 
 }  // namespace quarnel

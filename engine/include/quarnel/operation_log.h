@@ -1,15 +1,50 @@
-// What the operations report through, and the registry of the files their lines name.
+// What the operations report through, how a call ends, and the registry of the files the log's
+// lines name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "quarnel/packed_texts.h"
-
 namespace quarnel {
+
+// Many short texts kept end to end in blocks of a megabyte, each with a number beside it: a
+// text costs its bytes and twelve more. Nothing already kept is ever moved, so a log of a
+// million lines leaves no freed copies of itself behind as it grows; Clear gives it all back.
+class PackedTexts {
+ public:
+  void Append(std::string_view text, std::int32_t tag);
+  std::size_t Count() const { return count_; }
+  // Empty, and 0, outside the texts kept.
+  std::string_view Text(std::size_t index) const;
+  std::int32_t Tag(std::size_t index) const { return index < count_ ? At(index).tag : 0; }
+  void Clear();
+
+ private:
+  struct Entry {
+    std::uint32_t block;
+    std::uint32_t offset;  // a text ends where the next one of its block starts
+    std::int32_t tag;
+  };
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kChunkEntries = std::size_t{1} << 16;
+  const Entry& At(std::size_t index) const {
+    return chunks_[index / kChunkEntries][index % kChunkEntries];
+  }
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<Entry[]>> chunks_;
+  std::size_t count_ = 0;
+};
 
 // Implemented by each driver: the window's list, the command line's output, the tests'
 // recorder. Lines are only ever appended.
@@ -41,6 +76,17 @@ class OperationLog {
 void AppendSelected(OperationLog& log, std::string_view text);
 
 enum class Outcome { Completed, NotRecognised, Failed, Cancelled };
+
+// How a call of the engine's ended: Completed, or not and why, in words that name the file.
+// The one way any call of the engine's face fails.
+struct Result {
+  Outcome outcome = Outcome::Completed;
+  std::string reason;
+  explicit operator bool() const { return outcome == Outcome::Completed; }
+  static Result Failure(std::string reason, Outcome outcome = Outcome::Failed) {
+    return {outcome, std::move(reason)};
+  }
+};
 
 // Ends a run: the line, selected, with its reason beside it. Never throws.
 Outcome FailWith(OperationLog& log, std::string_view line, std::string_view reason);

@@ -1,4 +1,4 @@
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 
 #include <algorithm>
 
@@ -18,22 +18,22 @@ std::int64_t AlignmentOf(const std::vector<ArchiveMember>& members, std::int64_t
 
 }  // namespace
 
-Archive::Archive(const std::string& path, FileSystem& fs) : fs_(fs) {
+ArchiveFile::ArchiveFile(const std::string& path, FileSystem& fs) : fs_(fs) {
   const std::optional<std::string> normal = NormalisedAbsolute(path);
   if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
   path_ = *normal;
   Load();
 }
 
-Archive::Archive(const std::string& path, OperationLog& log, FileSystem& fs) : fs_(fs) {
+ArchiveFile::ArchiveFile(const std::string& path, OperationLog& log, FileSystem& fs) : fs_(fs) {
   const std::optional<std::string> normal = NormalisedAbsolute(path);
   if (!normal) throw FileError("cannot open", path, ErrorKind::BadName, 0, "not a full path");
   path_ = *normal;
   bool stopped = false;
   held_ = HoldArchive(fs_, log, path_, stopped);
   if (stopped) {
-    throw FileError("cannot open", path_, ErrorKind::Busy, 0,
-                    "stopped while waiting for another edit of it");
+    throw RunStopped("cannot open", path_, ErrorKind::Busy, 0,
+                     "stopped while waiting for another edit of it");
   }
   Load();
   if (!fs_.StampOf(held_).SameObject(opened_.stamp)) {
@@ -42,10 +42,10 @@ Archive::Archive(const std::string& path, OperationLog& log, FileSystem& fs) : f
   }
 }
 
-void Archive::Load() {
+void ArchiveFile::Load() {
   opened_ = {};
   if (ReadArchiveHead(fs_, path_, opened_) == HeadStatus::NotAnArchive) {
-    throw FormatError("not a VIV file: " + opened_.notAnArchive);
+    throw NotAnArchiveError("not a VIV file: " + opened_.notAnArchive);
   }
   members_.clear();
   // As many as the directory can hold, whatever the header claims.
@@ -79,21 +79,21 @@ void Archive::Load() {
   said_.clear();
 }
 
-void Archive::Plan() {
+void ArchiveFile::Plan() {
   if (planned_) return;
   plan_.reserve(members_.size());
   for (std::size_t i = 0; i < members_.size(); ++i) plan_.push_back({members_[i].name, i, {}});
   planned_ = true;
 }
 
-std::optional<std::size_t> Archive::Find(std::string_view name) const {
+std::optional<std::size_t> ArchiveFile::Find(std::string_view name) const {
   for (std::size_t i = members_.size(); i-- > 0;) {
     if (SameMemberName(members_[i].name, name)) return i;
   }
   return std::nullopt;
 }
 
-std::map<std::int32_t, std::int32_t> Archive::Repeats() const {
+std::map<std::int32_t, std::int32_t> ArchiveFile::Repeats() const {
   std::size_t next = 0;
   return RepeatedNames(
       [&](std::string_view& name) {
@@ -104,7 +104,7 @@ std::map<std::int32_t, std::int32_t> Archive::Repeats() const {
       members_.size());
 }
 
-std::vector<std::size_t> Archive::Matching(std::string_view pattern) const {
+std::vector<std::size_t> ArchiveFile::Matching(std::string_view pattern) const {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < members_.size(); ++i) {
     if (MatchesPattern(pattern, members_[i].name)) found.push_back(i);
@@ -112,7 +112,8 @@ std::vector<std::size_t> Archive::Matching(std::string_view pattern) const {
   return found;
 }
 
-std::size_t Archive::Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length) {
+std::size_t ArchiveFile::Read(std::size_t member, std::int64_t from, char* buffer,
+                              std::size_t length) {
   const ArchiveMember& m = members_.at(member);
   CheckHeld();
   if (from < 0 || from >= m.size) return 0;
@@ -124,21 +125,21 @@ std::size_t Archive::Read(std::size_t member, std::int64_t from, char* buffer, s
   return got;
 }
 
-void Archive::CheckHeld() const {
+void ArchiveFile::CheckHeld() const {
   if (!opened_.file.IsOpen()) {
     throw FileError("cannot read", path_, ErrorKind::Changed, 0,
                     "the archive was moved or replaced since it was opened");
   }
 }
 
-std::size_t Archive::PlannedIndex(std::string_view name) const {
+std::size_t ArchiveFile::PlannedIndex(std::string_view name) const {
   for (std::size_t i = plan_.size(); i-- > 0;) {
     if (SameMemberName(plan_[i].name, name)) return i;
   }
   throw FormatError("the archive holds no member named \"" + Printable(name) + "\"");
 }
 
-void Archive::CheckNewName(const std::string& name, std::optional<std::size_t> except) const {
+void ArchiveFile::CheckNewName(const std::string& name, std::optional<std::size_t> except) const {
   // Stored, it is unpacked on either system: it must be a name both would write.
   if (!SplitMemberName(name, kWindowsRules) || !SplitMemberName(name, kPosixRules) ||
       !PartsFit(name)) {
@@ -157,7 +158,7 @@ void Archive::CheckNewName(const std::string& name, std::optional<std::size_t> e
   }
 }
 
-void Archive::CheckFile(const std::string& file) const {
+void ArchiveFile::CheckFile(const std::string& file) const {
   const File opened = fs_.OpenRead(file);
   if (fs_.SizeOf(opened) > kLargestField) {
     throw FileError("cannot take", file, ErrorKind::TooLong, 0,
@@ -165,7 +166,7 @@ void Archive::CheckFile(const std::string& file) const {
   }
 }
 
-void Archive::Replace(std::string_view name, const std::string& file) {
+void ArchiveFile::Replace(std::string_view name, const std::string& file) {
   Plan();
   const std::size_t at = PlannedIndex(name);
   CheckFile(file);
@@ -173,7 +174,7 @@ void Archive::Replace(std::string_view name, const std::string& file) {
   said_.push_back("Replacing " + Printable(plan_[at].name) + " with " + Printable(file));
 }
 
-std::string Archive::StoredName(std::string name) const {
+std::string ArchiveFile::StoredName(std::string name) const {
   // Folders are written with the separator the archive's members already use, "\\" where
   // they use none: the games' own.
   for (const ArchiveMember& m : members_) {
@@ -183,7 +184,7 @@ std::string Archive::StoredName(std::string name) const {
   return WithSeparator(std::move(name), '\\');
 }
 
-void Archive::Add(const std::string& storedName, const std::string& file) {
+void ArchiveFile::Add(const std::string& storedName, const std::string& file) {
   Plan();
   const std::string name = StoredName(storedName);
   CheckNewName(name, std::nullopt);
@@ -192,7 +193,7 @@ void Archive::Add(const std::string& storedName, const std::string& file) {
   said_.push_back("Adding " + Printable(name) + " from " + Printable(file));
 }
 
-void Archive::Delete(std::string_view pattern) {
+void ArchiveFile::Delete(std::string_view pattern) {
   Plan();
   const auto kept = std::stable_partition(plan_.begin(), plan_.end(), [&](const Planned& p) {
     return !MatchesPattern(pattern, p.name);
@@ -204,7 +205,7 @@ void Archive::Delete(std::string_view pattern) {
   plan_.erase(kept, plan_.end());
 }
 
-void Archive::Rename(std::string_view oldName, const std::string& newName) {
+void ArchiveFile::Rename(std::string_view oldName, const std::string& newName) {
   Plan();
   const std::size_t at = PlannedIndex(oldName);
   const std::string name = StoredName(newName);

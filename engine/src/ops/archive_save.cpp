@@ -6,7 +6,7 @@
 #include "archive_hold.h"
 #include "archive_placement.h"
 #include "disk_helpers.h"
-#include "quarnel/archive.h"
+#include "quarnel/archive_file.h"
 #include "quarnel/paths.h"
 #include "run_guard.h"
 #include "staged_file.h"
@@ -43,7 +43,7 @@ void CheckFits(std::int64_t end) {
 // Where each member of the edited archive goes, and what is copied where: spans of the earlier
 // archive (members that follow one another there and here, with the bytes between them) and
 // the files' bytes, in the order they lie in the new archive, with zeros between.
-struct Archive::Layout {
+struct ArchiveFile::Layout {
   struct Copy {
     std::int64_t at = 0;    // in the new archive
     std::int64_t from = 0;  // in its source
@@ -75,7 +75,7 @@ struct Archive::Layout {
   }
 };
 
-Archive::Layout Archive::PlanLayout() const {
+ArchiveFile::Layout ArchiveFile::PlanLayout() const {
   Layout layout;
   std::int64_t directorySize = static_cast<std::int64_t>(kHeaderSize) + MarkLength();
   for (const Planned& p : plan_) {
@@ -147,7 +147,7 @@ Archive::Layout Archive::PlanLayout() const {
   return layout;
 }
 
-void Archive::WriteEdited(const File& temp, const Layout& layout, OperationLog& log) {
+void ArchiveFile::WriteEdited(const File& temp, const Layout& layout, OperationLog& log) {
   // The header and the entries, then the mark the earlier archive had after them.
   std::vector<char> bytes(kHeaderSize);
   VivHeader header;
@@ -203,7 +203,7 @@ void Archive::WriteEdited(const File& temp, const Layout& layout, OperationLog& 
 
 // The archive at its name is still the one opened, as it was: an edit made on it is not saved
 // over another's.
-void Archive::CheckStillThere(const Folder& output, const std::string& name) const {
+void ArchiveFile::CheckStillThere(const Folder& output, const std::string& name) const {
   const File there = name.empty() ? File() : fs_.OpenRead(output, name);
   if (!there.IsOpen() || fs_.StampOf(there) != opened_.stamp) {
     throw FileError("cannot save", path_, ErrorKind::Changed, 0, kChangedSinceOpened);
@@ -211,7 +211,7 @@ void Archive::CheckStillThere(const Folder& output, const std::string& name) con
   CheckArchiveUnchanged(fs_, opened_);
 }
 
-bool Archive::StillAsOpened() const {
+bool ArchiveFile::StillAsOpened() const {
   try {
     return fs_.StampOf(fs_.OpenRead(path_)) == opened_.stamp;
   } catch (const FileError&) {
@@ -219,13 +219,13 @@ bool Archive::StillAsOpened() const {
   }
 }
 
-void Archive::Hold(OperationLog& log) {
+void ArchiveFile::Hold(OperationLog& log) {
   bool stopped = false;
   held_ = HoldArchive(fs_, log, path_, stopped);
   if (stopped) throw RunCancelled{};
 }
 
-void Archive::Reopen() {
+void ArchiveFile::Reopen() {
   try {
     opened_.file = fs_.OpenRead(path_);
     CheckArchiveUnchanged(fs_, opened_);
@@ -235,18 +235,18 @@ void Archive::Reopen() {
   }
 }
 
-Outcome Archive::Save(OperationLog& log, bool keepBackup) {
+Outcome ArchiveFile::Save(OperationLog& log, bool keepBackup) {
   return SaveTo(path_, true, log, keepBackup);
 }
 
-Outcome Archive::SaveAs(const std::string& target, OperationLog& log) {
+Outcome ArchiveFile::SaveAs(const std::string& target, OperationLog& log) {
   const std::optional<std::string> normal = NormalisedAbsolute(target);
   if (!normal) throw FileError("cannot save", target, ErrorKind::BadName, 0, "not a full path");
   return SaveTo(*normal, *normal == path_, log, true);
 }
 
-Outcome Archive::SaveTo(const std::string& target, bool inPlace, OperationLog& log,
-                        bool keepBackup) {
+Outcome ArchiveFile::SaveTo(const std::string& target, bool inPlace, OperationLog& log,
+                            bool keepBackup) {
   const PackPaths names = ArchivePaths(target);
   const Outcome outcome = GuardedRun(log, kFatal, kCancelled, [&] {
     LogFileLine(log, names.outputDirectory, names.archiveName);

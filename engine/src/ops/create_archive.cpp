@@ -1,7 +1,7 @@
 // A new archive made from any folder tree: the pack's run, told to take every folder and the
 // layout of the archive's kind rather than an index's.
 #include "packer.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"
 #include "quarnel/viv_reader.h"

@@ -1,4 +1,5 @@
-#include "quarnel/desktop_file.h"
+#include "quarnel/file_system.h"
+#include "quarnel/system.h"
 
 #include "quarnel/paths.h"
 #include "quarnel/viv_format.h"

@@ -1,4 +1,4 @@
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "disk_helpers.h"
 
 #include <algorithm>

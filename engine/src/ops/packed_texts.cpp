@@ -1,4 +1,4 @@
-#include "quarnel/packed_texts.h"
+#include "quarnel/operation_log.h"
 
 #include <algorithm>
 #include <cstring>

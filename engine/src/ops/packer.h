@@ -12,7 +12,7 @@
 #include "pack_report.h"
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
-#include "quarnel/pack_viv.h"
+#include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "quarnel/desktop_file.h"
+#include "quarnel/system.h"
 #include "quarnel/file_system.h"
 
 namespace quarnel {

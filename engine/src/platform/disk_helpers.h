@@ -16,6 +16,8 @@ namespace quarnel {
 // For the platform layers and the staging of files: a fresh name, hidden on POSIX by its
 // leading dot, unlikely to meet another process's choice.
 std::string FreshStagingName();
+// Sixteen hex digits no earlier call of this run gave, and unlikely in any other run.
+std::string FreshDigits();
 // The staging name an edit of the archive `archiveName` leaves its new archive under where it
 // could not put it in place: always the same for one archive (in any case), so the next save
 // of it finds and removes it.

@@ -92,16 +92,20 @@ bool IsStagingName(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string FreshStagingName() {
+std::string FreshDigits() {
   static std::atomic<unsigned> counter{0};
   static const unsigned long long seed =
       std::random_device{}() ^
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   const unsigned long long value = seed * 0x9E3779B97F4A7C15ull + counter.fetch_add(1);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name(kStagingPrefix);
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(value >> shift) & 0xF];
-  return name.append(kStagingSuffix);
+  std::string digits;
+  for (int shift = 60; shift >= 0; shift -= 4) digits += kDigits[(value >> shift) & 0xF];
+  return digits;
+}
+
+std::string FreshStagingName() {
+  return std::string(kStagingPrefix).append(FreshDigits()).append(kStagingSuffix);
 }
 
 std::string LeftoverName(std::string_view archiveName) {

@@ -22,7 +22,7 @@
 #include "native_disk.h"
 #include "disk_helpers.h"
 #include "quarnel/paths.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
 namespace {

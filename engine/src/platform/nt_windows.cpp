@@ -5,7 +5,7 @@
 
 #include "disk_helpers.h"
 #include "quarnel/paths.h"
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 namespace quarnel::nt {
 

@@ -1,4 +1,4 @@
-#include "quarnel/utf16_windows.h"
+#include "quarnel/system.h"
 
 #include <windows.h>
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "quarnel/archive.h"
+
 namespace quarnel {
 
 inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kEntryFixedSize = 8;        // Offset and Size
-inline constexpr std::int32_t kArchiveTag = 0x42494746;  // "BIGF" read big-endian
-inline constexpr std::int32_t kBig4Tag = 0x42494734;     // "BIG4": the same layout
-inline constexpr char kIndexTag[] = "INDX";              // an index file's, as its four bytes
+inline constexpr std::size_t kEntryFixedSize = 8;  // Offset and Size
+inline constexpr char kIndexTag[] = "INDX";        // an index file's, as its four bytes
 inline constexpr std::int64_t kLargestField = 0x7FFFFFFF;
 
 // Reverses the four bytes of a 32-bit value; its own inverse.

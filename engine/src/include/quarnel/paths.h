@@ -6,25 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quarnel/operations.h"
+#include "quarnel/system.h"
 #include "quarnel/viv_format.h"
 
 namespace quarnel {
-
-struct PathRules {
-  char separator;   // ends a folder name
-  bool driveColon;  // ":" ends a drive prefix too
-};
-inline constexpr PathRules kWindowsRules{'\\', true};
-inline constexpr PathRules kPosixRules{'/', false};
-#ifdef _WIN32
-inline constexpr PathRules kNativeRules = kWindowsRules;
-#else
-inline constexpr PathRules kNativeRules = kPosixRules;
-#endif
-
-// One name inside a folder: not empty, "." or "..", and holding no separator (under the
-// Windows rules neither "\\", "/" nor ":", which would name a stream).
-bool IsPlainName(std::string_view name, const PathRules& rules = kNativeRules);
 
 // The longest file name the file systems we write to take.
 inline constexpr std::size_t kLongestFileName = 255;
@@ -34,27 +20,6 @@ inline constexpr std::size_t kLongestFileName = 255;
 // ".." part, whose meaning depends on the links along the way.
 std::optional<std::string> NormalisedAbsolute(std::string_view path,
                                               const PathRules& rules = kNativeRules);
-
-// Up to and including the last separator (or drive colon); empty when there is none.
-std::string FolderOf(std::string_view path, const PathRules& rules = kNativeRules);
-// What follows FolderOf.
-std::string FileNameOf(std::string_view path, const PathRules& rules = kNativeRules);
-// The file name from its last "." on, or empty when it has none.
-std::string ExtensionOf(std::string_view path, const PathRules& rules = kNativeRules);
-// Upper-cases a to z only; every other byte stays.
-std::string UpperCase(std::string_view text);
-// The folder with one separator at its end; a lone separator when empty.
-std::string WithTrailingSeparator(std::string_view folder, const PathRules& rules = kNativeRules);
-
-struct UnpackPaths {
-  std::string shownFolder;    // for the "File:" line
-  std::string archiveFolder;  // where the archive is, and the output folder is made
-  std::string
-      outputName;  // the output folder's name in it: NAME_unpacked without a name before a "."
-  std::string outputDirectory;  // ends with a separator; empty with outputName
-  std::string indexName;
-};
-UnpackPaths DeriveUnpackPaths(std::string_view archivePath, const PathRules& rules = kNativeRules);
 
 inline constexpr char kTemporaryName[] = "_TEMPVIV.$$$";
 
@@ -103,9 +68,6 @@ std::optional<MemberName> SplitMemberName(std::string_view name,
 std::string MemberPath(std::string_view outputDirectory, const MemberName& member,
                        const PathRules& rules = kNativeRules);
 
-// Whether two member names are one for the games and for an unpack: letters compared
-// upper-cased from a to z, "\\" and "/" alike.
-bool SameMemberName(std::string_view a, std::string_view b);
 // Whether one of two member names is a folder of the other ("a" and "a\\b", in any case and
 // with either separator): no folder can hold both, so an unpack refuses them.
 bool FileAndFolder(std::string_view a, std::string_view b);
@@ -118,9 +80,5 @@ std::vector<std::pair<std::size_t, std::size_t>> FileAndFolderPairs(
 bool PartsFit(std::string_view name);
 // The name with every separator the one given.
 std::string WithSeparator(std::string name, char separator);
-
-// Whether `name` matches `pattern`, where "*" stands for any run of bytes and "?" for one, the
-// rest compared as SameMemberName does: the patterns of a driver's member names.
-bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 }  // namespace quarnel

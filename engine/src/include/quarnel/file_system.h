@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quarnel/system.h"
+
 namespace quarnel {
 
 // What went wrong, in the same words on every system. Each disk layer maps its own codes to
@@ -107,20 +109,6 @@ class Folder : public Handle {
 };
 
 enum class PathKind { None, File, Folder, Link, Other };
-
-// Which file a handle holds and how it stood: two stamps of one file differ once it was
-// written, cut or replaced in place between them.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t object = 0;  // the inode, or the file's index on its volume
-  std::int64_t size = 0;
-  std::int64_t modified = 0;  // in the system's own units
-  std::int64_t changed = 0;   // the inode's change time where the system keeps one
-  bool operator==(const FileStamp&) const = default;
-  bool SameObject(const FileStamp& other) const {
-    return device == other.device && object == other.object;
-  }
-};
 
 struct ListedEntry {
   std::string name;
@@ -225,13 +213,5 @@ class FileSystem {
                                                 const std::vector<NewFile>& files,
                                                 std::optional<FileError>& failure);
 };
-
-// The real disk.
-FileSystem& NativeFileSystem();
-// The name a listing gives back for a file created under the name `bytes`: on Windows UTF-8
-// (an archive's 8-bit name is read in the ANSI code page); elsewhere the same bytes.
-std::string SystemName(std::string_view bytes);
-// `name` inside the folder at `folder`, with this system's separator.
-std::string PathInside(const std::string& folder, const std::string& name);
 
 }  // namespace quarnel

@@ -19,6 +19,11 @@ class FormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A file that is no archive of the family at all.
+class NotAnArchiveError : public FormatError {
+ public:
+  using FormatError::FormatError;
+};
 
 struct OpenedArchive {
   File file;
