@@ -18,8 +18,9 @@ struct FileDialog {
   std::string filter;  // "Description|pattern|...", the second preselected
   std::string folder;  // where it starts; empty for the system's choice
   std::string fileName;
-  int filterIndex = 2;    // the filter shown first, from 1; the one shown last once it closes
-  std::string extension = {};  // a save's: added to a name typed without one, where the type adds none
+  int filterIndex = 2;  // the filter shown first, from 1; the one shown last once it closes
+  std::string extension =
+      {};  // a save's: added to a name typed without one, where the type adds none
   // A file to open, a name to save as (a file there asked about first), or a folder.
   enum class Kind { kOpen, kSave, kFolder } kind = Kind::kOpen;
 };
