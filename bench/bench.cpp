@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "member_ops.h"
 #include "mixed_archive.h"
+#include "refpack_rows.h"
 #include "small_unpack.h"
 
 using namespace quarnel::bench;
@@ -329,6 +330,7 @@ std::vector<Row> HugeArchive(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--measure") return Measured(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--refpack") return RefPackMode(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--write-files")
     return WriteFilesWithThreads(argv[2], argv[3]);
   Options o;
@@ -354,7 +356,7 @@ int main(int argc, char** argv) {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
           " [--dir FOLDER] [--no-huge] [--tables "
-          "main,existing,limit,scaling,huge,members,dialog,view]\n",
+          "main,existing,limit,scaling,huge,members,refpack,dialog,view]\n",
           stderr);
       return 2;
     }
@@ -377,6 +379,10 @@ int main(int argc, char** argv) {
   if (wanted("members")) {
     std::printf("\n");
     PrintRows(MemberTable(o));
+  }
+  if (wanted("refpack")) {
+    std::printf("\n");
+    PrintRows(RefPackTable(o));
   }
   if (wanted("dialog")) DialogTable(o);
   if (wanted("view")) ViewTable(o);

@@ -28,7 +28,7 @@ struct Options {
   int largestCount = 1000000;
   fs::path dir = fs::temp_directory_path() / "quarnel-bench";
   bool huge = true;
-  std::string tables = "main,existing,mixed,limit,scaling,huge,members,dialog";
+  std::string tables = "main,existing,mixed,limit,scaling,huge,members,refpack,dialog";
 };
 
 // Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to

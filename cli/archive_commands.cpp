@@ -11,20 +11,22 @@
 namespace quarnel {
 namespace {
 
-// One edit on an opened archive; throws with the reason where it cannot be made.
+// One edit on an opened archive; the reason where it cannot be made.
 Result ApplyEdit(Archive& archive, const std::string& command, const Words& words) {
   const std::vector<std::string>& w = words.plain;
   if (command == "add") {
     const auto as = words.values.find("--as");
     for (std::size_t i = 1; i < w.size(); ++i) {
       const std::string file = Absolute(w[i]);
-      const Result added =
-          archive.Add(as != words.values.end() ? as->second : FileNameOf(file), file);
+      const Result added = archive.Add(as != words.values.end() ? as->second : FileNameOf(file),
+                                       file, words.flags.count("--refpack") != 0);
       if (!added) return added;
     }
     return {};
   }
-  if (command == "replace") return archive.Replace(w[1], Absolute(w[2]));
+  if (command == "replace") {
+    return archive.Replace(w[1], Absolute(w[2]), words.flags.count("--stored") != 0);
+  }
   if (command == "delete") {
     for (std::size_t i = 1; i < w.size(); ++i) {
       if (const Result deleted = archive.Delete(w[i]); !deleted) return deleted;
@@ -39,10 +41,12 @@ Result ApplyEdit(Archive& archive, const std::string& command, const Words& word
 const CommandOptions& OptionsOf(std::string_view command) {
   static const std::map<std::string_view, CommandOptions> kOptions = {
       {"pack", {{"--keep-order"}, {"-o", "--output", "--tag"}}},
+      {"unpack", {{"--decoded"}, {}}},
       {"list", {{"--long", "--json"}, {}}},
-      {"extract", {{}, {"-C"}}},
-      {"add", {{"--no-backup"}, {"--as"}}},
-      {"replace", {{"--no-backup"}, {}}},
+      {"extract", {{"--decoded"}, {"-C"}}},
+      {"cat", {{"--decoded"}, {}}},
+      {"add", {{"--no-backup", "--refpack"}, {"--as"}}},
+      {"replace", {{"--no-backup", "--stored"}, {}}},
       {"delete", {{"--no-backup"}, {}}},
       {"rename", {{"--no-backup"}, {}}},
       {"create", {{}, {"--tag", "--like"}}},
@@ -116,14 +120,15 @@ std::optional<int> ExtractCommand(const std::vector<std::string>& words, std::FI
   const std::string folder = named == w->values.end() ? std::string() : Absolute(named->second);
   return RunEach(
       [&](const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-        return ExtractVIVMembers(path, patterns, folder, log, files, fs);
+        return ExtractVIVMembers(path, patterns, folder, log, files, fs,
+                                 w->flags.count("--decoded") != 0);
       },
       {w->plain[0]}, out, err);
 }
 
 std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* out,
                               std::FILE* err) {
-  const std::optional<Words> w = ParseWords(words, {});
+  const std::optional<Words> w = ParseWords(words, OptionsOf("cat"));
   if (!w || w->plain.size() != 2) return std::nullopt;
   const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err);
   if (!archive) return 1;
@@ -132,6 +137,14 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
     Complain(err, w->plain[0],
              "the archive holds no member named \"" + Printable(w->plain[1]) + "\"");
     return 1;
+  }
+  if (w->flags.count("--decoded")) {
+    std::string bytes;
+    if (const Result read = archive->ReadDecoded(*member, bytes); !read) {
+      Complain(err, read);
+      return 1;
+    }
+    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? 0 : 1;
   }
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);

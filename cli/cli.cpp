@@ -147,7 +147,13 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (args.size() >= 2) {
     const std::string& command = args[0];
     const std::vector<std::string> paths(args.begin() + 1, args.end());
-    if (command == "unpack") return RunEach(ExtractVIV, paths, out, err);
+    if (command == "unpack") {
+      const std::optional<Words> w = ParseWords(paths, OptionsOf("unpack"));
+      if (w && !w->plain.empty()) {
+        return RunEach(w->flags.count("--decoded") ? ExtractVIVDecoded : ExtractVIV, w->plain, out,
+                       err);
+      }
+    }
     if (command == "pack") {
       if (const std::optional<int> status = Pack(paths, out, err)) return *status;
     }

@@ -32,8 +32,17 @@ const char* SizeFieldWords(const ArchiveShape& shape) {
 
 std::string TagOf(const ArchiveShape& shape) { return shape.tag == kBig4Tag ? "BIG4" : "BIGF"; }
 
+// How a compressed member is kept, after its name.
+void FormWords(LineWriter& line, const MemberForm& form) {
+  if (!form.refpack) return;
+  line.Text(form.wrapped ? "  (refpack in EAR, " : "  (refpack, ")
+      .Text(GroupedCount(form.decodedSize))
+      .Text(" bytes unpacked)");
+}
+
 // A member's name as the system shows it, and where it repeats an earlier one, which.
-void EndMemberLine(LineWriter& line, std::string_view name, std::int32_t nameOf) {
+void EndMemberLine(LineWriter& line, std::string_view name, std::int32_t nameOf,
+                   const MemberForm* form = nullptr) {
   // Plain ASCII reads the same on every system and in every code page.
   const bool plain =
       std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -43,10 +52,23 @@ void EndMemberLine(LineWriter& line, std::string_view name, std::int32_t nameOf)
     line.Text("  ").Text(SystemName(Printable(name)));
   }
   if (nameOf != 0) line.Text("  (the name of ").Number(nameOf).Text(" again)");
+  if (form != nullptr) FormWords(line, *form);
   line.EndLine();
 }
 
-void PrintLong(const Archive& archive, std::FILE* out) {
+// Each member's form, read and checked by decoding where it looks compressed.
+std::optional<std::vector<MemberForm>> FormsOf(Archive& archive, std::FILE* err) {
+  std::vector<MemberForm> forms(archive.Members().size());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (const Result read = archive.FormOf(i, forms[i]); !read) {
+      Complain(err, read);
+      return std::nullopt;
+    }
+  }
+  return forms;
+}
+
+void PrintLong(const Archive& archive, const std::vector<MemberForm>& forms, std::FILE* out) {
   const std::map<std::int32_t, std::int32_t> repeated = archive.Repeats();
   const ArchiveShape shape = archive.Shape();
   std::fprintf(out, "Tag: %s; size field %s\n", TagOf(shape).c_str(), SizeFieldWords(shape));
@@ -64,7 +86,8 @@ void PrintLong(const Archive& archive, std::FILE* out) {
     line.Number(m.position, 5).Text(" ").Number(m.offset, 10).Text(" ").Number(m.size, 10);
     line.Text(" ").Number(BoundaryOf(m.offset), 6);
     const auto again = repeated.find(m.position);
-    EndMemberLine(line, m.name, again == repeated.end() ? 0 : again->second);
+    EndMemberLine(line, m.name, again == repeated.end() ? 0 : again->second,
+                  &forms[static_cast<std::size_t>(m.position - 1)]);
   }
 }
 
@@ -89,7 +112,7 @@ void JsonString(LineWriter& line, std::string_view bytes) {
   line.Text(text).Text("\"");
 }
 
-void PrintJson(const Archive& archive, std::FILE* out) {
+void PrintJson(const Archive& archive, const std::vector<MemberForm>& forms, std::FILE* out) {
   const ArchiveShape shape = archive.Shape();
   const std::map<std::int32_t, std::int32_t> repeated = archive.Repeats();
   std::fprintf(out, "{\"tag\": \"%s\", \"byteOrder\": \"%s\", \"sizeField\": \"%s\",\n",
@@ -114,6 +137,11 @@ void PrintJson(const Archive& archive, std::FILE* out) {
     line.Text(", \"offset\": ").Number(m.offset).Text(", \"size\": ").Number(m.size);
     const auto again = repeated.find(m.position);
     if (again != repeated.end()) line.Text(", \"nameOf\": ").Number(again->second);
+    const MemberForm& form = forms[static_cast<std::size_t>(m.position - 1)];
+    if (form.refpack) {
+      line.Text(", \"compression\": \"refpack\", \"unpackedSize\": ").Number(form.decodedSize);
+      if (form.wrapped) line.Text(", \"wrapper\": \"EAR\"");
+    }
     line.Text("}");
     first = false;
   }
@@ -148,10 +176,12 @@ std::optional<int> ListCommand(const std::vector<std::string>& words, std::FILE*
   if (w->flags.empty()) return ListPlain(w->plain[0], out, err);
   const std::unique_ptr<Archive> archive = OpenArchive(w->plain[0], err);
   if (!archive) return 1;
+  const std::optional<std::vector<MemberForm>> forms = FormsOf(*archive, err);
+  if (!forms) return 1;
   if (w->flags.count("--json")) {
-    PrintJson(*archive, out);
+    PrintJson(*archive, *forms, out);
   } else {
-    PrintLong(*archive, out);
+    PrintLong(*archive, *forms, out);
   }
   return 0;
 }

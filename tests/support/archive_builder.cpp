@@ -174,6 +174,40 @@ std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t m
   return members;
 }
 
+std::vector<Member> GenerateIniMembers(std::uint32_t seed, int count) {
+  static const char* const kWords[] = {
+      "Speed",       "Armor",  "Weapon",      "Damage",    "Range",    "Model",     "Texture",
+      "Sound",       "Health", "Cost",        "BuildTime", "Upgrade",  "Locomotor", "Infantry",
+      "Vehicle",     "Radius", "Delay",       "Scale",     "Turret",   "Shadow",    "Experience",
+      "VisionRange", "Side",   "DisplayName", "Priority",  "Behavior", "Module",    "Condition"};
+  constexpr std::size_t kCount = sizeof kWords / sizeof kWords[0];
+  std::mt19937 random(seed);
+  const auto word = [&] { return std::string(kWords[random() % kCount]); };
+  std::vector<Member> members;
+  for (int i = 0; i < count; ++i) {
+    std::string text = "; generated objects\r\n\r\n";
+    const int objects = 4 + static_cast<int>(random() % 24);
+    for (int o = 0; o < objects; ++o) {
+      text += "Object " + word() + "_" + std::to_string(random() % 500) + "\r\n";
+      const int keys = 3 + static_cast<int>(random() % 14);
+      for (int k = 0; k < keys; ++k) {
+        text += "  " + word() + " = ";
+        switch (random() % 3) {
+          case 0: text += std::to_string(random() % 2000); break;
+          case 1:
+            text += std::to_string(random() % 100) + "." + std::to_string(random() % 100);
+            break;
+          default: text += word() + ":" + word() + std::to_string(random() % 9); break;
+        }
+        text += "\r\n";
+      }
+      text += "End\r\n\r\n";
+    }
+    members.push_back({"data\\ini\\object" + std::to_string(i) + ".ini", std::move(text)});
+  }
+  return members;
+}
+
 void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
                            std::size_t minSize, std::size_t maxSize, PackKind kind) {
   WritePlanned(path, seed, PlanMembers(seed, count, minSize, maxSize), kind);

@@ -46,6 +46,10 @@ std::vector<Member> GenerateMembers(std::uint32_t seed, int count, std::size_t m
 
 // The same members written straight to an archive file, for sizes that do not fit in memory:
 // `count` members of sizes drawn from [minSize, maxSize].
+// Text members like the games' .ini files ("data\\ini\\objectN.ini"): objects of keys and
+// values from one vocabulary, lines ended by CR LF; the same for a seed.
+std::vector<Member> GenerateIniMembers(std::uint32_t seed, int count);
+
 void WriteGeneratedArchive(const std::string& path, std::uint32_t seed, int count,
                            std::size_t minSize, std::size_t maxSize,
                            PackKind kind = PackKind::Other);

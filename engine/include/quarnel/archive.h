@@ -36,6 +36,15 @@ struct ArchiveMember {
   std::int32_t position = 0;  // its number in the directory, from 1
 };
 
+// How a member's bytes are kept: as they are, or compressed with the games' RefPack scheme.
+struct MemberForm {
+  bool refpack = false;          // compressed, and the stream decodes to the size it states
+  bool wrapped = false;          // inside the strategy games' maps' "EAR\0" wrapper
+  bool looksCompressed = false;  // begins as a compressed member does but does not decode
+  std::uint8_t flags = 0;        // the stream's first byte, to compress new bytes the same way
+  std::int64_t decodedSize = 0;  // its size decoded; its stored size where it is not compressed
+};
+
 // How an archive is laid out, as a listing shows it.
 struct ArchiveShape {
   std::int32_t tag = kArchiveTag;
@@ -87,12 +96,20 @@ class Archive {
   // archive is no longer as it was opened.
   Result Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length,
               std::size_t& got);
+  // The member's form: where its first bytes look compressed, it is decoded once to check.
+  // With `believeHead`, the stream's header is taken at its word (for a table of many).
+  Result FormOf(std::size_t member, MemberForm& form, bool believeHead = false);
+  // The whole member as a person reads it: decoded where it is compressed, else as stored.
+  Result ReadDecoded(std::size_t member, std::string& bytes);
 
   // The edit, kept until Save; each fails with a clear reason where it cannot be done, and
   // does nothing then: a member that is not there, a name an unpack would refuse or that the
   // archive would then hold twice, a file that is not a regular one.
-  Result Replace(std::string_view name, const std::string& file);
-  Result Add(const std::string& storedName, const std::string& file);
+  // A file put in place of a compressed member is compressed the same way when saved, unless
+  // it begins as a compressed member does or `asStored`; a new member is compressed where
+  // `compress` asks (the same exception).
+  Result Replace(std::string_view name, const std::string& file, bool asStored = false);
+  Result Add(const std::string& storedName, const std::string& file, bool compress = false);
   // Every member that matches the pattern (a plain name matches itself in any case).
   Result Delete(std::string_view pattern);
   Result Rename(std::string_view oldName, const std::string& newName);

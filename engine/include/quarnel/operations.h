@@ -17,18 +17,22 @@ namespace quarnel {
 // The unpack: never throws, every failure ends in a line of the log.
 Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files,
                    FileSystem& fs = NativeFileSystem());
+// The same, with the members compressed with the games' RefPack written decoded.
+Outcome ExtractVIVDecoded(const std::string& path, OperationLog& log, LoggedFiles& files,
+                          FileSystem& fs = NativeFileSystem());
 
 // The members whose names match any of `patterns` (see MatchesPattern; every member where none
 // is given) written into `folder` (a full path; empty: the folder an unpack would make), as an
 // unpack writes them but with no index: member folders made inside it, never through a link,
 // no file there overwritten. A pattern that matches nothing, or a chosen name an unpack
-// refuses, ends the run before anything is written. Never throws.
+// refuses, ends the run before anything is written. `decoded`: compressed members written
+// decoded. Never throws.
 Outcome ExtractVIVMembers(const std::string& path, const std::vector<std::string>& patterns,
                           const std::string& folder, OperationLog& log, LoggedFiles& files,
-                          FileSystem& fs = NativeFileSystem());
+                          FileSystem& fs = NativeFileSystem(), bool decoded = false);
 
-// The pack, of a folder unpacked back into an archive beside it.
-// What a pack may be told besides its index file.
+// The pack, of a folder unpacked back into an archive beside it. What a pack may be told besides
+// its index file.
 struct PackOptions {
   // The archive to write (a full path), its backups beside it; empty: beside the folder, as
   // the index's name says.

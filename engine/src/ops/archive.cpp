@@ -4,6 +4,7 @@
 
 #include "archive_hold.h"
 #include "disk_helpers.h"
+#include "packed_member.h"
 #include "quarnel/paths.h"
 
 namespace quarnel {
@@ -73,6 +74,7 @@ void ArchiveFile::Load() {
       ReadSizeWay(head + 4, opened_.length, opened_.header.DirectorySize + sizes, variant_);
   CheckArchiveUnchanged(fs_, opened_);
   alignment_ = AlignmentOf(members_, opened_.header.DirectorySize);
+  forms_.assign(members_.size(), std::nullopt);
   // The plan is made by the first edit: an archive only looked at keeps one copy of its names.
   plan_.clear();
   planned_ = false;
@@ -82,7 +84,8 @@ void ArchiveFile::Load() {
 void ArchiveFile::Plan() {
   if (planned_) return;
   plan_.reserve(members_.size());
-  for (std::size_t i = 0; i < members_.size(); ++i) plan_.push_back({members_[i].name, i, {}});
+  for (std::size_t i = 0; i < members_.size(); ++i)
+    plan_.push_back({members_[i].name, i, {}, std::nullopt});
   planned_ = true;
 }
 
@@ -123,6 +126,24 @@ std::size_t ArchiveFile::Read(std::size_t member, std::int64_t from, char* buffe
   CheckArchiveUnchanged(fs_, opened_);
   if (got < wanted) throw FileError("cannot read all of", path_, ErrorKind::CutShort);
   return got;
+}
+
+MemberForm ArchiveFile::FormOf(std::size_t member, bool believeHead) {
+  const ArchiveMember& m = members_.at(member);
+  if (forms_[member]) return *forms_[member];
+  CheckHeld();
+  const MemberForm form = ReadMemberForm(fs_, opened_, m.offset, m.size, nullptr, believeHead);
+  if (!believeHead) forms_[member] = form;
+  return form;
+}
+
+std::string ArchiveFile::ReadDecoded(std::size_t member) {
+  const ArchiveMember& m = members_.at(member);
+  CheckHeld();
+  std::string decoded;
+  const MemberForm form = ReadMemberForm(fs_, opened_, m.offset, m.size, &decoded);
+  forms_[member] = form;
+  return form.refpack ? decoded : ReadMemberBytes(fs_, opened_, m.offset, m.size);
 }
 
 void ArchiveFile::CheckHeld() const {
@@ -166,10 +187,16 @@ void ArchiveFile::CheckFile(const std::string& file) const {
   }
 }
 
-void ArchiveFile::Replace(std::string_view name, const std::string& file) {
+void ArchiveFile::Replace(std::string_view name, const std::string& file, bool asStored) {
   Plan();
   const std::size_t at = PlannedIndex(name);
   CheckFile(file);
+  plan_[at].packAs.reset();
+  if (!asStored && plan_[at].original) {
+    // Compressed as the member it takes the place of was, so the game reads it as before.
+    const MemberForm form = FormOf(*plan_[at].original);
+    if (form.refpack) plan_[at].packAs = FormFor(form);
+  }
   plan_[at].file = file;
   said_.push_back("Replacing " + Printable(plan_[at].name) + " with " + Printable(file));
 }
@@ -184,12 +211,13 @@ std::string ArchiveFile::StoredName(std::string name) const {
   return WithSeparator(std::move(name), '\\');
 }
 
-void ArchiveFile::Add(const std::string& storedName, const std::string& file) {
+void ArchiveFile::Add(const std::string& storedName, const std::string& file, bool compress) {
   Plan();
   const std::string name = StoredName(storedName);
   CheckNewName(name, std::nullopt);
   CheckFile(file);
-  plan_.push_back({name, std::nullopt, file});
+  plan_.push_back({name, std::nullopt, file,
+                   compress ? std::optional<RefPackForm>(RefPackForm{}) : std::nullopt});
   said_.push_back("Adding " + Printable(name) + " from " + Printable(file));
 }
 

@@ -52,11 +52,19 @@ Result Archive::Read(std::size_t member, std::int64_t from, char* buffer, std::s
   return ResultOf(file_->Path(), [&] { got = file_->Read(member, from, buffer, length); });
 }
 
-Result Archive::Replace(std::string_view name, const std::string& file) {
-  return ResultOf(file, [&] { file_->Replace(name, file); });
+Result Archive::FormOf(std::size_t member, MemberForm& form, bool believeHead) {
+  return ResultOf(file_->Path(), [&] { form = file_->FormOf(member, believeHead); });
 }
-Result Archive::Add(const std::string& storedName, const std::string& file) {
-  return ResultOf(file, [&] { file_->Add(storedName, file); });
+
+Result Archive::ReadDecoded(std::size_t member, std::string& bytes) {
+  return ResultOf(file_->Path(), [&] { bytes = file_->ReadDecoded(member); });
+}
+
+Result Archive::Replace(std::string_view name, const std::string& file, bool asStored) {
+  return ResultOf(file, [&] { file_->Replace(name, file, asStored); });
+}
+Result Archive::Add(const std::string& storedName, const std::string& file, bool compress) {
+  return ResultOf(file, [&] { file_->Add(storedName, file, compress); });
 }
 // Their reasons name the members.
 Result Archive::Delete(std::string_view pattern) {

@@ -6,6 +6,7 @@
 #include "archive_hold.h"
 #include "archive_placement.h"
 #include "disk_helpers.h"
+#include "packed_member.h"
 #include "quarnel/archive_file.h"
 #include "quarnel/paths.h"
 #include "run_guard.h"
@@ -48,7 +49,8 @@ struct ArchiveFile::Layout {
     std::int64_t at = 0;    // in the new archive
     std::int64_t from = 0;  // in its source
     std::int64_t length = 0;
-    int file = -1;  // an index into `files`; -1: the earlier archive
+    int file = -1;    // an index into `files`; -1: the earlier archive
+    int packed = -1;  // where not -1, an index into `packed`: bytes compressed for the save
   };
   struct Source {
     std::string path;
@@ -59,6 +61,7 @@ struct ArchiveFile::Layout {
   std::vector<std::int64_t> sizes;
   std::vector<Copy> copies;
   std::vector<Source> files;
+  std::vector<std::string> packed;
   std::int64_t length = 0;
   std::int64_t memberBytes = 0;
 
@@ -66,7 +69,8 @@ struct ArchiveFile::Layout {
   void CopyOriginal(std::int64_t at, std::int64_t from, std::int64_t count) {
     if (!copies.empty()) {
       Copy& last = copies.back();
-      if (last.file < 0 && last.at + last.length == at && last.from + last.length == from) {
+      if (last.file < 0 && last.packed < 0 && last.at + last.length == at &&
+          last.from + last.length == from) {
         last.length += count;
         return;
       }
@@ -125,8 +129,25 @@ ArchiveFile::Layout ArchiveFile::PlanLayout() const {
         throw FileError("cannot take", p.file, ErrorKind::TooLong, 0,
                         "a member is less than 2 GB; this file is more");
       }
-      layout.files.push_back({p.file, stamp});
-      layout.copies.push_back({offset, 0, size, static_cast<int>(layout.files.size() - 1)});
+      if (p.packAs) {
+        // Compressed now, from the bytes it holds as its size was taken.
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+          const std::size_t got = fs_.ReadAt(file, static_cast<std::int64_t>(done),
+                                             bytes.data() + done, bytes.size() - done);
+          if (got == 0) break;
+          done += got;
+        }
+        bytes.resize(done);
+        CheckUnchanged(fs_, file, stamp);
+        layout.packed.push_back(PackedAs(std::move(bytes), *p.packAs));
+        size = static_cast<std::int64_t>(layout.packed.back().size());
+        layout.copies.push_back({offset, 0, size, -1, static_cast<int>(layout.packed.size() - 1)});
+      } else {
+        layout.files.push_back({p.file, stamp});
+        layout.copies.push_back({offset, 0, size, static_cast<int>(layout.files.size() - 1)});
+      }
     }
     position = offset + size;
     CheckFits(position);
@@ -182,7 +203,10 @@ void ArchiveFile::WriteEdited(const File& temp, const Layout& layout, OperationL
     StopIfAsked(log);
     const Layout::Copy& c = layout.copies[k];
     WriteZeros(fs_, temp, written, c.at - written);
-    if (c.file < 0) {
+    if (c.packed >= 0) {
+      const std::string& bytes = layout.packed[static_cast<std::size_t>(c.packed)];
+      fs_.WriteAt(temp, c.at, bytes.data(), bytes.size());
+    } else if (c.file < 0) {
       fs_.CopyRange(opened_.file, c.from, temp, c.at, c.length);
     } else {
       // The file as its size was taken, and still so once it is copied.

@@ -95,6 +95,7 @@ void CheckFolderIsThisArchives(FileSystem& fs, const OpenedArchive& archive, con
 struct Choice {
   const std::vector<std::string>* patterns = nullptr;  // none: an unpack
   std::string folder;                                  // a full path; empty: the unpack's
+  bool decoded = false;                                // compressed members decoded
 };
 
 // The members the patterns name (every one where none is given), each checked before anything
@@ -252,7 +253,8 @@ Outcome Extract(const std::string& path, const Choice& choice, OperationLog& log
                    folders,
                    {unpack ? UpperCase(names.indexName) : std::string()},
                    unpack ? nullptr : &chosen,
-                   total};
+                   total,
+                   choice.decoded};
   ExportMembers(run);
   const int namedTwice = run.skips.namedTwice;
   const std::int64_t alreadyThere = run.skips.alreadyThere;
@@ -281,20 +283,34 @@ Outcome Extract(const std::string& path, const Choice& choice, OperationLog& log
 
 }  // namespace
 
-Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+namespace {
+
+Outcome Unpack(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs,
+               bool decoded) {
   return GuardedRun(log, kFatal, kCancelled, [&] {
     const std::optional<std::string> normal = FullPath(log, path);
-    return normal ? Extract(*normal, {}, log, files, fs) : Outcome::Failed;
+    return normal ? Extract(*normal, {nullptr, {}, decoded}, log, files, fs) : Outcome::Failed;
   });
+}
+
+}  // namespace
+
+Outcome ExtractVIV(const std::string& path, OperationLog& log, LoggedFiles& files, FileSystem& fs) {
+  return Unpack(path, log, files, fs, false);
+}
+
+Outcome ExtractVIVDecoded(const std::string& path, OperationLog& log, LoggedFiles& files,
+                          FileSystem& fs) {
+  return Unpack(path, log, files, fs, true);
 }
 
 Outcome ExtractVIVMembers(const std::string& path, const std::vector<std::string>& patterns,
                           const std::string& folder, OperationLog& log, LoggedFiles& files,
-                          FileSystem& fs) {
+                          FileSystem& fs, bool decoded) {
   return GuardedRun(log, kFatal, kCancelled, [&] {
     const std::optional<std::string> normal = FullPath(log, path);
     if (!normal) return Outcome::Failed;
-    Choice choice{&patterns, {}};
+    Choice choice{&patterns, {}, decoded};
     if (!folder.empty()) {
       const std::optional<std::string> named = FullPath(log, folder);
       if (!named) return Outcome::Failed;

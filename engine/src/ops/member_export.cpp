@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "quarnel/paths.h"
+#include "packed_member.h"
 #include "run_guard.h"
 #include "small_member.h"
+#include "staged_file.h"
 
 namespace quarnel {
 namespace {
@@ -26,6 +28,15 @@ bool WriteMember(FileSystem& fs, const OpenedArchive& archive, const VivEntry& e
       archive.file, archive.stamp, folder, {{name, entry.Offset, entry.Size}}, failure);
   if (failure) ThrowArchiveFailure(archive, *failure);
   return results.at(0) == LinkResult::Done;
+}
+
+// A member's decoded bytes, as a member's are written: named only once whole, never over
+// anything. False when something stands at its name.
+bool WriteDecoded(FileSystem& fs, const Folder& folder, const std::string& name,
+                  const std::string& bytes) {
+  StagedFile staged(fs, folder);
+  staged.Fill(name, [&] { fs.WriteAt(staged.Get(), 0, bytes.data(), bytes.size()); });
+  return staged.NameNoReplace(name);
 }
 
 // Why a member was not written where `there` stands at its name: a FIFO or a device is no file
@@ -191,7 +202,7 @@ std::set<std::string> LeftoversNotMembers(FileSystem& fs, const OpenedArchive& a
 // One member the call-by-call way: its line, then its folder, then its file unless one stands
 // there.
 void ExtractOne(MemberExport& run, int number, const VivEntry& entry,
-                const std::optional<MemberName>& member) {
+                const std::optional<MemberName>& member, const std::string* decoded = nullptr) {
   FileSystem& fs = run.fs;
   OperationLog& log = run.log;
   const OpenedArchive& archive = run.archive;
@@ -200,7 +211,8 @@ void ExtractOne(MemberExport& run, int number, const VivEntry& entry,
   // A refused name is logged like any other, so the fatal line follows the member it
   // concerns; it names no file to open.
   const std::int32_t link = member ? run.files.Add(MemberPath(run.outputDirectory, *member)) : 0;
-  LogMember(log, number, run.total, entry.Name, entry.Size, link);
+  LogMember(log, number, run.total, entry.Name,
+            decoded ? static_cast<std::int32_t>(decoded->size()) : entry.Size, link);
   if (!member) {
     throw FormatError("the member name \"" + Printable(entry.Name) +
                       "\" is not a plain file name inside the output folder");
@@ -211,8 +223,12 @@ void ExtractOne(MemberExport& run, int number, const VivEntry& entry,
   }
   const Folder& folder = folders.For(*member, entry.Name);
   const bool top = member->folders.empty();
+  const auto write = [&] {
+    return decoded ? WriteDecoded(fs, folder, member->file, *decoded)
+                   : WriteMember(fs, archive, entry, folder, member->file);
+  };
   if (folders.NeedsNoLookup(*member) && MemberInRange(archive, entry)) {
-    if (!WriteMember(fs, archive, entry, folder, member->file)) {
+    if (!write()) {
       AppendSelected(
           log, SkippedBecause(Probed(fs, folder, member->file), false, member->file, top, skips));
     }
@@ -223,7 +239,7 @@ void ExtractOne(MemberExport& run, int number, const VivEntry& entry,
   const PathKind there = fs.Probe(folder, member->file, false);
   if (there == PathKind::None) {
     CheckMemberRange(archive, entry);
-    if (WriteMember(fs, archive, entry, folder, member->file)) return;
+    if (write()) return;
   }
   AppendSelected(log,
                  SkippedBecause(there, !folders.NeedsNoLookup(*member), member->file, top, skips));
@@ -253,6 +269,20 @@ void ExportMembers(MemberExport& run) {
     if (run.chosen && !(*run.chosen)[position]) continue;
     ++number;
     const std::optional<MemberName> member = SplitMemberName(entry.Name);
+    if (run.decoded && MemberInRange(archive, entry)) {
+      // Its first bytes say whether it is compressed; then it is decoded whole, in memory.
+      std::string decoded;
+      try {
+        if (ReadMemberForm(run.fs, archive, entry.Offset, entry.Size, &decoded).refpack) {
+          batch.Flush();
+          ExtractOne(run, number, entry, member, &decoded);
+          continue;
+        }
+      } catch (...) {
+        batch.Flush();
+        throw;
+      }
+    }
     const bool batchable = member && member->folders.empty() && MemberInRange(archive, entry) &&
                            MemberBatch::Takes(entry, member->file) &&
                            !folders.IsMadeFolder(*member);

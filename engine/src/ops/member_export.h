@@ -31,6 +31,7 @@ struct MemberExport {
   Skips skips;
   const std::vector<bool>* chosen = nullptr;  // by position from 0; every member where none
   std::int64_t total = 0;                     // how many are written: the progress's end
+  bool decoded = false;                       // compressed members written decoded
 };
 
 // Each chosen member in the directory's order, its line logged, its file written unless one

@@ -11,6 +11,7 @@
 #include "pack_listing.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
+#include "packed_member.h"
 #include "run_guard.h"
 
 namespace quarnel {
@@ -59,6 +60,7 @@ class Verifier {
   void WalkDirectory();
   void CheckMember(const Member& member);
   void CheckRepeatsAndOverlaps();
+  void CheckCompressed();
   void ReadEverything();
   void CompareWithFolder(const std::string& indexPath);
   void CompareMember(const Member& member, const Folder& import,
@@ -153,6 +155,17 @@ void Verifier::CheckRepeatsAndOverlaps() {
     }
     if (reaching == nullptr || m->offset + m->size > reaching->offset + reaching->size)
       reaching = m;
+  }
+}
+
+// A plain file may begin as a compressed one does by chance: a remark, not a fault.
+void Verifier::CheckCompressed() {
+  for (const Member& m : members_) {
+    if (m.offset < 0 || m.size < 0 || m.offset + m.size > archive_.length) continue;
+    StopIfAsked(log_);
+    if (ReadMemberForm(fs_, archive_, m.offset, m.size).looksCompressed) {
+      Remark(Named(m) + ": looks compressed but does not decode");
+    }
   }
 }
 
@@ -288,6 +301,7 @@ Outcome Verifier::Run(const std::string& path, const std::string* indexPath) {
   if (archive_.header.EntryCount < 0) Fault("the entry count is negative");
   WalkDirectory();
   CheckRepeatsAndOverlaps();
+  CheckCompressed();
   if (indexPath == nullptr) {
     ReadEverything();
   } else {

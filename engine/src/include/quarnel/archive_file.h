@@ -15,6 +15,7 @@
 #include "quarnel/operation_log.h"
 #include "quarnel/viv_format.h"
 #include "quarnel/viv_reader.h"
+#include "refpack.h"
 
 namespace quarnel {
 
@@ -59,12 +60,16 @@ class ArchiveFile {
   // Up to `length` bytes of the member from `from` on, fewer only at its end; fails once the
   // archive is no longer as it was opened.
   std::size_t Read(std::size_t member, std::int64_t from, char* buffer, std::size_t length);
+  // Its form, decoded once to check unless `believeHead` (see Archive::FormOf).
+  MemberForm FormOf(std::size_t member, bool believeHead = false);
+  // The whole member, decoded where it is compressed.
+  std::string ReadDecoded(std::size_t member);
 
   // The edit, kept until Save; each throws FormatError with a clear reason where it cannot be
   // done: a member that is not there, a name an unpack would refuse or that the archive would
   // then hold twice, a file that is not a regular one.
-  void Replace(std::string_view name, const std::string& file);
-  void Add(const std::string& storedName, const std::string& file);
+  void Replace(std::string_view name, const std::string& file, bool asStored = false);
+  void Add(const std::string& storedName, const std::string& file, bool compress = false);
   // Every member that matches the pattern (a plain name matches itself in any case).
   void Delete(std::string_view pattern);
   void Rename(std::string_view oldName, const std::string& newName);
@@ -91,6 +96,7 @@ class ArchiveFile {
     std::string name;
     std::optional<std::size_t> original;  // the member of the archive as opened it stands for
     std::string file;                     // where not empty, the file its bytes come from
+    std::optional<RefPackForm> packAs;    // the file's bytes compressed so, once saved
   };
   struct Layout;
   void Load();
@@ -114,6 +120,7 @@ class ArchiveFile {
   OpenedArchive opened_;
   File held_;  // while a save of this run's may replace it
   std::vector<ArchiveMember> members_;
+  std::vector<std::optional<MemberForm>> forms_;  // each member's, once checked
   ArchiveVariant variant_;
   bool sizeWayKnown_ = false;
   std::int64_t entriesEnd_ = 0;
