@@ -23,11 +23,14 @@ struct CommandText {
 
 constexpr std::array kCommands = {
     CommandText{
-        "unpack", "unpack ARCHIVE...",
-        "  unpack ARCHIVE...  Unpack each archive into a folder next to it, with an index file\n"
+        "unpack", "unpack [--decoded] ARCHIVE...",
+        "  unpack [--decoded] ARCHIVE...\n"
+        "                     Unpack each archive into a folder next to it, with an index file\n"
         "                     NAME.idx in it: a .viv into its name up to its first \".\", any\n"
         "                     other archive into its name up to its last (Mod_1.0.big into\n"
-        "                     Mod_1.0). Member files already there are never overwritten.\n"},
+        "                     Mod_1.0). Member files already there are never overwritten.\n"
+        "    --decoded        Write members compressed with the games' RefPack decoded; a\n"
+        "                     pack of the folder into that archive compresses them again.\n"},
     CommandText{
         "pack", "pack [OPTIONS] INDEX...",
         "  pack [OPTIONS] INDEX...\n"
@@ -40,7 +43,9 @@ constexpr std::array kCommands = {
         "                     names. The tag, the size field and the bytes after the directory\n"
         "                     are written as the earlier archive (or the index) has them.\n"
         "                     Where the index names members in subfolders, those subfolders\n"
-        "                     are packed too, with \"\\\" in the names.\n"
+        "                     are packed too, with \"\\\" in the names. A member the\n"
+        "                     earlier archive held compressed with RefPack, whose file is\n"
+        "                     decoded, is compressed again in the same form.\n"
         "    -o ARCHIVE       Write ARCHIVE (any name); an earlier file of that name is kept\n"
         "                     as ARCHIVE's name with _0001 before its extension.\n"
         "    --tag BIGF|BIG4  Write this tag.\n"
@@ -57,28 +62,33 @@ constexpr std::array kCommands = {
         "                     byteOrder, sizeField, headerSize, markLength, alignment,\n"
         "                     length, members with name, offset, size and nameOf for a\n"
         "                     name again), each byte of a name above 127 as \\u0080 to\n"
-        "                     \\u00ff.\n"},
+        "                     \\u00ff. Both show a member compressed with the games' RefPack\n"
+        "                     (\"refpack\", its unpacked size, the \"EAR\" wrapper of maps).\n"},
     CommandText{
         "verify", "verify ARCHIVE [INDEX]",
         "  verify ARCHIVE [INDEX]\n"
         "                     Read the whole archive and check its header, every member's\n"
         "                     range, the names, names twice and shared bytes; with the index\n"
         "                     of its folder, also compare every member with its file there.\n"
-        "                     Exit 1 for a fault or a folder that differs; remarks leave 0.\n"},
+        "                     Exit 1 for a fault or a folder that differs; remarks leave 0\n"
+        "                     (one names a member that looks compressed but does not decode).\n"},
     CommandText{
-        "extract", "extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]",
-        "  extract ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
+        "extract", "extract [--decoded] ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]",
+        "  extract [--decoded] ARCHIVE [MEMBER|PATTERN...] [-C FOLDER]\n"
         "                     Write the members named (\"*\" and \"?\" match any run and any\n"
         "                     one character, letters in either case, \"\\\" and \"/\" alike;\n"
         "                     every member where none is named) into FOLDER, made with\n"
         "                     the folders above it if missing, or into the folder an unpack\n"
         "                     makes; member folders\n"
         "                     are made as an unpack makes them, no index is written, and a\n"
-        "                     file already there is never overwritten.\n"},
+        "                     file already there is never overwritten. --decoded: members\n"
+        "                     compressed with RefPack written decoded.\n"},
     CommandText{
-        "cat", "cat ARCHIVE MEMBER",
-        "  cat ARCHIVE MEMBER Write the member's bytes to standard output, unchanged (where\n"
-        "                     two have its name, the later, which the games read).\n"},
+        "cat", "cat [--decoded] ARCHIVE MEMBER",
+        "  cat [--decoded] ARCHIVE MEMBER\n"
+        "                     Write the member's bytes to standard output, unchanged (where\n"
+        "                     two have its name, the later, which the games read); with\n"
+        "                     --decoded, a member compressed with RefPack decoded.\n"},
     CommandText{
         "create", "create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]",
         "  create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]\n"
@@ -92,14 +102,18 @@ constexpr std::array kCommands = {
         "                     write, or two alike but for case, end it before anything is\n"
         "                     written. A file at ARCHIVE is kept under its backup name; no\n"
         "                     index is written.\n"},
-    CommandText{"add", "add [--as NAME] ARCHIVE FILE...",
-                "  add [--as NAME] ARCHIVE FILE...\n"
+    CommandText{"add", "add [--as NAME] [--refpack] ARCHIVE FILE...",
+                "  add [--as NAME] [--refpack] ARCHIVE FILE...\n"
                 "                     Add each file, under its own name or (one file) under NAME,\n"
                 "                     which may lead through folders (data/x.ini), after the\n"
-                "                     members there.\n"},
-    CommandText{"replace", "replace ARCHIVE MEMBER FILE",
-                "  replace ARCHIVE MEMBER FILE\n"
-                "                     Put the file's bytes in place of the member's.\n"},
+                "                     members there; --refpack compresses it with the games'\n"
+                "                     RefPack (a file compressed already is stored as it is).\n"},
+    CommandText{"replace", "replace [--stored] ARCHIVE MEMBER FILE",
+                "  replace [--stored] ARCHIVE MEMBER FILE\n"
+                "                     Put the file's bytes in place of the member's. In place of\n"
+                "                     a member compressed with RefPack, the file is compressed\n"
+                "                     the same way, unless it is compressed already or --stored\n"
+                "                     asks for it as it is.\n"},
     CommandText{"delete", "delete ARCHIVE MEMBER|PATTERN...",
                 "  delete ARCHIVE MEMBER|PATTERN...\n"
                 "                     Take out every member each names.\n"},

@@ -87,6 +87,7 @@ void Packer::ChooseVariant(const Folder& output, const EarlierArchive& earlier) 
     if (file.IsOpen()) sizeKnown = ReadArchiveVariant(fs_, file, variant_, &layout);
   }
   if (!sizeKnown) index_.SizeWay(variant_);
+  if (earlier.kind == PathKind::File) KnowEarlierMembers(output, earlier.name);
   if (options_.tag != 0) variant_.tag = options_.tag;
   layout_.alignment = AlignmentOf(names_.kind);
   if (layout) {
@@ -186,6 +187,42 @@ const Folder& Packer::MemberFolder(const Folder& import, const std::vector<std::
   return held_;
 }
 
+namespace {
+
+std::string FoldedName(const std::string& name) { return UpperCase(WithSeparator(name, '\\')); }
+
+}  // namespace
+
+void Packer::KnowEarlierMembers(const Folder& output, const std::string& name) {
+  try {
+    if (ReadArchiveHead(fs_, PathInside(output.Path(), name), earlier_) != HeadStatus::Read) return;
+    DirectoryWalk walk(fs_, earlier_);
+    VivEntry entry;
+    while (walk.Next(entry)) {
+      if (MemberInRange(earlier_, entry)) {
+        earlierMembers_[FoldedName(entry.Name)] = {entry.Offset, entry.Size};
+      }
+    }
+  } catch (const FormatError&) {
+    // A damaged earlier archive tells nothing of its members: every file goes in as it is.
+    earlierMembers_.clear();
+  }
+}
+
+std::optional<RefPackForm> Packer::CompressedBefore(const std::string& name, std::int64_t size) {
+  const auto found = earlierMembers_.find(FoldedName(name));
+  // A file of the stored size is the member as it was unpacked; only another is looked at.
+  if (found == earlierMembers_.end() || found->second.second == size) return std::nullopt;
+  char head[kLongestRefPackHead] = {};
+  const auto wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(found->second.second, static_cast<std::int64_t>(sizeof head)));
+  const std::size_t got = fs_.ReadAt(earlier_.file, found->second.first, head, wanted);
+  const std::optional<RefPackHead> stream = ReadRefPackHead(
+      std::string_view(head, got), static_cast<std::uint64_t>(found->second.second));
+  if (!stream) return std::nullopt;
+  return stream->form;
+}
+
 void Packer::CopyMember(std::int32_t number, const Folder& import, const File& temp,
                         SpooledDirectory& directory) {
   VivEntry entry;
@@ -208,14 +245,31 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   // Copied only as it stood when opened: one changed meanwhile would be neither its old bytes
   // nor its new ones.
   const FileStamp stamp = fs_.StampOf(member);
-  const std::int64_t size = stamp.size;
+  std::int64_t size = stamp.size;
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
+  // A member the archive held compressed, whose file holds it decoded, is compressed again.
+  std::string packed;
+  const std::optional<RefPackForm> packAs = CompressedBefore(entry.Name, size);
+  if (packAs) {
+    packed.resize(static_cast<std::size_t>(size));
+    if (fs_.ReadAt(member, 0, packed.data(), packed.size()) != packed.size()) {
+      throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
+    }
+    CheckUnchanged(fs_, member, stamp);
+    if (!ReadRefPackHead(packed, packed.size())) packed = EncodeRefPack(packed, *packAs);
+    size = static_cast<std::int64_t>(packed.size());
+    if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
+  }
   if (position_ + size > kLargestField) Refuse(memberPath, kArchiveTooLarge);
   log_.AppendLine(FormatMemberLine(number, "  Importing ", entry.Name, size),
                   files_.Add(memberPath), true);
   const std::int64_t offset = position_;
   const std::int64_t fill = number < directory.Count() ? FillFor(size, layout_.alignment) : 0;
-  if (size <= kSmallMember) {
+  if (packAs) {
+    WritePending(temp);
+    fs_.WriteAt(temp, offset, packed.data(), packed.size());
+    WriteFill(fs_, temp, offset + size, fill);
+  } else if (size <= kSmallMember) {
     // Read with its fill into the bytes still to write: many small members go out in one write.
     if (pending_.empty()) pendingAt_ = offset;
     const std::size_t at = pending_.size();
@@ -327,6 +381,8 @@ Outcome Packer::Run() {
                           " members its index lists; the earlier archive is left as it is");
     }
     CopyMembers(import, temp.Get(), directory);
+    // Let go before its name is taken: Windows renames over no file held open.
+    earlier_ = OpenedArchive();
     const std::string missing = report_.MissingMembers(names_.indexName, [&](const auto& each) {
       PackListing again(
           fs_, log_, index_, names_, output,

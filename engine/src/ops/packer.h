@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "quarnel/viv_reader.h"
+#include "refpack.h"
 
 namespace quarnel {
 
@@ -68,6 +71,8 @@ class Packer {
   void WritePending(const File& temp);
   void CopyMember(std::int32_t number, const Folder& import, const File& temp,
                   SpooledDirectory& directory);
+  void KnowEarlierMembers(const Folder& output, const std::string& name);
+  std::optional<RefPackForm> CompressedBefore(const std::string& name, std::int64_t size);
 
   OperationLog& log_;
   LoggedFiles& files_;
@@ -88,6 +93,10 @@ class Packer {
   Folder held_;  // the subfolder the last member came from
   std::vector<std::string> heldParts_;
   std::optional<Creation> creation_;
+  // The archive the pack replaces, and where each of its members lies by its name folded: a
+  // member it held compressed goes back compressed where its file was decoded.
+  OpenedArchive earlier_;
+  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> earlierMembers_;
 };
 
 }  // namespace quarnel
