@@ -22,9 +22,12 @@ void ArchiveSession::Close() {
   ForgetTakenOut();
   table_.Show(nullptr);
   table_.SetMarks(nullptr);
+  table_.SetForms(nullptr);
   edited_.clear();
   marks_.clear();
+  forms_.clear();
   sources_.clear();
+  decodedMember_.reset();
   archive_.reset();
 }
 
@@ -32,7 +35,16 @@ void ArchiveSession::Reload() {
   edited_.clear();
   marks_.clear();
   sources_.clear();
+  decodedMember_.reset();
+  // Each compressed member's size by its header: a table of many reads a few bytes of each.
+  const std::vector<ArchiveMember>& members = archive_->Members();
+  forms_.assign(members.size(), MemberForm{});
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (!archive_->FormOf(i, forms_[i], true)) forms_[i] = MemberForm{};
+    if (!forms_[i].refpack) forms_[i].decodedSize = members[i].size;
+  }
   table_.SetMarks(nullptr);
+  table_.SetForms(&forms_);
   table_.Show(&archive_->Members());
 }
 
@@ -119,10 +131,12 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
     if (held) {
       if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
       edited_[*held].size = stamp.size;
+      forms_[*held].decodedSize = stamp.size;
       sources_.resize(edited_.size());
       sources_[*held] = file;
     } else {
       edited_.push_back({name, -1, stamp.size, static_cast<std::int32_t>(edited_.size() + 1)});
+      forms_.push_back({.decodedSize = stamp.size});
       marks_.push_back(MemberMark::kAdded);
       sources_.resize(edited_.size());
       sources_.back() = file;
@@ -156,11 +170,22 @@ Result ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* b
   if (member < sources_.size() && !sources_[member].empty()) {
     return ReadFileAt(sources_[member], from, buffer, length, got, fs_);
   }
-  return archive_->Read(member, from, buffer, length, got);
+  if (!forms_[member].refpack) return archive_->Read(member, from, buffer, length, got);
+  if (decodedMember_ != member) {
+    decodedMember_.reset();
+    if (const Result read = archive_->ReadDecoded(member, decoded_); !read) return read;
+    decodedMember_ = member;
+  }
+  got = 0;
+  if (from >= 0 && static_cast<std::size_t>(from) < decoded_.size()) {
+    got = std::min(length, decoded_.size() - static_cast<std::size_t>(from));
+    std::copy_n(decoded_.data() + from, got, buffer);
+  }
+  return {};
 }
 
 Result ArchiveSession::ReadUpTo(std::size_t member, std::size_t length, std::string& bytes) {
-  bytes.assign(static_cast<std::size_t>(std::min<std::int64_t>(Shown()[member].size, length)),
+  bytes.assign(static_cast<std::size_t>(std::min<std::int64_t>(table_.SizeOf(member), length)),
                '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -187,15 +212,16 @@ MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
   std::string first;
   Result result = ReadUpTo(member, kSniffBytes, first);
   if (result) {
-    preview.kind = PreviewKindOf(m.name, first, m.size);
+    preview.kind = PreviewKindOf(m.name, first, table_.SizeOf(member));
     std::string bytes;
     switch (preview.kind) {
       case PreviewKind::kText:
         result = ReadUpTo(member, kTextPreviewBytes, bytes);
-        preview.text = Windows1252ToUtf8(bytes);
+        preview.encoding = EncodingOf(bytes);
+        preview.text = TextAsUtf8(bytes, preview.encoding);
         break;
       case PreviewKind::kImage:
-        result = ReadUpTo(member, static_cast<std::size_t>(m.size), preview.bytes);
+        result = ReadUpTo(member, static_cast<std::size_t>(table_.SizeOf(member)), preview.bytes);
         break;
       case PreviewKind::kHex:
         result = ReadUpTo(member, kHexPreviewBytes, bytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace quarnel {
 // the first bytes in hex; a member that cannot be read shows why, as text.
 struct MemberPreview {
   PreviewKind kind = PreviewKind::kHex;
-  std::string name;   // the member's stored name, for a decoder that goes by the suffix
-  std::string text;   // for kText and kHex
-  std::string bytes;  // for kImage
+  std::string name;  // the member's stored name, for a decoder that goes by the suffix
+  std::string text;  // for kText and kHex
+  TextEncoding encoding = TextEncoding::kWindows1252;  // what a kText's bytes were read as
+  std::string bytes;                                   // for kImage
 };
 
 class ArchiveSession {
@@ -81,7 +83,8 @@ class ArchiveSession {
     std::int64_t size;
   };
   std::string MembersOut(const std::vector<std::size_t>& rows, std::vector<Outgoing>& out) const;
-  // Up to `length` bytes of the member from `from`, from the archive or from its new file.
+  // Up to `length` bytes of the member from `from`, as a person reads it (decoded where it is
+  // compressed), from the archive or from its new file.
   Result ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length,
                     std::size_t& got);
   MemberPreview PreviewOf(std::size_t row);
@@ -103,9 +106,13 @@ class ArchiveSession {
   MemberTable table_;
   std::vector<ArchiveMember> edited_;
   std::vector<MemberMark> marks_;
+  std::vector<MemberForm> forms_;     // one a member shown: its size read, decoded or not
   std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
   bool backupKept_ = false;
   bool saving_ = false;
+  // The compressed member read last, decoded whole: a drag or a program reads it in pieces.
+  std::optional<std::size_t> decodedMember_;
+  std::string decoded_;
   struct TakenOut {
     std::size_t member;
     std::string folder;  // made for it alone

@@ -36,7 +36,7 @@ std::string ArchiveSession::MembersOut(const std::vector<std::size_t>& rows,
     const ArchiveMember& member = Shown()[table_.MemberAt(row)];
     std::string leaf(MemberLeaf(member.name));
     if (!IsPlainName(leaf)) return "\"" + leaf + "\" is not a plain file name on this system";
-    out.push_back({table_.MemberAt(row), std::move(leaf), member.size});
+    out.push_back({table_.MemberAt(row), std::move(leaf), table_.SizeOf(table_.MemberAt(row))});
   }
   return {};
 }
@@ -86,6 +86,7 @@ bool ArchiveSession::TakeInChanged() {
     if (!archive_->Replace(edited_[out.member].name, out.path)) continue;
     out.stamp = now;
     edited_[out.member].size = now.size;
+    forms_[out.member].decodedSize = now.size;
     sources_.resize(edited_.size());
     sources_[out.member] = out.path;
     if (marks_[out.member] == MemberMark::kNone) marks_[out.member] = MemberMark::kChanged;

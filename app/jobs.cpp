@@ -19,7 +19,8 @@ Outcome VerifyJob::Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) {
 }
 
 Outcome ExtractMembersJob::Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) {
-  return ExtractVIVMembers(Path(), names_, folder_, log, files, fs);
+  // What a person reads: compressed members decoded, as the preview shows them.
+  return ExtractVIVMembers(Path(), names_, folder_, log, files, fs, true);
 }
 
 Outcome CreateJob::Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) {

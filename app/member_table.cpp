@@ -53,6 +53,7 @@ const char* MemberTable::Heading(Column column) {
     case kName: return "Name";
     case kFolder: return "Folder";
     case kSize: return "Size";
+    case kStored: return "Stored";
     case kOffset: return "Offset";
     case kType: return "Type";
     case kEdit: return "Edit";
@@ -102,7 +103,12 @@ bool MemberTable::Less(std::uint32_t a, std::uint32_t b) const {
       order = CompareNames(MemberFolder(x.name), MemberFolder(y.name));
       if (order == 0) order = CompareNames(MemberLeaf(x.name), MemberLeaf(y.name));
       break;
-    case kSize: order = x.size < y.size ? -1 : x.size > y.size ? 1 : 0; break;
+    case kSize: {
+      const std::int64_t p = SizeOf(ascending_ ? a : b), q = SizeOf(ascending_ ? b : a);
+      order = p < q ? -1 : p > q ? 1 : 0;
+      break;
+    }
+    case kStored: order = x.size < y.size ? -1 : x.size > y.size ? 1 : 0; break;
     case kOffset: order = x.offset < y.offset ? -1 : x.offset > y.offset ? 1 : 0; break;
     case kType:
       order = CompareNames(TypeOfName(x.name), TypeOfName(y.name));
@@ -143,7 +149,14 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
   switch (column) {
     case kName: return std::string(MemberLeaf(member.name));
     case kFolder: return std::string(MemberFolder(member.name));
-    case kSize: return Grouped(member.size);
+    case kSize: return Grouped(SizeOf(shown_[row]));
+    case kStored: {
+      // A file put in is stored as the save writes it, which is not known before.
+      const MemberMark mark = MarkAt(row);
+      if (mark == MemberMark::kChanged || mark == MemberMark::kAdded) return {};
+      const bool packed = forms_ != nullptr && (*forms_)[shown_[row]].refpack;
+      return Grouped(member.size) + (packed ? " RefPack" : "");
+    }
     case kOffset: return member.offset < 0 ? std::string() : Grouped(member.offset);  // added
     case kType: return TypeOfName(member.name);
     case kEdit:
@@ -164,7 +177,7 @@ std::string MemberTable::Counts(const std::vector<std::size_t>& selectedRows) co
   if (!pattern_.empty()) text += ", " + Grouped(static_cast<std::int64_t>(Rows())) + " shown";
   if (!selectedRows.empty()) {
     std::int64_t bytes = 0;
-    for (const std::size_t row : selectedRows) bytes += (*members_)[shown_[row]].size;
+    for (const std::size_t row : selectedRows) bytes += SizeOf(shown_[row]);
     text += ", " + Grouped(static_cast<std::int64_t>(selectedRows.size())) + " selected (" +
             Grouped(bytes) + (bytes == 1 ? " byte)" : " bytes)");
   }

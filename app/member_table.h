@@ -26,7 +26,9 @@ enum class MemberMark : std::uint8_t { kNone, kDeleted, kRenamed, kChanged, kAdd
 
 class MemberTable {
  public:
-  enum Column { kName, kFolder, kSize, kOffset, kType, kEdit, kColumnCount };
+  // Size: as a person reads the member (decoded where it is compressed); Stored: as the
+  // archive holds it.
+  enum Column { kName, kFolder, kSize, kStored, kOffset, kType, kEdit, kColumnCount };
   static const char* Heading(Column column);
 
   // The members of the archive now open (held, not copied), or none; the filter and the order
@@ -36,6 +38,12 @@ class MemberTable {
   void SetMarks(const std::vector<MemberMark>* marks) { marks_ = marks; }
   MemberMark MarkAt(std::size_t row) const {
     return marks_ == nullptr ? MemberMark::kNone : (*marks_)[shown_[row]];
+  }
+  // Each member's form, one a member (held, not copied), or none: every member as stored.
+  void SetForms(const std::vector<MemberForm>* forms) { forms_ = forms; }
+  // The member's size as a person reads it.
+  std::int64_t SizeOf(std::size_t member) const {
+    return forms_ == nullptr ? (*members_)[member].size : (*forms_)[member].decodedSize;
   }
   // As the person types: letters in any case, "\\" and "/" alike, "*" and "?" as in the
   // driver's patterns; text without them finds the names that hold it.
@@ -57,6 +65,7 @@ class MemberTable {
 
   const std::vector<ArchiveMember>* members_ = nullptr;
   const std::vector<MemberMark>* marks_ = nullptr;
+  const std::vector<MemberForm>* forms_ = nullptr;
   std::string pattern_;
   Column column_ = kColumnCount;  // none: the archive's own order, at first
   bool ascending_ = true;

@@ -56,7 +56,8 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
     return font;
   }
   if (role == Qt::TextAlignmentRole &&
-      (column == MemberTable::kSize || column == MemberTable::kOffset))
+      (column == MemberTable::kSize || column == MemberTable::kStored ||
+       column == MemberTable::kOffset))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
 }
@@ -156,6 +157,7 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   table_->setColumnWidth(MemberTable::kName, character * 20);
   table_->setColumnWidth(MemberTable::kFolder, character * 12);
   table_->setColumnWidth(MemberTable::kSize, character * 10);
+  table_->setColumnWidth(MemberTable::kStored, character * 14);
   table_->setColumnWidth(MemberTable::kOffset, character * 10);
   preview_ = new PreviewPane(split);
   split->addWidget(table_);

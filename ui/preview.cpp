@@ -67,6 +67,10 @@ void PreviewPane::Show(ArchiveSession& session, std::size_t row) {
     preview = session.HexOf(row);
   }
   const bool hex = preview.kind != PreviewKind::kText;
+  // The pane's name says what the bytes were read as.
+  text_->setAccessibleName(hex ? QStringLiteral("Preview")
+                               : QStringLiteral("Preview: %1")
+                                     .arg(QString::fromStdString(TextPaneName(preview.encoding))));
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   text_->setPlainText(
       QString::fromUtf8(preview.text.data(), static_cast<qsizetype>(preview.text.size())));

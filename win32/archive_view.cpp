@@ -14,7 +14,7 @@ constexpr int kFilterLabel = 40;  // the label's width
 constexpr int kGap = 4;
 constexpr int kDeselectOneByOne = 256;
 // The columns' widths at 96 DPI, in MemberTable's order.
-constexpr int kColumnWidths[MemberTable::kColumnCount] = {160, 100, 80, 80, 80, 70};
+constexpr int kColumnWidths[MemberTable::kColumnCount] = {160, 100, 80, 110, 80, 80, 70};
 
 HMENU Id(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -55,7 +55,9 @@ void ArchiveView::Create(HWND parent, Events events) {
     const std::wstring heading = Wide(MemberTable::Heading(static_cast<MemberTable::Column>(c)));
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    column.fmt = c == MemberTable::kSize || c == MemberTable::kOffset ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    column.fmt = c == MemberTable::kSize || c == MemberTable::kStored || c == MemberTable::kOffset
+                     ? LVCFMT_RIGHT
+                     : LVCFMT_LEFT;
     column.cx = kColumnWidths[c];
     column.pszText = const_cast<wchar_t*>(heading.c_str());
     column.iSubItem = c;

@@ -89,6 +89,10 @@ void PreviewPane::ShowMember(ArchiveSession& session, std::size_t row) {
     preview = session.HexOf(row);
   }
   ShowText(preview.text);
+  if (preview.kind == PreviewKind::kText) {
+    // The label names what the bytes were read as.
+    ::SetWindowTextW(label_, Wide("Preview: " + TextPaneName(preview.encoding)).c_str());
+  }
   shown_ = preview.kind == PreviewKind::kText ? "text" : "hex";
   Show(visible_);
 }

@@ -8,6 +8,7 @@
 #include "archive_builder.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
+#include "refpack.h"
 
 namespace quarnel {
 namespace {
@@ -110,6 +111,35 @@ TEST_F(ArchiveSessionTest, AMemberTakenOutIsTakenBackInOnceItsProgramSavesIt) {
   EXPECT_NE(session.TakeOut(0, dir / "no such folder", elsewhere), "");
   session.Close();
   EXPECT_TRUE(testing::NamesIn(dir / "tmp").empty());
+}
+
+// A member compressed with the games' RefPack is shown, previewed and handed out as a person
+// reads it, and goes back compressed as it was once its program saves it.
+TEST_F(ArchiveSessionTest, ACompressedMemberIsShownDecodedAndGoesBackCompressed) {
+  const std::string text = "[car]\r\nmass=1200\r\n" + std::string(400, 'x') + "\r\n";
+  const std::string stored = EncodeRefPack(text, {0x10, true});
+  WriteWholeFile(dir / "map.big", testing::BuildArchive({{"data\\car.ini", stored}}));
+  ASSERT_EQ(session.Open(dir / "map.big"), "");
+  const MemberTable& table = session.Table();
+  EXPECT_EQ(table.Text(0, MemberTable::kSize), Grouped(static_cast<std::int64_t>(text.size())));
+  EXPECT_EQ(table.Text(0, MemberTable::kStored),
+            Grouped(static_cast<std::int64_t>(stored.size())) + " RefPack");
+  EXPECT_EQ(session.PreviewOf(0).text, text);
+  std::filesystem::create_directory(dir / "tmp");
+  std::string path;
+  ASSERT_EQ(session.TakeOut(0, dir / "tmp", path), "");
+  EXPECT_EQ(testing::ReadWholeFile(path), text);
+
+  WriteWholeFile(path, "[car]\r\nmass=900\r\n");
+  ASSERT_TRUE(session.TakeInChanged());
+  EXPECT_EQ(table.Text(0, MemberTable::kStored), "");  // known once saved
+  testing::RecordingLog log;
+  ASSERT_EQ(session.BeginSave().Save(log), Outcome::Completed);
+  session.SaveEnded();
+  EXPECT_EQ(testing::ReadWholeFile(dir / "map.big"),
+            testing::BuildArchive(
+                {{"data\\car.ini", EncodeRefPack("[car]\r\nmass=900\r\n", {0x10, true})}}));
+  EXPECT_EQ(session.PreviewOf(0).text, "[car]\r\nmass=900\r\n");
 }
 
 TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {

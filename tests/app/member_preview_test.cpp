@@ -41,5 +41,37 @@ TEST(MemberPreview, TextIsWindows1252WithItsLineEndsAndHexShowsOffsetsBytesAndLe
   EXPECT_EQ(shortLine.find("BIGF...\n"), hex.find("aaaa"));
 }
 
+// The real mod's script holds "Ringe™" and "Hexenkönigs™" in UTF-8; the games' own files are
+// Windows-1252; a text that says it is UTF-16 is read so.
+TEST(MemberPreview, TextIsReadInTheEncodingItsBytesShow) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8", "Ringe\xe2\x84\xa2, Hexenk\xc3\xb6nigs\xe2\x84\xa2", TextEncoding::kUtf8,
+       "Ringe\u2122, Hexenk\u00f6nigs\u2122"},
+      {"UTF-8 cut at the end of what was read", "caf\xc3\xa9 \xe2\x84", TextEncoding::kUtf8,
+       "caf\u00e9 "},
+      {"ASCII alone", "[x]\r\nA=1", TextEncoding::kWindows1252, "[x]\r\nA=1"},
+      {"8-bit", "K\xf6nig \x99", TextEncoding::kWindows1252, "K\u00f6nig \u2122"},
+      {"an overlong sequence", "\xc0\xafx", TextEncoding::kWindows1252, "\u00c0\u00afx"},
+      {"a surrogate in UTF-8", "\xed\xa0\x80", TextEncoding::kWindows1252, "\u00ed\u00a0\u20ac"},
+      {"UTF-16, little-endian, a pair and a cut unit", "\xff\xfeO\0k\0\x00\xd8\x00\xdf!"s,
+       TextEncoding::kUtf16, "Ok\U00010300"},
+      {"UTF-16, big-endian", "\xfe\xff\0O\0k"s, TextEncoding::kUtf16, "Ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TextEncoding encoding = EncodingOf(c.bytes);
+    EXPECT_EQ(encoding, c.encoding);
+    EXPECT_EQ(TextAsUtf8(c.bytes, encoding), c.shown);
+  }
+  EXPECT_EQ(PreviewKindOf("strings.dat", "\xff\xfeO\0k\0"s, 6), PreviewKind::kText);
+  EXPECT_EQ(TextPaneName(TextEncoding::kUtf16), "Text, UTF-16");
+}
+
 }  // namespace
 }  // namespace quarnel
