@@ -128,11 +128,12 @@ std::string Utf16ToUtf8(std::string_view bytes) {
 
 PreviewKind PreviewKindOf(std::string_view name, std::string_view firstBytes, std::int64_t size) {
   const std::string suffix = Suffix(name);
-  const bool pictureSignature =
-      StartsWith(firstBytes, "\x89PNG\r\n\x1a\n") || StartsWith(firstBytes, "BM") ||
-      StartsWith(firstBytes, "\xFF\xD8\xFF") || StartsWith(firstBytes, "GIF8");
-  if ((pictureSignature ||
-       OneOf(suffix, {"PNG", "BMP", "JPG", "JPEG", "TGA", "GIF", "TIF", "TIFF", "WEBP", "ICO"})) &&
+  const bool pictureSignature = StartsWith(firstBytes, "\x89PNG\r\n\x1a\n") ||
+                                StartsWith(firstBytes, "BM") ||
+                                StartsWith(firstBytes, "\xFF\xD8\xFF") ||
+                                StartsWith(firstBytes, "GIF8") || StartsWith(firstBytes, "DDS ");
+  if ((pictureSignature || OneOf(suffix, {"PNG", "BMP", "JPG", "JPEG", "TGA", "DDS", "GIF", "TIF",
+                                          "TIFF", "WEBP", "ICO"})) &&
       size <= kImagePreviewBytes)
     return PreviewKind::kImage;
   if (HasUtf16Mark(firstBytes)) return PreviewKind::kText;

@@ -9,11 +9,25 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 
+#include "picture_decode.h"
+
 namespace quarnel {
 namespace {
 
-// The picture in the bytes, by their signature, or else by the name's suffix: a TGA has none.
+// The games' TGA and DDS through the readers both windows share; any other picture by its
+// signature, or else by the name's suffix.
 QImage Decode(const MemberPreview& preview) {
+  std::optional<DecodedPicture> shared;
+  if (IsDds(preview.bytes)) {
+    shared = DecodeDds(preview.bytes);
+  } else if (IsTgaName(preview.name)) {
+    shared = DecodeTga(preview.bytes);
+  }
+  if (shared) {
+    return QImage(shared->rgba.data(), shared->width, shared->height, shared->width * 4,
+                  QImage::Format_RGBA8888)
+        .copy();
+  }
   QByteArray bytes = QByteArray::fromStdString(preview.bytes);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -57,9 +71,15 @@ void PreviewPane::Show(ArchiveSession& session, std::size_t row) {
   if (preview.kind == PreviewKind::kImage) {
     const QImage image = Decode(preview);
     if (!image.isNull()) {
-      picture_->setPixmap(QPixmap::fromImage(image));
+      // At its own size, shrunk to the pane where it is larger.
+      const QSize room = scroll_->viewport()->size();
+      const bool larger = image.width() > room.width() || image.height() > room.height();
+      picture_->setPixmap(
+          QPixmap::fromImage(larger && !room.isEmpty()
+                                 ? image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 : image));
       picture_->setAccessibleName(
-          QStringLiteral("Picture, %1 by %2 pixels").arg(image.width()).arg(image.height()));
+          QString::fromStdString(PicturePaneName(image.width(), image.height(), preview.bytes)));
       setCurrentWidget(scroll_);
       shown_ = QStringLiteral("image");
       return;

@@ -7,13 +7,7 @@
 #include <vector>
 
 #include "member_table.h"
-
-// The TGA decoder is compiled here, the only kind asked of it.
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "picture_decode.h"
 
 namespace quarnel::win32 {
 namespace {
@@ -40,53 +34,53 @@ HBITMAP MakeBitmap(int width, int height, void** bits) {
   return ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-bool IsTga(const std::string& name) {
-  const std::string type = TypeOfName(name);
-  return type == "TGA File";
+// Straight RGBA rows as a WIC bitmap of premultiplied BGRA, as a window draws it.
+bool FromRgba(IWICImagingFactory* factory, DecodedPicture picture, IWICBitmapSource** source) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::uint8_t* p = picture.rgba.data() + 4 * i;
+    const unsigned a = p[3];
+    const std::uint8_t r = p[0];
+    p[0] = static_cast<std::uint8_t>(p[2] * a / 255);
+    p[1] = static_cast<std::uint8_t>(p[1] * a / 255);
+    p[2] = static_cast<std::uint8_t>(r * a / 255);
+  }
+  IWICBitmap* bitmap = nullptr;
+  if (FAILED(factory->CreateBitmapFromMemory(
+          static_cast<UINT>(picture.width), static_cast<UINT>(picture.height),
+          GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(picture.width) * 4,
+          static_cast<UINT>(pixels * 4), picture.rgba.data(), &bitmap)))
+    return false;
+  *source = bitmap;
+  return true;
 }
 
-// WIC reads the bytes, or the TGA decoder does into a WIC bitmap; either way WIC scales.
+// The games' TGA through the reader both windows share; anything else through WIC, whose own
+// DDS decoder (Windows 8.1 and later) reads the compressed kinds; an uncompressed DDS it does
+// not read, the shared reader does.
 bool Source(IWICImagingFactory* factory, const std::string& name, const std::string& bytes,
             IWICBitmapSource** source) {
   if (bytes.size() > 0x7fffffff) return false;
-  if (!IsTga(name)) {
-    Held<IWICStream> stream;
-    Held<IWICBitmapDecoder> decoder;
-    Held<IWICBitmapFrameDecode> frame;
-    if (FAILED(factory->CreateStream(&stream)) ||
-        FAILED(
-            stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
-                                         static_cast<DWORD>(bytes.size()))) ||
-        FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
-                                                &decoder)) ||
-        FAILED(decoder->GetFrame(0, &frame)))
-      return false;
+  if (IsTgaName(name) && !IsDds(bytes)) {
+    std::optional<DecodedPicture> tga = DecodeTga(bytes);
+    return tga && FromRgba(factory, std::move(*tga), source);
+  }
+  Held<IWICStream> stream;
+  Held<IWICBitmapDecoder> decoder;
+  Held<IWICBitmapFrameDecode> frame;
+  if (SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(
+          stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
+                                       static_cast<DWORD>(bytes.size()))) &&
+      SUCCEEDED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
+                                                 &decoder)) &&
+      SUCCEEDED(decoder->GetFrame(0, &frame))) {
     // The frame keeps the stream it reads, which reads `bytes`: the caller keeps them.
     return SUCCEEDED(::WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.p, source));
   }
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* rgba =
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  if (rgba == nullptr) return false;
-  // RGBA to premultiplied BGRA, as a window draws it.
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    stbi_uc* p = rgba + 4 * i;
-    const unsigned a = p[3];
-    const stbi_uc r = p[0];
-    p[0] = static_cast<stbi_uc>(p[2] * a / 255);
-    p[1] = static_cast<stbi_uc>(p[1] * a / 255);
-    p[2] = static_cast<stbi_uc>(r * a / 255);
-  }
-  IWICBitmap* bitmap = nullptr;
-  const HRESULT made = factory->CreateBitmapFromMemory(
-      static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppPBGRA,
-      static_cast<UINT>(width) * 4, static_cast<UINT>(pixels * 4), rgba, &bitmap);
-  stbi_image_free(rgba);
-  if (FAILED(made)) return false;
-  *source = bitmap;
-  return true;
+  std::optional<DecodedPicture> dds = DecodeDds(bytes);
+  return dds && FromRgba(factory, std::move(*dds), source);
 }
 
 }  // namespace
@@ -99,7 +93,11 @@ Picture DecodePicture(const std::string& name, const std::string& bytes, int fit
                                 IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))))
     return picture;
   Held<IWICBitmapSource> source;
-  if (!Source(factory.p, name, bytes, &source)) return picture;
+  if (!Source(factory.p, name, bytes, &source)) {
+    const std::optional<DdsHeader> dds = ReadDdsHeader(bytes);
+    if (dds && IsCompressed(dds->format)) picture.why = "DDS pictures need Windows 8.1 or later";
+    return picture;
+  }
   UINT width = 0, height = 0;
   if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0) return picture;
   picture.width = static_cast<int>(width);

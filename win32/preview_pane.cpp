@@ -2,6 +2,7 @@
 
 #include "dpi.h"
 #include "picture.h"
+#include "picture_decode.h"
 #include "text.h"
 
 namespace quarnel::win32 {
@@ -56,7 +57,15 @@ void PreviewPane::SetFonts(HFONT label, HFONT text) {
 }
 
 void PreviewPane::Layout(const RECT& area, int labelHeight) {
+  const RECT before = area_;
   area_ = {area.left, area.top + labelHeight, area.right, area.bottom};
+  const bool resized = before.right - before.left != area_.right - area_.left ||
+                       before.bottom - before.top != area_.bottom - area_.top;
+  if (resized && shown_ == "image") {
+    const win32::Picture picture = DecodePicture(
+        pictureName_, pictureBytes_, area_.right - area_.left - 4, area_.bottom - area_.top - 4);
+    if (picture.bitmap != nullptr) SetBitmap(picture.bitmap);
+  }
   Place(label_, area.left, area.top, area.right - area.left, labelHeight);
   for (HWND box : {text_, picture_}) {
     Place(box, area_.left, area_.top, area_.right - area_.left, area_.bottom - area_.top);
@@ -75,10 +84,18 @@ void PreviewPane::ShowMember(ArchiveSession& session, std::size_t row) {
   if (preview.kind == PreviewKind::kImage) {
     const win32::Picture picture = DecodePicture(
         preview.name, preview.bytes, area_.right - area_.left - 4, area_.bottom - area_.top - 4);
+    if (picture.bitmap == nullptr && !picture.why.empty()) {
+      ShowText(picture.why);
+      shown_ = "text";
+      Show(visible_);
+      return;
+    }
     if (picture.bitmap != nullptr) {
       SetBitmap(picture.bitmap);
-      description_ = "Picture, " + std::to_string(picture.width) + " by " +
-                     std::to_string(picture.height) + " pixels";
+      // Kept, so the picture is fitted again once the pane has its size or changes it.
+      pictureName_ = preview.name;
+      pictureBytes_ = std::move(preview.bytes);
+      description_ = PicturePaneName(picture.width, picture.height, pictureBytes_);
       // The label names the pane for a screen reader, and says what it shows.
       ::SetWindowTextW(label_, Wide("Preview: " + description_).c_str());
       shown_ = "image";
@@ -106,6 +123,7 @@ void PreviewPane::Clear() {
 
 void PreviewPane::ShowText(const std::string& utf8) {
   SetBitmap(nullptr);
+  pictureBytes_.clear();
   description_.clear();
   ::SetWindowTextW(label_, L"Preview");
   ::SetWindowTextW(text_, ForTheBox(utf8).c_str());

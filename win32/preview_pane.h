@@ -43,6 +43,8 @@ class PreviewPane {
   bool visible_ = false;
   std::string shown_;
   std::string description_;
+  std::string pictureName_;   // the member whose picture shows
+  std::string pictureBytes_;  // its bytes, to fit it again to a pane that changed its size
 };
 
 }  // namespace quarnel::win32

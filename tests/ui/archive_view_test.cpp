@@ -13,6 +13,7 @@
 
 #include "archive_view.h"
 #include "fake_seams.h"
+#include "pictures.h"
 #include "preview.h"
 
 namespace quarnel {
@@ -122,7 +123,7 @@ class ArchiveViewTest : public testing::WindowTest {
     };
     const Case cases[] = {{0, "text", "[car]\nname=Caf\u00E9 \u20AC\n"},
                           {1, "image", nullptr},
-                          {2, "hex", nullptr},  // no footer: Qt's reader refuses it
+                          {2, "image", nullptr},  // no footer: read as the games write it
                           {3, "image", nullptr},
                           {4, "hex", "00000000  53 48 50 49 00 01"}};
     for (const Case& c : cases) {
@@ -133,6 +134,25 @@ class ArchiveViewTest : public testing::WindowTest {
     }
     QCOMPARE(Part<QLabel>(view, "previewPicture")->pixmap().size(), QSize(2, 1));
     QCOMPARE(Part<QWidget>(view, "previewText")->accessibleName(), QString("Preview"));
+    Select(view, 0);
+    QCOMPARE(Part<QWidget>(view, "previewText")->accessibleName(),
+             QString("Preview: Text, Windows-1252"));
+
+    // The games' own pictures: a DDS, and the usual TGA with its rows from the bottom up.
+    testing::WriteWholeFile(*dir / "pictures.big",
+                            testing::BuildArchive({{"a.dds", testing::DdsPicture("DXT5")},
+                                                   {"b.tga", testing::TgaPicture(true, true)}}));
+    QVERIFY(window.OpenArchive(Dir("pictures.big")));
+    for (const int row : {0, 1}) {
+      Select(view, row);
+      QCOMPARE(preview->Shown(), QString("image"));
+      const QImage shown = Part<QLabel>(view, "previewPicture")->pixmap().toImage();
+      QCOMPARE(shown.size(), QSize(4, 4));
+      QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+      QCOMPARE(shown.pixelColor(3, 3), QColor(Qt::blue));
+      QCOMPARE(Part<QLabel>(view, "previewPicture")->accessibleName(),
+               QString(row == 0 ? "Picture, 4 by 4 pixels, DXT5" : "Picture, 4 by 4 pixels"));
+    }
   }
 
   // Two members taken out: the folder dialog starts where an unpack would write, the run

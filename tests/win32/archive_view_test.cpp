@@ -15,6 +15,7 @@
 #include "ids.h"
 #include "main_window.h"
 #include "member_drag.h"
+#include "pictures.h"
 #include "text.h"
 #include "window_texts.h"
 
@@ -124,7 +125,8 @@ TEST_F(Win32View, ShowsFiltersSortsAndPreviews) {
   EXPECT_EQ(window.Run().Counts(), L"5 members, 1 selected (18 bytes)");
   // Named for screen readers by the labels just before them.
   EXPECT_EQ(Text(::GetWindow(window.View().Filter(), GW_HWNDPREV)), "Filter");
-  EXPECT_EQ(Text(::GetWindow(window.View().Preview().Text(), GW_HWNDPREV)), "Preview");
+  EXPECT_EQ(Text(::GetWindow(window.View().Preview().Text(), GW_HWNDPREV)),
+            "Preview: Text, Windows-1252");
 
   // The first member shows as text, its CRLF as line breaks.
   EXPECT_EQ(window.View().Preview().Shown(), "text");
@@ -288,6 +290,43 @@ TEST_F(Win32View, EditsAreMarkedThenSavedAndSavedAs) {
   ::SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(window.Handle(), nullptr);
   EXPECT_EQ(Names(dir / "copy.viv").size(), 4u);
+}
+
+// The pixel of a picture shown, as its bitmap holds it: premultiplied BGRA, the top row first.
+COLORREF PixelShown(HWND picture, int x, int y) {
+  const auto bitmap =
+      reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  DIBSECTION section{};
+  if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof section, &section) != sizeof section ||
+      x >= section.dsBm.bmWidth || y >= section.dsBm.bmHeight)
+    return CLR_INVALID;
+  const auto* row = static_cast<const BYTE*>(section.dsBm.bmBits) + y * section.dsBm.bmWidthBytes;
+  return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+}
+
+// The games' own pictures, opened as from the command line: a DDS through the system's own
+// reader and the usual TGA, its rows from the bottom up, each shown at once the right way up.
+TEST_F(Win32View, TheGamesPicturesShowTheRightWayUp) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  WriteWholeFile(dir / "pictures.big",
+                 testing::BuildArchive({{"a.dds", testing::DdsPicture("DXT5")},
+                                        {"b.tga", testing::TgaPicture(true, false)},
+                                        {"c.dds", testing::DdsPicture("24-bit")}}));
+  window.OpenFiles({dir / "pictures.big"}, false);
+  ::ShowWindow(window.Handle(), SW_SHOW);
+  Pump();
+  const HWND list = window.View().List();
+  const char* const names[] = {"Picture, 4 by 4 pixels, DXT5", "Picture, 4 by 4 pixels",
+                               "Picture, 4 by 4 pixels, 24-bit"};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    Select(list, {row});
+    ASSERT_EQ(window.View().Preview().Shown(), "image");
+    EXPECT_EQ(window.View().Preview().Description(), names[row]);
+    EXPECT_EQ(PixelShown(window.View().Preview().Picture(), 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(PixelShown(window.View().Preview().Picture(), 3, 3), RGB(0, 0, 255));
+  }
 }
 
 // What the desktop hands over: one archive opens in the view, --unpack unpacks it; a drop on
