@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "compare_rows.h"
 #include "existing_folder.h"
 #include "harness.h"
 #include "member_ops.h"
@@ -356,7 +357,7 @@ int main(int argc, char** argv) {
       std::fputs(
           "usage: quarnel-bench [--quick] [--repeat N] [--scaling-repeat N] [--largest N]"
           " [--dir FOLDER] [--no-huge] [--tables "
-          "main,existing,limit,scaling,huge,members,refpack,dialog,view]\n",
+          "main,existing,limit,scaling,huge,members,compare,refpack,dialog,view]\n",
           stderr);
       return 2;
     }
@@ -379,6 +380,10 @@ int main(int argc, char** argv) {
   if (wanted("members")) {
     std::printf("\n");
     PrintRows(MemberTable(o));
+  }
+  if (wanted("compare")) {
+    std::printf("\n");
+    PrintRows(CompareTable(o));
   }
   if (wanted("refpack")) {
     std::printf("\n");

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 
-Measure Spawn(const std::vector<std::string>& args, const std::string& capture) {
+Measure Spawn(const std::vector<std::string>& args, const std::string& capture, int expected) {
   static const fs::path self = SelfPath();
   static int serial = 0;
   const std::string report =
@@ -39,7 +39,7 @@ Measure Spawn(const std::vector<std::string>& args, const std::string& capture) 
   pid_t pid = 0;
   int status = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "%s failed\n", args[0].c_str());
     std::exit(1);
   }
@@ -81,22 +81,23 @@ int Measured(int argc, char** argv) {
   const double stolen = StolenSoFar();
   const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 1;
+  if (posix_spawnp(&pid, argv[4], &actions, nullptr, argv + 4, environ) != 0) return 125;
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double steal = StolenSoFar() - stolen;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || argc < 5) return 1;
+  // The program's own status is passed on, for Spawn to check.
+  if (!WIFEXITED(status) || argc < 5) return 125;
   std::FILE* out = std::fopen(argv[2], "w");
-  if (out == nullptr) return 1;
+  if (out == nullptr) return 125;
   const auto time = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   std::fprintf(out, "%.6f %.6f %ld %.2f\n", seconds, time(usage.ru_utime) + time(usage.ru_stime),
                usage.ru_maxrss, steal);
   std::fclose(out);
-  return 0;
+  return WEXITSTATUS(status);
 }
 
 Measure SpawnReported(const std::vector<std::string>& args, const fs::path& scratch) {

@@ -28,14 +28,17 @@ struct Options {
   int largestCount = 1000000;
   fs::path dir = fs::temp_directory_path() / "quarnel-bench";
   bool huge = true;
-  std::string tables = "main,existing,mixed,limit,scaling,huge,members,refpack,dialog";
+  std::string tables = "main,existing,mixed,limit,scaling,huge,members,compare,refpack,dialog";
 };
 
 // Runs a program with its output thrown away (or kept in `capture`), timing it from spawn to
 // exit, and reports its processor time, peak resident memory and the host's steal meanwhile. The
 // kernel counts into a spawned child's peak the memory of the process that spawned it, so a small
 // fresh copy of this program does the spawning: see Measured().
-Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "");
+// `status`: the exit status the program is to end with (diff and grep end with 1 to say what
+// they found).
+Measure Spawn(const std::vector<std::string>& args, const std::string& capture = "",
+              int status = 0);
 // quarnel-bench --measure REPORT CAPTURE PROGRAM ARGS...
 int Measured(int argc, char** argv);
 // The window driver reports the seconds of the unpack alone, without Qt's start-up.

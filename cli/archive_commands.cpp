@@ -50,6 +50,9 @@ const CommandOptions& OptionsOf(std::string_view command) {
       {"delete", {{"--no-backup"}, {}}},
       {"rename", {{"--no-backup"}, {}}},
       {"create", {{}, {"--tag", "--like"}}},
+      {"diff", {{"--json", "--names-only"}, {}}},
+      {"grep", {{"-i", "-E"}, {}}},
+      {"overlay", {{}, {}}},
   };
   static const CommandOptions kNone;
   const auto found = kOptions.find(command);
@@ -73,6 +76,9 @@ std::string WrongOptions(const Words& w) {
     return "--as names one file, and " + std::to_string(w.plain.size() - 1) + " were given";
   }
   if (w.flags.count("--long") && w.flags.count("--json")) return "--long or --json, not both";
+  if (w.flags.count("--names-only") && w.flags.count("--json")) {
+    return "--names-only or --json, not both";
+  }
   return {};
 }
 

@@ -51,6 +51,15 @@ std::optional<int> CatCommand(const std::vector<std::string>& words, std::FILE* 
 // create ARCHIVE FOLDER [--tag BIGF|BIG4] [--like EXISTING]: a new archive of a folder tree.
 std::optional<int> CreateCommand(const std::vector<std::string>& words, std::FILE* out,
                                  std::FILE* err);
+// diff A B: what changed (exit 0 the same, 1 different, 2 trouble); grep PATTERN ARCHIVE|FOLDER...:
+// where a text stands (0 found, 1 none, 2 trouble); overlay FOLDER: which archive's copy of a
+// name a game reads.
+std::optional<int> DiffCommand(const std::vector<std::string>& words, std::FILE* out,
+                               std::FILE* err);
+std::optional<int> GrepCommand(const std::vector<std::string>& words, std::FILE* out,
+                               std::FILE* err);
+std::optional<int> OverlayCommand(const std::vector<std::string>& words, std::FILE* out,
+                                  std::FILE* err);
 // add, replace, delete and rename: one edit, one save.
 std::optional<int> EditCommand(const std::string& command, const std::vector<std::string>& words,
                                std::FILE* out, std::FILE* err);

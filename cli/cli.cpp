@@ -163,6 +163,9 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (command == "extract") status = ExtractCommand(paths, out, err);
     if (command == "cat") status = CatCommand(paths, out, err);
     if (command == "create") status = CreateCommand(paths, out, err);
+    if (command == "diff") status = DiffCommand(paths, out, err);
+    if (command == "grep") status = GrepCommand(paths, out, err);
+    if (command == "overlay") status = OverlayCommand(paths, out, err);
     if (command == "add" || command == "replace" || command == "delete" || command == "rename") {
       status = EditCommand(command, paths, out, err);
     }
@@ -175,8 +178,9 @@ int Dispatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 }  // namespace
 
 bool IsCommand(std::string_view word) {
-  for (const std::string_view command : {"unpack", "pack", "list", "verify", "extract", "cat",
-                                         "add", "replace", "delete", "rename", "create"}) {
+  for (const std::string_view command :
+       {"unpack", "pack", "list", "verify", "extract", "cat", "add", "replace", "delete", "rename",
+        "create", "diff", "grep", "overlay"}) {
     if (word == command) return true;
   }
   return false;

@@ -84,4 +84,8 @@ using Run = std::function<Outcome(const std::string&, OperationLog&, LoggedFiles
 int RunEach(const Run& operation, const std::vector<std::string>& paths, std::FILE* out,
             std::FILE* err);
 
+// A JSON string of the bytes: each byte is the code point of its value, so a script gets the
+// bytes back whatever code page a name was written in.
+void JsonString(LineWriter& line, std::string_view bytes);
+
 }  // namespace quarnel

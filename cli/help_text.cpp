@@ -102,6 +102,33 @@ constexpr std::array kCommands = {
         "                     write, or two alike but for case, end it before anything is\n"
         "                     written. A file at ARCHIVE is kept under its backup name; no\n"
         "                     index is written.\n"},
+    CommandText{
+        "diff", "diff [--json|--names-only] A B",
+        "  diff [--json|--names-only] A B\n"
+        "                     What changed from archive A to archive B (either may be a\n"
+        "                     folder, read as create would pack it), in the order of B:\n"
+        "                     members only in A, only in B, changed (a compressed one says\n"
+        "                     whether its decoded bytes differ too), and moved (the same bytes\n"
+        "                     under another name). Names compare in any case, \"\\\" and \"/\"\n"
+        "                     alike. Exit 0 the same, 1 different, 2 trouble. --json prints\n"
+        "                     one object for scripts; --names-only the names alone.\n"},
+    CommandText{
+        "grep", "grep [-i] [-E] PATTERN ARCHIVE|FOLDER...",
+        "  grep [-i] [-E] PATTERN ARCHIVE|FOLDER...\n"
+        "                     The members whose bytes (decoded where compressed) hold PATTERN,\n"
+        "                     a fixed string: \"ARCHIVE: MEMBER: LINE\" for each line of a text\n"
+        "                     member that holds it, \"ARCHIVE: MEMBER: offset N\" for each hit\n"
+        "                     in any other. A folder is searched through every archive of the\n"
+        "                     family in it, in the order Windows lists them. -i: letters a to\n"
+        "                     z in either case; -E: an extended regular expression (PCRE2 on\n"
+        "                     Linux, the system's on Windows). Exit 0 found, 1 none, 2 trouble.\n"},
+    CommandText{
+        "overlay", "overlay FOLDER",
+        "  overlay FOLDER     Each member name that more than one archive of FOLDER holds,\n"
+        "                     with the archive whose copy a game reads: the first in the order\n"
+        "                     Windows lists them (mods name themselves !!!_... or ###... to\n"
+        "                     come first), and within one archive the later copy. A game may\n"
+        "                     have rules of its own.\n"},
     CommandText{"add", "add [--as NAME] [--refpack] ARCHIVE FILE...",
                 "  add [--as NAME] [--refpack] ARCHIVE FILE...\n"
                 "                     Add each file, under its own name or (one file) under NAME,\n"
@@ -145,7 +172,8 @@ constexpr char kTail[] =
     "unpack, pack, verify, extract and the edits print every log line to standard output\n"
     "as the window's log shows it; a path that is not an existing file, and the reason a\n"
     "run failed, are reported on standard error. Control characters in names are shown\n"
-    "as escapes (\\n, \\x1b). list, verify and cat write nothing to the disk.\n"
+    "as escapes (\\n, \\x1b). list, verify, cat, diff, grep and overlay write nothing to\n"
+    "the disk.\n"
     "\n"
     "Options:\n"
     "  -h, --help         Show this text.\n"

@@ -91,27 +91,6 @@ void PrintLong(const Archive& archive, const std::vector<MemberForm>& forms, std
   }
 }
 
-// A JSON string of the name's bytes: each byte is the code point of its value, so a script
-// gets the bytes back whatever code page the name was written in.
-void JsonString(LineWriter& line, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      text += "\\u00";
-      text += kDigits[byte >> 4];
-      text += kDigits[byte & 0xF];
-    } else {
-      text += c;
-    }
-  }
-  line.Text(text).Text("\"");
-}
-
 void PrintJson(const Archive& archive, const std::vector<MemberForm>& forms, std::FILE* out) {
   const ArchiveShape shape = archive.Shape();
   const std::map<std::int32_t, std::int32_t> repeated = archive.Repeats();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,56 @@ Outcome VerifyVIV(const std::string& archivePath, OperationLog& log, LoggedFiles
 Outcome VerifyVIVAgainst(const std::string& archivePath, const std::string& indexPath,
                          OperationLog& log, LoggedFiles& files,
                          FileSystem& fs = NativeFileSystem());
+
+// What changed from one archive to another, either of them a folder read as CreateArchive would
+// pack it (every regular file at any depth, "\\" between folders). Names are one as
+// SameMemberName has it, and where an archive names a member twice, the later copy counts.
+struct MemberChange {
+  enum class Kind { kOnlyInA, kOnlyInB, kChanged, kMoved };
+  Kind kind = Kind::kChanged;
+  std::string name;  // B's, or A's for a member only in A
+  std::string from;  // A's name of a member moved: the same bytes under B's name
+  // A changed member compressed with the games' RefPack (on either side), and whether its
+  // decoded bytes differ too.
+  bool compressed = false;
+  bool decodedDiffer = false;
+};
+// In the order of B, those only in A after them, in A's; empty where the two hold the same.
+Result CompareArchives(const std::string& a, const std::string& b,
+                       std::vector<MemberChange>& changes, FileSystem& fs = NativeFileSystem());
+
+// A member name that more than one archive of a folder holds: the archives in the order
+// Windows lists them, the first the one whose copy a game reads (the games take the first
+// archive in that order; within one archive, the later copy of a name).
+struct OverlaidName {
+  std::string name;
+  std::vector<std::string> archives;
+};
+Result OverlayOf(const std::string& folder, std::vector<OverlaidName>& names,
+                 FileSystem& fs = NativeFileSystem());
+
+// Where a text stands in the members of an archive (or a folder's files, as above), each read
+// decoded where it is compressed with RefPack.
+struct SearchOptions {
+  std::string pattern;
+  bool ignoreCase = false;  // letters a to z in either case
+  bool regex = false;       // an extended regular expression, not a fixed string
+};
+struct SearchHit {
+  std::string member;
+  bool text = false;        // a member with no NUL byte among its first 8 KiB
+  std::int64_t offset = 0;  // where the hit starts in the member's bytes
+  std::string line;         // a text's line that holds it, without its line end
+};
+// `found` gets each line of a text member that holds the pattern once, and each hit in any
+// other member, in the members' order. Fails for a pattern that is no expression, naming it.
+Result SearchMembers(const std::string& path, const SearchOptions& options,
+                     const std::function<void(const SearchHit&)>& found,
+                     FileSystem& fs = NativeFileSystem());
+// The archives of the family in a folder (not below it), in the order Windows lists them:
+// names upper-cased from a to z, compared byte by byte.
+Result ArchivesIn(const std::string& folder, std::vector<std::string>& archives,
+                  FileSystem& fs = NativeFileSystem());
 
 // The names an unpack of the archive at `archivePath` derives.
 struct UnpackPaths {
