@@ -144,6 +144,38 @@ std::size_t MemberTable::RowOf(std::size_t member) const {
   return shown_.size();
 }
 
+MemberTable::Kept MemberTable::Keep(const std::vector<std::size_t>& rows,
+                                    std::optional<std::size_t> currentRow) const {
+  Kept kept;
+  for (const std::size_t row : rows) {
+    if (row < shown_.size()) kept.members.push_back(shown_[row]);
+  }
+  if (currentRow && *currentRow < shown_.size()) kept.current = shown_[*currentRow];
+  return kept;
+}
+
+MemberTable::Restored MemberTable::Restore(const Kept& kept) const {
+  Restored restored;
+  // Where each member shows, in one pass over the rows.
+  std::vector<std::uint32_t> rowOf(Total(), static_cast<std::uint32_t>(-1));
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    rowOf[shown_[row]] = static_cast<std::uint32_t>(row);
+  }
+  for (const std::size_t member : kept.members) {
+    if (member < rowOf.size() && rowOf[member] != static_cast<std::uint32_t>(-1)) {
+      restored.rows.push_back(rowOf[member]);
+    }
+  }
+  std::sort(restored.rows.begin(), restored.rows.end());
+  if (kept.current && *kept.current < rowOf.size() &&
+      rowOf[*kept.current] != static_cast<std::uint32_t>(-1)) {
+    restored.current = rowOf[*kept.current];
+  } else if (!shown_.empty()) {
+    restored.current = 0;
+  }
+  return restored;
+}
+
 std::string MemberTable::Text(std::size_t row, Column column) const {
   const ArchiveMember& member = (*members_)[shown_[row]];
   switch (column) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,21 @@ class MemberTable {
   std::size_t MemberAt(std::size_t row) const { return shown_[row]; }
   // The row the member shows in, or Rows() where the filter hides it.
   std::size_t RowOf(std::size_t member) const;
+
+  // What the person had selected, kept by member while the rows change (a sort, a filter), and
+  // given back as the rows those members show in then: the current one stays current where it
+  // still shows; else the first row shown becomes current (not selected), so the preview
+  // follows the filter.
+  struct Kept {
+    std::vector<std::size_t> members;
+    std::optional<std::size_t> current;
+  };
+  Kept Keep(const std::vector<std::size_t>& rows, std::optional<std::size_t> currentRow) const;
+  struct Restored {
+    std::vector<std::size_t> rows;  // in row order
+    std::optional<std::size_t> current;
+  };
+  Restored Restore(const Kept& kept) const;
   std::string Text(std::size_t row, Column column) const;
   // For the status bar: "1,204 members, 12 shown, 2 selected (10,240 bytes)".
   std::string Counts(const std::vector<std::size_t>& selectedRows) const;

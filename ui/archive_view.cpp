@@ -120,9 +120,21 @@ void MemberModel::sort(int column, Qt::SortOrder order) {
   const auto by = column >= 0 && column < MemberTable::kColumnCount
                       ? static_cast<MemberTable::Column>(column)
                       : MemberTable::kColumnCount;
-  beginResetModel();
+  // The rows move, not go: the selection and the current member stay with their members.
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<std::size_t> members;
+  for (const QModelIndex& index : before) {
+    members.push_back(session_.Table().MemberAt(static_cast<std::size_t>(index.row())));
+  }
   session_.Table().Sort(by, order == Qt::AscendingOrder);
-  endResetModel();
+  QModelIndexList after;
+  for (int i = 0; i < before.size(); ++i) {
+    const std::size_t row = session_.Table().RowOf(members[static_cast<std::size_t>(i)]);
+    after << index(static_cast<int>(row), before[i].column());
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
@@ -200,8 +212,33 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
 
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QByteArray bytes = text.toUtf8();
+    // The selection stays with the members still shown; the preview follows the filter.
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+      rows.push_back(static_cast<std::size_t>(index.row()));
+    const QModelIndex current = table_->currentIndex();
+    const MemberTable::Kept kept = session_.Table().Keep(
+        rows, current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt);
     model_.Changing(
         [&] { session_.Table().SetFilter(std::string_view(bytes.constData(), bytes.size())); });
+    const MemberTable::Restored restored = session_.Table().Restore(kept);
+    QItemSelection selection;
+    for (std::size_t i = 0; i < restored.rows.size();) {
+      std::size_t last = i;  // a run of rows one after another is one range
+      while (last + 1 < restored.rows.size() && restored.rows[last + 1] == restored.rows[last] + 1)
+        ++last;
+      selection.select(model_.index(static_cast<int>(restored.rows[i]), 0),
+                       model_.index(static_cast<int>(restored.rows[last]), 0));
+      i = last + 1;
+    }
+    auto* selecting = table_->selectionModel();
+    if (restored.current) {
+      selecting->setCurrentIndex(model_.index(static_cast<int>(*restored.current), 0),
+                                 QItemSelectionModel::NoUpdate);
+    } else {
+      preview_->Clear();
+    }
+    selecting->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     SelectionChanged();
   });
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -114,8 +114,28 @@ void ArchiveView::Close() {
 void ArchiveView::Refresh() { Reset(); }
 
 void ArchiveView::SetFilter(const std::string& text) {
-  session_.Table().SetFilter(text);
+  Rearrange([&] { session_.Table().SetFilter(text); });
+}
+
+// The rows change under the selection: it stays with its members, and the preview follows.
+void ArchiveView::Rearrange(const std::function<void()>& change) {
+  const int current = CurrentRow();
+  const MemberTable::Kept kept = session_.Table().Keep(
+      SelectedRows(), current < 0 ? std::nullopt : std::optional<std::size_t>(current));
+  change();
   Reset();
+  const MemberTable::Restored restored = session_.Table().Restore(kept);
+  resetting_ = true;
+  for (const std::size_t row : restored.rows)
+    ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+  if (restored.current) {
+    const int row = static_cast<int>(*restored.current);
+    ListView_SetItemState(list_, row, LVIS_FOCUSED, LVIS_FOCUSED);
+    ListView_EnsureVisible(list_, row, FALSE);
+  }
+  resetting_ = false;
+  PreviewCurrent();
+  if (events_.changed) events_.changed();
 }
 
 // The rows anew: the list view asks for those in sight; the selection goes with the old rows.
@@ -278,9 +298,9 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
       const int column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem;
       ascending_ = column == sortColumn_ ? !ascending_ : true;
       sortColumn_ = column;
-      session_.Table().Sort(static_cast<MemberTable::Column>(column), ascending_);
+      Rearrange(
+          [&] { session_.Table().Sort(static_cast<MemberTable::Column>(column), ascending_); });
       ShowSortArrow();
-      Reset();
       return true;
     }
     case LVN_KEYDOWN: {

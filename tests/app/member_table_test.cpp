@@ -82,6 +82,29 @@ TEST(MemberTable, EachColumnSortsBothWaysAndTiesKeepTheArchivesOrder) {
   EXPECT_EQ(Names(table), (std::vector<std::string>{"data\\sub|car.fsh", "data|car.fsh"}));
 }
 
+// The selection stays with its members through a sort and a filter; where the filter hides the
+// current member, the first row shown becomes current, selected or not as before.
+TEST(MemberTable, TheSelectionStaysWithItsMembersAndThePreviewFollowsTheFilter) {
+  const std::vector<ArchiveMember> members = Members();
+  MemberTable table;
+  table.Show(&members);
+  MemberTable::Kept kept = table.Keep({1, 3}, 3);  // CARP.TXT and readme, readme current
+  table.Sort(MemberTable::kSize, false);           // readme, car.fsh, sub\car.fsh, CARP, Sound
+  MemberTable::Restored restored = table.Restore(kept);
+  EXPECT_EQ(restored.rows, (std::vector<std::size_t>{0, 3}));
+  EXPECT_EQ(restored.current, 0u);
+
+  kept = table.Keep(restored.rows, restored.current);
+  table.SetFilter("car");
+  restored = table.Restore(kept);
+  EXPECT_EQ(restored.rows, std::vector<std::size_t>{2});  // CARP.TXT, below the two car.fsh
+  EXPECT_EQ(restored.current, 0u);                        // readme is hidden
+  table.SetFilter("nothing holds this");
+  restored = table.Restore(table.Keep({}, std::nullopt));
+  EXPECT_TRUE(restored.rows.empty());
+  EXPECT_FALSE(restored.current);
+}
+
 TEST(MemberTable, TextsOfTheColumns) {
   const std::vector<ArchiveMember> members = {{"a\\b\\pic.tga", 1234567, 1048576, 1}};
   MemberTable table;

@@ -91,20 +91,34 @@ class ArchiveViewTest : public testing::WindowTest {
     // The title names the archive open.
     QCOMPARE(window.windowTitle(), QString("mod.viv - ") + kCaption);
 
-    // As the person types: the rows the filter takes, and the counts say so.
+    // As the person types: the rows the filter takes, and the counts say so; the selection
+    // stays with the members still shown, and the preview follows the filter.
+    auto* preview = Part<PreviewPane>(view, "preview");
     Part<QLineEdit>(view, "filter")->setText("CAR");
     QCOMPARE(Column(view, MemberTable::kName), (QStringList{"car.ini", "car.fsh"}));
-    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("5 members, 2 shown"));
+    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(),
+             QString("5 members, 2 shown, 1 selected (20 bytes)"));
     Part<QLineEdit>(view, "filter")->setText("*.tga");
     QCOMPARE(Column(view, MemberTable::kName), (QStringList{"old.tga", "new.tga"}));
+    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("5 members, 2 shown"));
+    QCOMPARE(preview->Shown(), QString("image"));  // old.tga, the first shown
     // Another archive opened starts with no filter.
     QVERIFY(window.OpenArchive(Dir("mod.viv")));
     QCOMPARE(Part<QLineEdit>(view, "filter")->text(), QString());
     QCOMPARE(Column(view, MemberTable::kName).size(), 5);
 
-    // A header click sorts; the archive's order comes back with none.
-    Part<QTableView>(view, "members")->sortByColumn(MemberTable::kSize, Qt::DescendingOrder);
+    // A header click sorts, the selection and the current member kept; the archive's order
+    // comes back with none.
+    auto* members = Part<QTableView>(view, "members");
+    members->selectionModel()->setCurrentIndex(
+        members->model()->index(2, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString chosen = members->model()->index(2, 0).data().toString();
+    members->sortByColumn(MemberTable::kSize, Qt::DescendingOrder);
     QCOMPARE(Column(view, MemberTable::kName).constFirst(), QString("pic.png"));
+    QCOMPARE(members->currentIndex().data().toString(), chosen);
+    QCOMPARE(members->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(members->selectionModel()->selectedRows().constFirst().data().toString(), chosen);
   }
 
   // Text as Windows-1252 with its lines, pictures a decoder here reads, hex for the rest and

@@ -153,9 +153,17 @@ TEST_F(Win32View, ShowsFiltersSortsAndPreviews) {
   const std::vector<std::string> bySize = {"odd.bin", "car.ini", "old.tga", "body.fsh", "pic.png"};
   ::SendMessageW(window.Handle(), WM_NOTIFY, ID_Members, reinterpret_cast<LPARAM>(&click));
   EXPECT_EQ(Column(list, MemberTable::kName), bySize);
+  Select(list, {1});  // car.ini: sorted again, it stays selected, current and previewed
   ::SendMessageW(window.Handle(), WM_NOTIFY, ID_Members, reinterpret_cast<LPARAM>(&click));
   EXPECT_EQ(Column(list, MemberTable::kName),
             std::vector<std::string>(bySize.rbegin(), bySize.rend()));
+  EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 3);
+  EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(Text(window.View().Preview().Text()), "[car]\r\nmass=1200\r\n");
+  // A filter that hides it: the first row shown is previewed.
+  ::SetWindowTextW(window.View().Filter(), L"*.png");
+  Pump();
+  EXPECT_EQ(window.View().Preview().Shown(), "image");
 }
 
 // Two members extracted into a folder chosen, which starts where an unpack would write, with
