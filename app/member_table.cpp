@@ -203,6 +203,37 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
   }
 }
 
+std::vector<std::string> MemberTable::WidestTexts(std::size_t most) const {
+  std::vector<std::string> widest(kColumnCount);
+  std::vector<std::size_t> longest(kColumnCount, 0);
+  const auto characters = [](const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+  };
+  for (int c = 0; c < kColumnCount; ++c) {
+    widest[c] = Heading(static_cast<Column>(c));
+    longest[c] = characters(widest[c]);
+  }
+  // Every member's name and folder counted, the few longest measured: a hundred thousand rows
+  // cost a pass, not a hundred thousand texts.
+  for (std::size_t row = 0; row < Rows(); ++row) {
+    for (const Column c : {kName, kFolder, kSize, kStored, kOffset, kType}) {
+      const std::string text = Text(row, c);
+      const std::size_t n = characters(text);
+      if (n > longest[c]) {
+        longest[c] = n;
+        widest[c] = text;
+      }
+    }
+  }
+  widest[kEdit] = "renamed";  // the longest mark
+  for (const Column c : {kName, kFolder}) {
+    if (longest[c] > most) widest[c] = std::string(most, 'n');
+  }
+  return widest;
+}
+
 std::string MemberTable::Counts(const std::vector<std::size_t>& selectedRows) const {
   std::string text = Grouped(static_cast<std::int64_t>(Total()));
   text += Total() == 1 ? " member" : " members";

@@ -72,6 +72,10 @@ class MemberTable {
   };
   Restored Restore(const Kept& kept) const;
   std::string Text(std::size_t row, Column column) const;
+  // The longest text each column shows for the members shown (in characters), its heading
+  // where that is longer: what a window sizes the column to, up to `most` characters for the
+  // names (a longer one is cut, its whole text a tooltip).
+  std::vector<std::string> WidestTexts(std::size_t most = 48) const;
   // For the status bar: "1,204 members, 12 shown, 2 selected (10,240 bytes)".
   std::string Counts(const std::vector<std::size_t>& selectedRows) const;
 

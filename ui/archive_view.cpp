@@ -15,8 +15,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "log_list.h"
@@ -159,18 +161,13 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   // The archive's own order at first, until a header is clicked.
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // The Edit column stays as narrow as its marks.
+  table_->horizontalHeader()->setStretchLastSection(false);
   table_->verticalHeader()->hide();
   // Every row as high as the first: no row measured but those in sight.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   table_->setWordWrap(false);
-  const int character = fontMetrics().averageCharWidth();
-  table_->setColumnWidth(MemberTable::kName, character * 20);
-  table_->setColumnWidth(MemberTable::kFolder, character * 12);
-  table_->setColumnWidth(MemberTable::kSize, character * 10);
-  table_->setColumnWidth(MemberTable::kStored, character * 14);
-  table_->setColumnWidth(MemberTable::kOffset, character * 10);
   preview_ = new PreviewPane(split);
   split->addWidget(table_);
   split->addWidget(preview_);
@@ -199,6 +196,7 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   table_->setDragEnabled(true);
   table_->setDragDropMode(QAbstractItemView::DragOnly);
   table_->installEventFilter(this);
+  table_->viewport()->installEventFilter(this);
   connect(&model_, &MemberModel::EditFailed, this, &ArchiveView::EditFailed);
   connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit MemberActivated(static_cast<std::size_t>(index.row()));
@@ -257,7 +255,10 @@ ArchiveView::~ArchiveView() = default;
 
 std::string ArchiveView::Open(const std::string& path) {
   const std::string why = model_.Changing([&] { return session_.Open(path); });
-  if (why.empty()) filter_->clear();  // the last archive's filter would hide this one's
+  if (why.empty()) {
+    filter_->clear();  // the last archive's filter would hide this one's
+    FitColumns();
+  }
   preview_->Clear();
   if (why.empty() && model_.rowCount() > 0) {
     table_->selectionModel()->setCurrentIndex(
@@ -281,7 +282,38 @@ std::vector<std::size_t> ArchiveView::SelectedRows() const {
 }
 
 // Keys on the table (a name being edited has the keys in its own box).
+// Each column as wide as its longest text (a name up to a length), Size, Stored and Offset never
+// cut, the Edit column as narrow as its marks.
+void ArchiveView::FitColumns() {
+  const std::vector<std::string> widest = session_.Table().WidestTexts();
+  const QFontMetrics metrics = table_->fontMetrics();
+  // Room for the cell's margins and the header's sort arrow.
+  const int room = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) +
+                   metrics.horizontalAdvance(QStringLiteral("MM"));
+  for (int c = 0; c < MemberTable::kColumnCount; ++c) {
+    table_->setColumnWidth(
+        c, metrics.horizontalAdvance(QString::fromStdString(widest[static_cast<std::size_t>(c)])) +
+               room);
+  }
+}
+
+// A cell cut short shows its whole text as a tooltip; one that fits shows none.
+bool ArchiveView::ShowCutCell(QHelpEvent* help) {
+  const QModelIndex index = table_->indexAt(help->pos());
+  const QString text = index.data().toString();
+  const int needed = table_->fontMetrics().horizontalAdvance(text) +
+                     2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4;
+  if (index.isValid() && needed > table_->visualRect(index).width()) {
+    QToolTip::showText(help->globalPos(), text, table_->viewport());
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
+}
+
 bool ArchiveView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_->viewport() && event->type() == QEvent::ToolTip)
+    return ShowCutCell(static_cast<QHelpEvent*>(event));
   if (watched != table_ || event->type() != QEvent::KeyPress)
     return QWidget::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
@@ -321,6 +353,7 @@ void ArchiveView::TakeInChanged() {
 
 void ArchiveView::Refresh() {
   model_.Changing([] {});
+  FitColumns();
   preview_->Clear();
   SelectionChanged();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHelpEvent>
 #include <QWidget>
 #include <type_traits>
 
@@ -105,6 +106,8 @@ class ArchiveView final : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void FitColumns();
+  bool ShowCutCell(QHelpEvent* help);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -50,7 +50,9 @@ void ArchiveView::Create(HWND parent, Events events) {
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"Members",
       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_EDITLABELS, 0, 0,
       0, 0, parent, Id(ID_Members), instance, nullptr);
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  // A name cut short unfolds in a tooltip.
+  ListView_SetExtendedListViewStyle(list_,
+                                    LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     const std::wstring heading = Wide(MemberTable::Heading(static_cast<MemberTable::Column>(c)));
     LVCOLUMNW column{};
@@ -75,8 +77,12 @@ void ArchiveView::SetFonts(HFONT window, HFONT fixed, UINT dpi) {
   }
   struck_ = Varied(window, true, false);
   slanted_ = Varied(window, false, true);
-  for (int c = 0; c < MemberTable::kColumnCount; ++c)
-    ListView_SetColumnWidth(list_, c, Scaled(kColumnWidths[c], dpi));
+  if (session_.IsOpen()) {
+    FitColumns();
+  } else {
+    for (int c = 0; c < MemberTable::kColumnCount; ++c)
+      ListView_SetColumnWidth(list_, c, Scaled(kColumnWidths[c], dpi));
+  }
 }
 
 void ArchiveView::Layout(const RECT& area, UINT dpi) {
@@ -102,8 +108,28 @@ std::string ArchiveView::Open(const std::string& path) {
   for (HWND control : {filterLabel_, filter_, list_}) ::ShowWindow(control, SW_SHOW);
   preview_.Show(true);
   Reset();
+  FitColumns();
   if (session_.Table().Rows() > 0) Select(0);
   return {};
+}
+
+// Each column as wide as its longest text in the list's font (a name up to a length, the whole
+// of a cut one in its tooltip), Size, Stored and Offset never cut, the Edit column narrow.
+void ArchiveView::FitColumns() {
+  const std::vector<std::string> widest = session_.Table().WidestTexts();
+  const HDC dc = ::GetDC(list_);
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(list_, WM_GETFONT, 0, 0));
+  const HGDIOBJ before = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  SIZE margin{};
+  ::GetTextExtentPoint32W(dc, L"MMM", 3, &margin);  // the cell's margins and the sort arrow
+  for (int c = 0; c < MemberTable::kColumnCount; ++c) {
+    const std::wstring text = Wide(widest[static_cast<std::size_t>(c)]);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ListView_SetColumnWidth(list_, c, size.cx + margin.cx);
+  }
+  if (before != nullptr) ::SelectObject(dc, before);
+  ::ReleaseDC(list_, dc);
 }
 
 void ArchiveView::Close() {

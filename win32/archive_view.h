@@ -62,6 +62,7 @@ class ArchiveView {
   bool Command(UINT id, UINT code);
 
  private:
+  void FitColumns();
   void Rearrange(const std::function<void()>& change);
   void Reset();
   void Select(int row);

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 
 #include "archive_view.h"
@@ -119,6 +120,29 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(members->currentIndex().data().toString(), chosen);
     QCOMPARE(members->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(members->selectionModel()->selectedRows().constFirst().data().toString(), chosen);
+  }
+
+  // Columns as wide as their texts, a long name cut and whole in its tooltip, Size never cut.
+  void theColumnsFitAndACutCellShowsItsWholeText() {
+    const std::string longName = "data\\" + std::string(90, 'x') + ".ini";
+    testing::WriteWholeFile(*dir / "long.big",
+                            testing::BuildArchive({{longName, std::string(123456, 'a')}}));
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("long.big")));
+    auto* table = Part<QTableView>(window.View(), "members");
+    const QFontMetrics metrics = table->fontMetrics();
+    QVERIFY(table->columnWidth(MemberTable::kSize) >
+            metrics.horizontalAdvance(QStringLiteral("123,456")));
+    QVERIFY(table->columnWidth(MemberTable::kEdit) < table->columnWidth(MemberTable::kName));
+    const QModelIndex name = table->model()->index(0, MemberTable::kName);
+    QVERIFY(table->columnWidth(MemberTable::kName) <
+            metrics.horizontalAdvance(name.data().toString()));
+    QHelpEvent help(QEvent::ToolTip, table->visualRect(name).center(),
+                    table->viewport()->mapToGlobal(table->visualRect(name).center()));
+    QCoreApplication::sendEvent(table->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QString::fromStdString(std::string(90, 'x') + ".ini"));
   }
 
   // Text as Windows-1252 with its lines, pictures a decoder here reads, hex for the rest and

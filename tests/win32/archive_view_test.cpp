@@ -337,6 +337,31 @@ TEST_F(Win32View, TheGamesPicturesShowTheRightWayUp) {
   }
 }
 
+// Columns as wide as their texts in the list's font, Size never cut, a long name cut and
+// unfolded by the list's own label tip.
+TEST_F(Win32View, TheColumnsFitTheirTexts) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  WriteWholeFile(dir / "long.big", testing::BuildArchive({{"data\\" + std::string(90, 'x') + ".ini",
+                                                           std::string(123456, 'a')}}));
+  window.OpenFiles({dir / "long.big"}, false);
+  const HWND list = window.View().List();
+  const HDC dc = ::GetDC(list);
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size{}, name{};
+  ::GetTextExtentPoint32W(dc, L"123,456", 7, &size);
+  const std::wstring leaf = Wide(std::string(90, 'x') + ".ini");
+  ::GetTextExtentPoint32W(dc, leaf.c_str(), static_cast<int>(leaf.size()), &name);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(list, dc);
+  EXPECT_GT(ListView_GetColumnWidth(list, MemberTable::kSize), size.cx);
+  EXPECT_LT(ListView_GetColumnWidth(list, MemberTable::kName), name.cx);
+  EXPECT_LT(ListView_GetColumnWidth(list, MemberTable::kEdit),
+            ListView_GetColumnWidth(list, MemberTable::kName));
+  EXPECT_NE(ListView_GetExtendedListViewStyle(list) & LVS_EX_LABELTIP, 0u);
+}
+
 // What the desktop hands over: one archive opens in the view, --unpack unpacks it; a drop on
 // the log unpacks, as before the view. Enter opens a member with the shell's program, and
 // once that saves it the view marks it changed.
@@ -390,7 +415,17 @@ TEST_F(Win32View, ScalesItsViewToTheDpi) {
   ::GetWindowRect(window.View().List(), &list);
   ::GetWindowRect(window.LogWindow(), &log);
   EXPECT_EQ(filter.bottom - filter.top, Scaled(24, dpi) - 2);
-  EXPECT_EQ(ListView_GetColumnWidth(window.View().List(), MemberTable::kName), Scaled(160, dpi));
+  // The columns fit their texts in the list's font, which is the DPI's.
+  const HWND members = window.View().List();
+  const HDC dc = ::GetDC(members);
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(members, WM_GETFONT, 0, 0)));
+  SIZE name{};
+  ::GetTextExtentPoint32W(dc, L"body.fsh", 8, &name);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(members, dc);
+  EXPECT_GT(ListView_GetColumnWidth(members, MemberTable::kName), name.cx);
+  EXPECT_LT(ListView_GetColumnWidth(members, MemberTable::kName), 3 * name.cx);
   EXPECT_LE(list.bottom, log.top);
   EXPECT_GE(log.bottom - log.top, 3 * Scaled(kLineHeight, dpi));
   LOGFONTW font{};
