@@ -61,6 +61,13 @@ const char* MemberTable::Heading(Column column) {
   }
 }
 
+std::string MemberTable::SortItemText(Column column) {
+  if (column == kColumnCount) return "&Archive order";
+  const std::string heading = Heading(column);
+  // Stored takes its "r": "S" is Size's, "o" Offset's, "t" Type's.
+  return column == kStored ? "Sto&red" : "&" + heading;
+}
+
 void MemberTable::Show(const std::vector<ArchiveMember>* members) {
   members_ = members;
   order_.clear();

@@ -50,6 +50,13 @@ class MemberTable {
   // driver's patterns; text without them finds the names that hold it.
   void SetFilter(std::string_view text);
   void Sort(Column column, bool ascending);
+  // As a header click or "Sort by" chooses: a column chosen again turns its order round;
+  // kColumnCount is the archive's own order.
+  void SortBy(Column column) { Sort(column, column == column_ ? !ascending_ : true); }
+  Column SortColumn() const { return column_; }
+  bool SortAscending() const { return ascending_; }
+  // "&Name" for the View menu's "Sort by": the heading, with its access key.
+  static std::string SortItemText(Column column);
 
   std::size_t Rows() const { return shown_.size(); }
   std::size_t Total() const { return members_ == nullptr ? 0 : members_->size(); }

@@ -158,6 +158,8 @@ ArchiveView::ArchiveView(FileSystem& fs, QWidget* parent)
   table_->setModel(&model_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // The arrows move inside the table; Tab leaves it, for the next part of the window.
+  table_->setTabKeyNavigation(false);
   // The archive's own order at first, until a header is clicked.
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
@@ -345,6 +347,16 @@ void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) 
   const std::string why = model_.Changing([&] { return session_.AddFiles(files, replace); });
   SelectionChanged();
   if (!why.empty()) emit EditFailed(QString::fromStdString(why));
+}
+
+void ArchiveView::SortBy(MemberTable::Column column) {
+  const MemberTable& table = session_.Table();
+  if (column == MemberTable::kColumnCount) {
+    table_->sortByColumn(-1, Qt::AscendingOrder);
+    return;
+  }
+  const bool ascending = column == table.SortColumn() ? !table.SortAscending() : true;
+  table_->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ArchiveView::TakeInChanged() {

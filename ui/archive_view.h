@@ -83,6 +83,8 @@ class ArchiveView final : public QWidget {
   void DeleteSelected();
   // The table read again, after a save.
   void Refresh();
+  // As a header click or the View menu's "Sort by" chooses (kColumnCount: the archive's order).
+  void SortBy(MemberTable::Column column);
   // The members taken out that their programs saved since, taken into the edit.
   void TakeInChanged();
   // The members' and the selection's counts, for the status bar.

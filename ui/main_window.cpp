@@ -226,6 +226,20 @@ void MainWindow::BuildMenus() {
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
 
+  // Sorting from the keyboard: the headers' order by menu.
+  QMenu* viewMenu = menuBar_->addMenu(kViewMenu);
+  viewMenu->setObjectName("viewMenu");
+  SetHint(*viewMenu->menuAction(), kViewMenuHint);
+  QMenu* sortBy = viewMenu->addMenu(kSortByMenu);
+  sortBy->setObjectName("sortByMenu");
+  for (int c = 0; c <= MemberTable::kColumnCount; ++c) {
+    if (c == MemberTable::kColumnCount) sortBy->addSeparator();
+    const auto column = static_cast<MemberTable::Column>(c);
+    QAction* item = sortBy->addAction(QString::fromStdString(MemberTable::SortItemText(column)));
+    item->setObjectName(QStringLiteral("sortBy%1").arg(c));
+    connect(item, &QAction::triggered, this, [this, column] { archiveView_->SortBy(column); });
+  }
+
   helpMenu_ = menuBar_->addMenu(kHelpMenu);
   helpMenu_->setObjectName("helpMenu");
   SetHint(*helpMenu_->menuAction(), kHelpMenuHint);

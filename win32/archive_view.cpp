@@ -260,6 +260,14 @@ void ArchiveView::TakeInChanged() {
   if (events_.changed) events_.changed();
 }
 
+void ArchiveView::SortBy(MemberTable::Column column) {
+  Rearrange([&] { session_.Table().SortBy(column); });
+  const MemberTable::Column sorted = session_.Table().SortColumn();
+  sortColumn_ = sorted == MemberTable::kColumnCount ? -1 : static_cast<int>(sorted);
+  ascending_ = session_.Table().SortAscending();
+  ShowSortArrow();
+}
+
 void ArchiveView::ShowSortArrow() {
   const HWND header = ListView_GetHeader(list_);
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
@@ -320,15 +328,10 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
       PreviewCurrent();
       if (events_.changed) events_.changed();
       return true;
-    case LVN_COLUMNCLICK: {
-      const int column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem;
-      ascending_ = column == sortColumn_ ? !ascending_ : true;
-      sortColumn_ = column;
-      Rearrange(
-          [&] { session_.Table().Sort(static_cast<MemberTable::Column>(column), ascending_); });
-      ShowSortArrow();
+    case LVN_COLUMNCLICK:
+      SortBy(
+          static_cast<MemberTable::Column>(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem));
       return true;
-    }
     case LVN_KEYDOWN: {
       const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
       if (key == VK_DELETE) DeleteSelected();

@@ -46,6 +46,8 @@ class ArchiveView {
   void RenameCurrent();
   void TakeInChanged();
   void SetFilter(const std::string& text);
+  // As a header click or the View menu's "Sort by" chooses (kColumnCount: the archive's order).
+  void SortBy(MemberTable::Column column);
 
   ArchiveSession& Session() { return session_; }
   const ArchiveSession& Session() const { return session_; }

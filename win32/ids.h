@@ -26,6 +26,9 @@
 #define ID_ClearItem 208
 #define ID_VerifyItem 209
 #define ID_CreateItem 217
+// The View menu's "Sort by": one a column, then the archive's order.
+#define ID_SortByFirst 230
+#define ID_SortByArchiveOrder 237
 #define ID_FilterLabel 106
 #define ID_Filter 107
 #define ID_Members 108

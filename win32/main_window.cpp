@@ -184,6 +184,16 @@ void MainWindow::BuildMenus() {
                 MenuCaption(ID_SaveAsItem, kSaveAsItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_ExitItem, MenuCaption(ID_ExitItem, kExitItem).c_str());
+  HMENU sortBy = ::CreatePopupMenu();
+  for (int c = 0; c < MemberTable::kColumnCount; ++c) {
+    ::AppendMenuW(sortBy, MF_STRING, ID_SortByFirst + c,
+                  Wide(MemberTable::SortItemText(static_cast<MemberTable::Column>(c))).c_str());
+  }
+  ::AppendMenuW(sortBy, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(sortBy, MF_STRING, ID_SortByArchiveOrder,
+                Wide(MemberTable::SortItemText(MemberTable::kColumnCount)).c_str());
+  HMENU view = ::CreatePopupMenu();
+  ::AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(sortBy), Wide(kSortByMenu).c_str());
   HMENU help = ::CreatePopupMenu();
   ::AppendMenuW(help, MF_STRING, ID_AboutItem, MenuCaption(ID_AboutItem, kAboutItem).c_str());
   // Each command's glyph beside it, as on the toolbar: drawn from Glyphs.
@@ -196,6 +206,7 @@ void MainWindow::BuildMenus() {
   }
   HMENU menuBar = ::CreateMenu();
   ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
+  ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), Wide(kViewMenu).c_str());
   ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
   ::SetMenu(window_, menuBar);
 }

@@ -106,11 +106,16 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     return true;
   }
   if (view_.Command(command, code)) return true;
+  if (command >= ID_SortByFirst && command < ID_SortByFirst + MemberTable::kColumnCount) {
+    view_.SortBy(static_cast<MemberTable::Column>(command - ID_SortByFirst));
+    return true;
+  }
   switch (command) {
     case ID_LookInsideItem: OnLookInside(); return true;
     case ID_ExtractItem: OnExtract(); return true;
     case ID_SaveArchiveItem: OnSaveArchive(); return true;
     case ID_SaveAsItem: OnSaveArchiveAs(); return true;
+    case ID_SortByArchiveOrder: view_.SortBy(MemberTable::kColumnCount); return true;
     case ID_OpenMemberItem: OpenCurrentMember(); return true;
     case ID_RenameMemberItem: view_.RenameCurrent(); return true;
     case ID_DeleteMembersItem: view_.DeleteSelected(); return true;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -120,6 +121,18 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(members->currentIndex().data().toString(), chosen);
     QCOMPARE(members->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(members->selectionModel()->selectedRows().constFirst().data().toString(), chosen);
+    // The same from the keyboard, through the View menu's "Sort by"; Tab leaves the table.
+    Part<QAction>(window, QStringLiteral("sortBy%1").arg(MemberTable::kName).toLatin1())->trigger();
+    QCOMPARE(Column(view, MemberTable::kName).constFirst(), QString("car.fsh"));
+    QCOMPARE(members->horizontalHeader()->sortIndicatorSection(), int(MemberTable::kName));
+    Part<QAction>(window, QStringLiteral("sortBy%1").arg(MemberTable::kName).toLatin1())->trigger();
+    QCOMPARE(members->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    Part<QAction>(window, QStringLiteral("sortBy%1").arg(MemberTable::kColumnCount).toLatin1())
+        ->trigger();
+    QCOMPARE(Column(view, MemberTable::kName).constFirst(), QString("car.ini"));
+    members->setFocus();
+    QTest::keyClick(members, Qt::Key_Tab);
+    QVERIFY(!members->hasFocus());
   }
 
   // Columns as wide as their texts, a long name cut and whole in its tooltip, Size never cut.

@@ -164,6 +164,15 @@ TEST_F(Win32View, ShowsFiltersSortsAndPreviews) {
   ::SetWindowTextW(window.View().Filter(), L"*.png");
   Pump();
   EXPECT_EQ(window.View().Preview().Shown(), "image");
+  ::SetWindowTextW(window.View().Filter(), L"");
+  Pump();
+  // Sorting from the keyboard: the View menu's "Sort by".
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_SortByFirst + MemberTable::kName, 0);
+  EXPECT_EQ(Column(list, MemberTable::kName),
+            (std::vector<std::string>{"body.fsh", "car.ini", "odd.bin", "old.tga", "pic.png"}));
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_SortByArchiveOrder, 0);
+  EXPECT_EQ(Column(list, MemberTable::kName),
+            (std::vector<std::string>{"car.ini", "pic.png", "old.tga", "odd.bin", "body.fsh"}));
 }
 
 // Two members extracted into a folder chosen, which starts where an unpack would write, with

@@ -39,7 +39,10 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   EXPECT_TRUE(found);
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
-  EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Help");
+  EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&View");
+  EXPECT_EQ(MenuText(menu, 2, MF_BYPOSITION), "&Help");
+  EXPECT_EQ(MenuText(menu, ID_SortByFirst + MemberTable::kStored, MF_BYCOMMAND), "Sto&red");
+  EXPECT_EQ(MenuText(menu, ID_SortByArchiveOrder, MF_BYCOMMAND), "&Archive order");
   EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...\tCtrl+O");
   EXPECT_EQ(MenuText(menu, ID_PackItem, MF_BYCOMMAND), "&Pack file (Idx->Viv)\tCtrl+S");
   EXPECT_EQ(MenuText(menu, ID_VerifyItem, MF_BYCOMMAND), "&Verify viv file ...");
