@@ -13,6 +13,8 @@ std::string ArchiveSession::Open(const std::string& path) {
   ForgetTakenOut();
   archive_ = std::move(opened);
   backupKept_ = false;
+  done_.clear();
+  undone_.clear();
   Reload();
   return {};
 }
@@ -28,6 +30,8 @@ void ArchiveSession::Close() {
   forms_.clear();
   sources_.clear();
   decodedMember_.reset();
+  done_.clear();
+  undone_.clear();
   archive_.reset();
 }
 
@@ -58,14 +62,19 @@ void ArchiveSession::StartEdit() {
 
 std::string ArchiveSession::Delete(const std::vector<std::size_t>& rows) {
   if (saving_ || rows.empty()) return {};
+  EditStep step(EditStep::Kind::kDelete);
+  for (const std::size_t row : rows) step.members.push_back(table_.MemberAt(row));
+  return Apply(step);
+}
+
+std::string ArchiveSession::DeleteMembers(const std::vector<std::size_t>& members) {
   StartEdit();
-  std::vector<std::size_t> members;
-  for (const std::size_t row : rows) members.push_back(table_.MemberAt(row));
   for (const std::size_t member : members) {
     if (marks_[member] == MemberMark::kDeleted) continue;
     if (const Result result = archive_->Delete(edited_[member].name); !result) {
       return result.reason;
     }
+    ++changes_;
     // The engine takes every member of that name: the table marks each.
     for (std::size_t i = 0; i < edited_.size(); ++i) {
       if (SameMemberName(edited_[i].name, edited_[member].name)) marks_[i] = MemberMark::kDeleted;
@@ -76,12 +85,16 @@ std::string ArchiveSession::Delete(const std::vector<std::size_t>& rows) {
 
 std::string ArchiveSession::Rename(std::size_t row, const std::string& newName) {
   if (saving_) return {};
+  return Apply(EditStep(EditStep::Kind::kRename, {table_.MemberAt(row)}, newName));
+}
+
+std::string ArchiveSession::RenameMember(std::size_t member, const std::string& newName) {
   StartEdit();
-  const std::size_t member = table_.MemberAt(row);
   if (marks_[member] == MemberMark::kDeleted) return {};
   if (const Result result = archive_->Rename(edited_[member].name, newName); !result) {
     return result.reason;
   }
+  ++changes_;
   edited_[member].name = newName;
   marks_[member] = MemberMark::kRenamed;
   return {};
@@ -112,6 +125,10 @@ std::vector<std::string> ArchiveSession::HeldAlready(const std::vector<std::stri
 
 std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool replace) {
   if (saving_ || files.empty()) return {};
+  return Apply(EditStep(EditStep::Kind::kAdd, {}, {}, files, replace));
+}
+
+std::string ArchiveSession::AddMembers(const std::vector<std::string>& files, bool replace) {
   StartEdit();
   if (edited_.empty() && archive_->Members().empty()) table_.SetMarks(&marks_);
   for (const std::string& file : files) {
@@ -128,6 +145,7 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
       table_.Show(&edited_);
       return result.reason;
     }
+    ++changes_;
     if (held) {
       if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
       edited_[*held].size = stamp.size;
@@ -146,6 +164,52 @@ std::string ArchiveSession::AddFiles(const std::vector<std::string>& files, bool
   return {};
 }
 
+std::string ArchiveSession::Apply(const EditStep& step) {
+  const std::uint64_t before = changes_;
+  std::string why;
+  switch (step.kind) {
+    case EditStep::Kind::kDelete: why = DeleteMembers(step.members); break;
+    case EditStep::Kind::kRename: why = RenameMember(step.members.front(), step.text); break;
+    case EditStep::Kind::kAdd: why = AddMembers(step.files, step.replace); break;
+    case EditStep::Kind::kTakeIn: why = TakeInMember(step.members.front(), step.text); break;
+  }
+  // A step that changed something can be undone; a new one ends what could be redone.
+  if (!replaying_ && changes_ != before) {
+    done_.push_back(step);
+    if (!redoing_) undone_.clear();
+  }
+  return why;
+}
+
+// The edit made again from the archive as opened, each step but those undone: the same steps
+// on the same members give the same edit, so no step need know how to take itself back.
+void ArchiveSession::Rebuild() {
+  archive_->DiscardEdit();
+  Reload();
+  replaying_ = true;
+  for (const EditStep& step : done_) Apply(step);
+  replaying_ = false;
+  if (!edited_.empty()) table_.Show(&edited_);
+}
+
+bool ArchiveSession::Undo() {
+  if (saving_ || done_.empty()) return false;
+  undone_.push_back(std::move(done_.back()));
+  done_.pop_back();
+  Rebuild();
+  return true;
+}
+
+bool ArchiveSession::Redo() {
+  if (saving_ || undone_.empty()) return false;
+  const EditStep step = std::move(undone_.back());
+  undone_.pop_back();
+  redoing_ = true;
+  Apply(step);
+  redoing_ = false;
+  return true;
+}
+
 Archive& ArchiveSession::BeginSave() {
   saving_ = true;
   return *archive_;
@@ -155,6 +219,8 @@ void ArchiveSession::SaveEnded() {
   saving_ = false;
   if (archive_ != nullptr && !archive_->Edited()) {
     backupKept_ = true;
+    done_.clear();
+    undone_.clear();
     Reload();
   }
 }

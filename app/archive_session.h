@@ -55,6 +55,13 @@ class ArchiveSession {
   // the file takes its place if `replace`, else nothing is done.
   std::string AddFiles(const std::vector<std::string>& files, bool replace);
   bool Edited() const { return archive_ != nullptr && archive_->Edited(); }
+  // Each edit of the view (a delete, a rename, files added or put in place, a member taken
+  // back from its program) taken back and made again, in turn; none while saving. A save, or
+  // another archive opened, ends them. True where one was.
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const { return !saving_ && !done_.empty(); }
+  bool CanRedo() const { return !saving_ && !undone_.empty(); }
   // The member at `row` written into a folder of its own under `temporary`, for the desktop's
   // program to open; from then on its file is watched. Its path, or the reason it could not be
   // written. A member taken out already gives the same file again.
@@ -97,6 +104,26 @@ class ArchiveSession {
     return edited_.empty() ? archive_->Members() : edited_;
   }
   void ForgetTakenOut();
+  // One edit of the view, as made and as made again when the edit is rebuilt: by member, so
+  // the same steps from the archive as opened give the same members.
+  struct EditStep {
+    enum class Kind { kDelete, kRename, kAdd, kTakeIn };
+    explicit EditStep(Kind k, std::vector<std::size_t> m = {}, std::string t = {},
+                      std::vector<std::string> f = {}, bool r = false)
+        : kind(k), members(std::move(m)), text(std::move(t)), files(std::move(f)), replace(r) {}
+    Kind kind;
+    std::vector<std::size_t> members;
+    std::string text;                // a rename's new name, the file a member is taken back from
+    std::vector<std::string> files;  // those added
+    bool replace;                    // added files take the place of members of their names
+  };
+
+  std::string Apply(const EditStep& step);
+  void Rebuild();
+  std::string DeleteMembers(const std::vector<std::size_t>& members);
+  std::string RenameMember(std::size_t member, const std::string& newName);
+  std::string AddMembers(const std::vector<std::string>& files, bool replace);
+  std::string TakeInMember(std::size_t member, const std::string& path);
   // The first edit copies the members, so renamed ones can show their new names.
   void StartEdit();
   void Reload();
@@ -109,6 +136,11 @@ class ArchiveSession {
   std::vector<MemberForm> forms_;     // one a member shown: its size read, decoded or not
   std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
   bool backupKept_ = false;
+  std::vector<EditStep> done_;
+  std::vector<EditStep> undone_;
+  std::uint64_t changes_ = 0;  // of the engine's edit: a step that changed nothing is not kept
+  bool replaying_ = false;
+  bool redoing_ = false;
   bool saving_ = false;
   // The compressed member read last, decoded whole: a drag or a program reads it in pieces.
   std::optional<std::size_t> decodedMember_;

@@ -81,18 +81,29 @@ bool ArchiveSession::TakeInChanged() {
     // Being written over, or gone: looked at again next time.
     if (!StampAt(out.path, now, fs_)) continue;
     if (now == out.stamp) continue;
-    StartEdit();
-    if (marks_[out.member] == MemberMark::kDeleted) continue;
-    if (!archive_->Replace(edited_[out.member].name, out.path)) continue;
+    if (!marks_.empty() && marks_[out.member] == MemberMark::kDeleted) continue;
+    if (!Apply(EditStep(EditStep::Kind::kTakeIn, {out.member}, out.path)).empty()) continue;
     out.stamp = now;
-    edited_[out.member].size = now.size;
-    forms_[out.member].decodedSize = now.size;
-    sources_.resize(edited_.size());
-    sources_[out.member] = out.path;
-    if (marks_[out.member] == MemberMark::kNone) marks_[out.member] = MemberMark::kChanged;
     any = true;
   }
   return any;
+}
+
+std::string ArchiveSession::TakeInMember(std::size_t member, const std::string& path) {
+  StartEdit();
+  if (marks_[member] == MemberMark::kDeleted) return {};
+  if (const Result replaced = archive_->Replace(edited_[member].name, path); !replaced) {
+    return replaced.reason;
+  }
+  FileStamp now;
+  if (const Result stamped = StampAt(path, now, fs_); !stamped) return stamped.reason;
+  ++changes_;
+  edited_[member].size = now.size;
+  forms_[member].decodedSize = now.size;
+  sources_.resize(edited_.size());
+  sources_[member] = path;
+  if (marks_[member] == MemberMark::kNone) marks_[member] = MemberMark::kChanged;
+  return {};
 }
 
 }  // namespace quarnel

@@ -21,6 +21,8 @@ EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const
   state.extract = open && anySelected;
   state.saveArchive = session_.Edited();
   state.saveAs = open;
+  state.undo = session_.CanUndo();
+  state.redo = session_.CanRedo();
   return state;
 }
 
@@ -31,7 +33,10 @@ std::vector<MemberMenuItem> ArchiveViewFlow::MemberMenu(bool anySelected, bool c
           {Command::kRename, kRenameMemberItem, state.openMember},
           {Command::kDelete, kDeleteMembersItem, state.deleteMembers},
           {Command::kNone, "", false},
-          {Command::kExtract, std::string(kExtractItem) + "\tCtrl+E", state.extract}};
+          {Command::kExtract, std::string(kExtractItem) + "\tCtrl+E", state.extract},
+          {Command::kNone, "", false},
+          {Command::kUndo, std::string(kUndoItem) + "\tCtrl+Z", state.undo},
+          {Command::kRedo, std::string(kRedoItem) + "\tCtrl+Y", state.redo}};
 }
 
 bool ArchiveViewFlow::SettleUnsaved(

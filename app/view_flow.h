@@ -21,11 +21,13 @@ struct EditCommandState {
   bool extract = false;        // Extract selected
   bool saveArchive = false;
   bool saveAs = false;
+  bool undo = false;
+  bool redo = false;
 };
 
 // One line of the member menu, in order; an empty text is a separator.
 struct MemberMenuItem {
-  enum class Command { kNone, kOpen, kRename, kDelete, kExtract };
+  enum class Command { kNone, kOpen, kRename, kDelete, kExtract, kUndo, kRedo };
   Command command = Command::kNone;
   std::string text;  // with its key after a tab
   bool enabled = false;

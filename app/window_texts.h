@@ -36,6 +36,12 @@ inline constexpr char kExtractItem[] = "Ex&tract selected ...";
 inline constexpr char kOpenMemberItem[] = "&Open\tEnter";
 inline constexpr char kRenameMemberItem[] = "&Rename\tF2";
 inline constexpr char kDeleteMembersItem[] = "&Delete\tDel";
+inline constexpr char kEditMenu[] = "&Edit";
+inline constexpr char kEditMenuHint[] = "Undo and redo the edits of the archive open";
+inline constexpr char kUndoItem[] = "&Undo";
+inline constexpr char kUndoHint[] = "Undo|Take back the last edit of the archive";
+inline constexpr char kRedoItem[] = "&Redo";
+inline constexpr char kRedoHint[] = "Redo|Make again the edit last taken back";
 inline constexpr char kExtractHint[] =
     "Extract|Write the members selected in the view into a folder";
 inline constexpr char kSaveArchiveItem[] = "Save &archive";

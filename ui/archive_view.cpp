@@ -349,6 +349,28 @@ void ArchiveView::AddFiles(const std::vector<std::string>& files, bool replace) 
   if (!why.empty()) emit EditFailed(QString::fromStdString(why));
 }
 
+// The edit rebuilt without its last step, or with it again: the rows anew, the member at the
+// current row shown.
+void ArchiveView::Undo() {
+  Redone([this] { return session_.Undo(); });
+}
+void ArchiveView::Redo() {
+  Redone([this] { return session_.Redo(); });
+}
+
+void ArchiveView::Redone(const std::function<bool()>& step) {
+  const int row = table_->currentIndex().row();
+  if (!model_.Changing(step)) return;
+  if (row >= 0 && row < model_.rowCount()) {
+    table_->selectionModel()->setCurrentIndex(
+        model_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    preview_->Show(session_, static_cast<std::size_t>(row));
+  } else {
+    preview_->Clear();
+  }
+  SelectionChanged();
+}
+
 void ArchiveView::SortBy(MemberTable::Column column) {
   const MemberTable& table = session_.Table();
   if (column == MemberTable::kColumnCount) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHelpEvent>
+#include <functional>
 #include <QWidget>
 #include <type_traits>
 
@@ -85,6 +86,8 @@ class ArchiveView final : public QWidget {
   void Refresh();
   // As a header click or the View menu's "Sort by" chooses (kColumnCount: the archive's order).
   void SortBy(MemberTable::Column column);
+  void Undo();
+  void Redo();
   // The members taken out that their programs saved since, taken into the edit.
   void TakeInChanged();
   // The members' and the selection's counts, for the status bar.
@@ -108,6 +111,7 @@ class ArchiveView final : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void Redone(const std::function<bool()>& step);
   void FitColumns();
   bool ShowCutCell(QHelpEvent* help);
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -226,6 +226,21 @@ void MainWindow::BuildMenus() {
   separator_->setObjectName("separator");
   fileMenu_->addAction(exitItem_);
 
+  // The view's edits taken back and made again.
+  QMenu* editMenu = menuBar_->addMenu(kEditMenu);
+  editMenu->setObjectName("editMenu");
+  SetHint(*editMenu->menuAction(), kEditMenuHint);
+  undoItem_ = Command(kUndoItem, kUndoHint, -1, &MainWindow::OnUndo);
+  undoItem_->setObjectName("undoItem");
+  undoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  undoItem_->setEnabled(false);
+  redoItem_ = Command(kRedoItem, kRedoHint, -1, &MainWindow::OnRedo);
+  redoItem_->setObjectName("redoItem");
+  redoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  redoItem_->setEnabled(false);
+  editMenu->addAction(undoItem_);
+  editMenu->addAction(redoItem_);
+
   // Sorting from the keyboard: the headers' order by menu.
   QMenu* viewMenu = menuBar_->addMenu(kViewMenu);
   viewMenu->setObjectName("viewMenu");

@@ -116,6 +116,8 @@ class MainWindow final : public QMainWindow, private WindowSide {
   // or chose to save: `next` then follows the save, once it has saved everything.
   bool SettleUnsaved(std::function<void()> next);
   void UpdateEditCommands();
+  void OnUndo();
+  void OnRedo();
   void Remember();
   QAction* Command(const QString& caption, const QString& hint, int glyph,
                    void (MainWindow::*handler)());
@@ -158,6 +160,8 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* extractItem_ = nullptr;
   QAction* saveArchiveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
+  QAction* undoItem_ = nullptr;
+  QAction* redoItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.
   QAction* separator_ = nullptr;
   QAction* exitItem_ = nullptr;

@@ -17,6 +17,8 @@ namespace quarnel {
 // that could not be done.
 void MainWindow::BuildView() {
   archiveView_->AddTableAction(extractItem_);
+  archiveView_->AddTableAction(undoItem_);
+  archiveView_->AddTableAction(redoItem_);
   archiveCounts_ = new QLabel(statusBar_);
   archiveCounts_->setObjectName("archiveCounts");
   statusBar_->addPermanentWidget(archiveCounts_);
@@ -78,8 +80,20 @@ void MainWindow::UpdateEditCommands() {
   extractItem_->setEnabled(state.extract);
   saveArchiveItem_->setEnabled(state.saveArchive);
   saveAsItem_->setEnabled(state.saveAs);
+  undoItem_->setEnabled(state.undo);
+  redoItem_->setEnabled(state.redo);
   archiveView_->EnableMemberCommands(state);
   setWindowTitle(DecodeBytes(flow_->WindowTitle()));
+}
+
+void MainWindow::OnUndo() {
+  archiveView_->Undo();
+  UpdateEditCommands();
+}
+
+void MainWindow::OnRedo() {
+  archiveView_->Redo();
+  UpdateEditCommands();
 }
 
 bool MainWindow::SettleUnsaved(std::function<void()> next) {

@@ -260,6 +260,22 @@ void ArchiveView::TakeInChanged() {
   if (events_.changed) events_.changed();
 }
 
+// The edit rebuilt without its last step, or with it again: the rows anew, the row that was
+// current current again.
+void ArchiveView::Undo() {
+  Redone([this] { return session_.Undo(); });
+}
+void ArchiveView::Redo() {
+  Redone([this] { return session_.Redo(); });
+}
+
+void ArchiveView::Redone(const std::function<bool()>& step) {
+  const int row = CurrentRow();
+  if (!step()) return;
+  Reset();
+  if (row >= 0 && static_cast<std::size_t>(row) < session_.Table().Rows()) Select(row);
+}
+
 void ArchiveView::SortBy(MemberTable::Column column) {
   Rearrange([&] { session_.Table().SortBy(column); });
   const MemberTable::Column sorted = session_.Table().SortColumn();

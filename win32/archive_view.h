@@ -48,6 +48,8 @@ class ArchiveView {
   void SetFilter(const std::string& text);
   // As a header click or the View menu's "Sort by" chooses (kColumnCount: the archive's order).
   void SortBy(MemberTable::Column column);
+  void Undo();
+  void Redo();
 
   ArchiveSession& Session() { return session_; }
   const ArchiveSession& Session() const { return session_; }
@@ -64,6 +66,7 @@ class ArchiveView {
   bool Command(UINT id, UINT code);
 
  private:
+  void Redone(const std::function<bool()>& step);
   void FitColumns();
   void Rearrange(const std::function<void()>& change);
   void Reset();

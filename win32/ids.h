@@ -26,6 +26,8 @@
 #define ID_ClearItem 208
 #define ID_VerifyItem 209
 #define ID_CreateItem 217
+#define ID_UndoItem 218
+#define ID_RedoItem 219
 // The View menu's "Sort by": one a column, then the archive's order.
 #define ID_SortByFirst 230
 #define ID_SortByArchiveOrder 237

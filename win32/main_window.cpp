@@ -42,6 +42,8 @@ const char* HintOf(UINT command) {
     case ID_ExtractItem: return kExtractHint;
     case ID_SaveArchiveItem: return kSaveArchiveHint;
     case ID_SaveAsItem: return kSaveAsHint;
+    case ID_UndoItem: return kUndoHint;
+    case ID_RedoItem: return kRedoHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
     default: return nullptr;
@@ -144,6 +146,8 @@ constexpr Shortcut kShortcuts[] = {
     {ID_SaveArchiveItem, FVIRTKEY | FCONTROL | FSHIFT, 'S', L"Ctrl+Shift+S"},
     {ID_SaveAsItem, FVIRTKEY | FCONTROL | FALT, 'S', L"Ctrl+Alt+S"},
     {ID_AboutItem, FVIRTKEY, VK_F1, L"F1"},
+    {ID_UndoItem, FVIRTKEY | FCONTROL, 'Z', L"Ctrl+Z"},
+    {ID_RedoItem, FVIRTKEY | FCONTROL, 'Y', L"Ctrl+Y"},
     {ID_CopyItem, FVIRTKEY | FCONTROL, 'C', L"Ctrl+C"},
     {ID_CancelItem, FVIRTKEY, VK_ESCAPE, L"Esc"},
 };
@@ -184,6 +188,11 @@ void MainWindow::BuildMenus() {
                 MenuCaption(ID_SaveAsItem, kSaveAsItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_ExitItem, MenuCaption(ID_ExitItem, kExitItem).c_str());
+  HMENU edit = ::CreatePopupMenu();
+  ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_UndoItem,
+                MenuCaption(ID_UndoItem, kUndoItem).c_str());
+  ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_RedoItem,
+                MenuCaption(ID_RedoItem, kRedoItem).c_str());
   HMENU sortBy = ::CreatePopupMenu();
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     ::AppendMenuW(sortBy, MF_STRING, ID_SortByFirst + c,
@@ -206,6 +215,7 @@ void MainWindow::BuildMenus() {
   }
   HMENU menuBar = ::CreateMenu();
   ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(kFileMenu).c_str());
+  ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), Wide(kEditMenu).c_str());
   ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), Wide(kViewMenu).c_str());
   ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(kHelpMenu).c_str());
   ::SetMenu(window_, menuBar);

@@ -116,6 +116,14 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_SaveArchiveItem: OnSaveArchive(); return true;
     case ID_SaveAsItem: OnSaveArchiveAs(); return true;
     case ID_SortByArchiveOrder: view_.SortBy(MemberTable::kColumnCount); return true;
+    case ID_UndoItem:
+      view_.Undo();
+      UpdateEditCommands();
+      return true;
+    case ID_RedoItem:
+      view_.Redo();
+      UpdateEditCommands();
+      return true;
     case ID_OpenMemberItem: OpenCurrentMember(); return true;
     case ID_RenameMemberItem: view_.RenameCurrent(); return true;
     case ID_DeleteMembersItem: view_.DeleteSelected(); return true;

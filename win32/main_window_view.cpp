@@ -112,6 +112,8 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_ExtractItem, state.extract);
   enable(ID_SaveArchiveItem, state.saveArchive);
   enable(ID_SaveAsItem, state.saveAs);
+  enable(ID_UndoItem, state.undo);
+  enable(ID_RedoItem, state.redo);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
   if (const std::string title = flow_->WindowTitle(); title != title_) {
     title_ = title;
@@ -186,6 +188,8 @@ void MainWindow::ShowMemberMenu(LPARAM at) {
     const UINT id = item.command == Command::kOpen     ? ID_OpenMemberItem
                     : item.command == Command::kRename ? ID_RenameMemberItem
                     : item.command == Command::kDelete ? ID_DeleteMembersItem
+                    : item.command == Command::kUndo   ? ID_UndoItem
+                    : item.command == Command::kRedo   ? ID_RedoItem
                                                        : ID_ExtractItem;
     if (item.text.empty()) {
       ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

@@ -142,6 +142,51 @@ TEST_F(ArchiveSessionTest, ACompressedMemberIsShownDecodedAndGoesBackCompressed)
   EXPECT_EQ(session.PreviewOf(0).text, "[car]\r\nmass=900\r\n");
 }
 
+// Every edit of the view is taken back and made again in turn, down to the archive as opened;
+// a new edit ends what could be made again, and a save ends both.
+TEST_F(ArchiveSessionTest, EachEditIsUndoneAndRedoneInTurn) {
+  ASSERT_EQ(session.Open(dir / "car.viv"), "");
+  WriteWholeFile(dir / "new.txt", "new");
+  std::filesystem::create_directory(dir / "tmp");
+  std::string taken;
+  ASSERT_EQ(session.TakeOut(1, dir / "tmp", taken), "");
+  EXPECT_FALSE(session.CanUndo());
+  EXPECT_EQ(session.Delete({0}), "");
+  EXPECT_EQ(session.Rename(1, "sub\\c.fsh"), "");
+  EXPECT_EQ(session.AddFiles({dir / "new.txt"}, false), "");
+  WriteWholeFile(taken, "edited by its program");
+  ASSERT_TRUE(session.TakeInChanged());
+  EXPECT_NE(session.Rename(1, "..\\up.fsh"), "");  // refused: nothing to undo for it
+  const std::vector<std::vector<std::string>> states = {
+      {"a.txt:", "sub\\b.fsh:", "A.TXT:"},
+      {"a.txt:deleted", "sub\\b.fsh:", "A.TXT:deleted"},
+      {"a.txt:deleted", "sub\\c.fsh:renamed", "A.TXT:deleted"},
+      {"a.txt:deleted", "sub\\c.fsh:renamed", "A.TXT:deleted", "new.txt:added"},
+      {"a.txt:deleted", "sub\\c.fsh:renamed", "A.TXT:deleted", "new.txt:added"},
+  };
+  EXPECT_EQ(session.PreviewOf(1).text, "edited by its program");
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Edits(), states[i]);
+    ASSERT_TRUE(session.Undo());
+  }
+  EXPECT_EQ(Edits(), states[0]);
+  EXPECT_FALSE(session.Edited());
+  EXPECT_FALSE(session.Undo());
+  EXPECT_EQ(session.PreviewOf(1).text, "two");
+  ASSERT_TRUE(session.Redo());
+  ASSERT_TRUE(session.Redo());
+  EXPECT_EQ(Edits(), states[2]);
+  EXPECT_TRUE(session.CanRedo());
+  EXPECT_EQ(session.Delete({1}), "");  // a new edit: what was undone is gone
+  EXPECT_FALSE(session.CanRedo());
+  testing::RecordingLog log;
+  ASSERT_EQ(session.BeginSave().Save(log), Outcome::Completed);
+  session.SaveEnded();
+  EXPECT_FALSE(session.CanUndo());
+  EXPECT_EQ(Edits(), std::vector<std::string>{});
+}
+
 TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {
   testing::TempDir dir;
   WriteWholeFile(dir / "car.viv", testing::BuildArchive({{"a", "1"}}));

@@ -242,7 +242,8 @@ class ArchiveViewTest : public testing::WindowTest {
     // The table's context menu: its own commands, then the window's.
     QStringList menu;
     for (const QAction* action : table->actions()) menu << action->objectName();
-    QCOMPARE(menu, (QStringList{"openMember", "renameMember", "deleteMembers", "extractItem"}));
+    QCOMPARE(menu, (QStringList{"openMember", "renameMember", "deleteMembers", "extractItem",
+                                "undoItem", "redoItem"}));
     // Nothing chosen: nothing taken out.
     table->clearSelection();
     QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
@@ -309,6 +310,27 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(window.View().Session().Path(), Bytes(Dir("copy.viv")));
     QVERIFY(!window.View().Session().Edited());
     QCOMPARE(Column(window.View(), MemberTable::kEdit), (QStringList{"", "", "", ""}));
+  }
+
+  // Edit, Undo and Redo (Ctrl+Z, Ctrl+Y) take an edit back and make it again.
+  void anEditIsUndoneAndRedone() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    QVERIFY(!Part<QAction>(window, "undoItem")->isEnabled());
+    Part<QAction>(window.View(), "deleteMembers")->trigger();
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constFirst(), QString("deleted"));
+    QVERIFY(Part<QAction>(window, "undoItem")->isEnabled());
+    QCOMPARE(Part<QAction>(window, "undoItem")->shortcut(), QKeySequence("Ctrl+Z"));
+    QCOMPARE(Part<QAction>(window, "redoItem")->shortcut(), QKeySequence("Ctrl+Y"));
+    Part<QAction>(window, "undoItem")->trigger();
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constFirst(), QString());
+    QVERIFY(!window.View().Session().Edited());
+    QVERIFY(Part<QAction>(window, "redoItem")->isEnabled());
+    Part<QAction>(window, "redoItem")->trigger();
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constFirst(), QString("deleted"));
+    QVERIFY(window.windowTitle().startsWith("mod.viv * - "));
   }
 
   // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then

@@ -256,6 +256,15 @@ TEST_F(Win32View, EditsAreMarkedThenSavedAndSavedAs) {
   Pump();
   EXPECT_EQ(Cell(list, 4, MemberTable::kName), "car.fsh");
   EXPECT_EQ(Cell(list, 4, MemberTable::kEdit), "renamed");
+  // Edit, Undo takes the rename back, Redo makes it again.
+  EXPECT_TRUE(Enabled(window, ID_UndoItem));
+  EXPECT_FALSE(Enabled(window, ID_RedoItem));
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_UndoItem, 0);
+  EXPECT_EQ(Cell(list, 4, MemberTable::kName), "body.fsh");
+  EXPECT_EQ(Cell(list, 3, MemberTable::kEdit), "deleted");
+  EXPECT_TRUE(Enabled(window, ID_RedoItem));
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_RedoItem, 0);
+  EXPECT_EQ(Cell(list, 4, MemberTable::kName), "car.fsh");
 
   WriteWholeFile(dir / "car.ini", "[car]\r\nmass=900\r\n");
   WriteWholeFile(dir / "new.txt", "new");

@@ -39,8 +39,11 @@ TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   EXPECT_TRUE(found);
   HMENU menu = ::GetMenu(window.Handle());
   EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "&File");
-  EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&View");
-  EXPECT_EQ(MenuText(menu, 2, MF_BYPOSITION), "&Help");
+  EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "&Edit");
+  EXPECT_EQ(MenuText(menu, 2, MF_BYPOSITION), "&View");
+  EXPECT_EQ(MenuText(menu, 3, MF_BYPOSITION), "&Help");
+  EXPECT_EQ(MenuText(menu, ID_UndoItem, MF_BYCOMMAND), "&Undo\tCtrl+Z");
+  EXPECT_EQ(MenuText(menu, ID_RedoItem, MF_BYCOMMAND), "&Redo\tCtrl+Y");
   EXPECT_EQ(MenuText(menu, ID_SortByFirst + MemberTable::kStored, MF_BYCOMMAND), "Sto&red");
   EXPECT_EQ(MenuText(menu, ID_SortByArchiveOrder, MF_BYCOMMAND), "&Archive order");
   EXPECT_EQ(MenuText(menu, ID_UnpackItem, MF_BYCOMMAND), "&Unpack viv file ...\tCtrl+O");

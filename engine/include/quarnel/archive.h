@@ -114,6 +114,8 @@ class Archive {
   Result Delete(std::string_view pattern);
   Result Rename(std::string_view oldName, const std::string& newName);
   bool Edited() const;
+  // The edit dropped, as if none had been made.
+  void DiscardEdit();
   // Whether the file at its name is still the one opened, as it was: false once another run
   // saved it, or wrote it in place.
   bool StillAsOpened() const;

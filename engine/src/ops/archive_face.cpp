@@ -75,6 +75,9 @@ Result Archive::Rename(std::string_view oldName, const std::string& newName) {
 }
 
 bool Archive::Edited() const { return file_ != nullptr && file_->Edited(); }
+void Archive::DiscardEdit() {
+  if (file_ != nullptr) file_->DiscardEdit();
+}
 bool Archive::StillAsOpened() const { return file_ != nullptr && file_->StillAsOpened(); }
 Outcome Archive::Save(OperationLog& log, bool keepBackup) { return file_->Save(log, keepBackup); }
 Outcome Archive::SaveAs(const std::string& target, OperationLog& log) {

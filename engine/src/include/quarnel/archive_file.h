@@ -74,6 +74,11 @@ class ArchiveFile {
   void Delete(std::string_view pattern);
   void Rename(std::string_view oldName, const std::string& newName);
   bool Edited() const { return !said_.empty(); }
+  void DiscardEdit() {
+    plan_.clear();
+    planned_ = false;
+    said_.clear();
+  }
   // Whether the file at its name is still the one opened, as it was: false once another run
   // saved it, or wrote it in place.
   bool StillAsOpened() const;
