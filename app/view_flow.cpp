@@ -21,6 +21,7 @@ EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const
   state.extract = open && anySelected;
   state.saveArchive = session_.Edited();
   state.saveAs = open;
+  state.addFiles = open;
   state.undo = session_.CanUndo();
   state.redo = session_.CanRedo();
   return state;
@@ -32,6 +33,7 @@ std::vector<MemberMenuItem> ArchiveViewFlow::MemberMenu(bool anySelected, bool c
   return {{Command::kOpen, kOpenMemberItem, state.openMember},
           {Command::kRename, kRenameMemberItem, state.openMember},
           {Command::kDelete, kDeleteMembersItem, state.deleteMembers},
+          {Command::kAdd, std::string(kAddFilesItem) + "\tIns", state.addFiles},
           {Command::kNone, "", false},
           {Command::kExtract, std::string(kExtractItem) + "\tCtrl+E", state.extract},
           {Command::kNone, "", false},
@@ -72,6 +74,8 @@ bool ArchiveViewFlow::SaveEnded(std::function<void()>& next) {
   if (!session_.Edited()) next = std::move(waited);
   return true;
 }
+
+std::string ArchiveViewFlow::WhereAddStarts() const { return FolderOf(session_.Path()); }
 
 ArchiveViewFlow::ExtractStart ArchiveViewFlow::WhereExtractStarts() const {
   const UnpackPaths unpack = DeriveUnpackPaths(session_.Path());

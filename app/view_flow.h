@@ -23,11 +23,12 @@ struct EditCommandState {
   bool saveAs = false;
   bool undo = false;
   bool redo = false;
+  bool addFiles = false;  // an archive is open
 };
 
 // One line of the member menu, in order; an empty text is a separator.
 struct MemberMenuItem {
-  enum class Command { kNone, kOpen, kRename, kDelete, kExtract, kUndo, kRedo };
+  enum class Command { kNone, kOpen, kRename, kDelete, kAdd, kExtract, kUndo, kRedo };
   Command command = Command::kNone;
   std::string text;  // with its key after a tab
   bool enabled = false;
@@ -65,6 +66,8 @@ class ArchiveViewFlow {
     std::string name;
   };
   ExtractStart WhereExtractStarts() const;
+  // Add files: the open dialog starts in the archive's folder.
+  std::string WhereAddStarts() const;
   // The members named into `folder`, as a run; nothing while the archive is being saved.
   void Extract(std::vector<std::string> names, const std::string& folder);
 

@@ -199,6 +199,10 @@ void MainWindow::BuildMenus() {
   lookInsideItem_ = Command(kLookInsideItem, kLookInsideHint, -1, &MainWindow::OnLookInside);
   lookInsideItem_->setObjectName("lookInsideItem");
   lookInsideItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  addFilesItem_ = Command(kAddFilesItem, kAddFilesHint, -1, &MainWindow::OnAddFiles);
+  addFilesItem_->setObjectName("addFilesItem");
+  addFilesItem_->setShortcut(QKeySequence(Qt::Key_Insert));
+  addFilesItem_->setEnabled(false);
   extractItem_ = Command(kExtractItem, kExtractHint, -1, &MainWindow::OnExtract);
   extractItem_->setObjectName("extractItem");
   extractItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -219,6 +223,7 @@ void MainWindow::BuildMenus() {
   fileMenu_->addAction(verifyItem_);
   fileMenu_->addAction(createItem_);
   fileMenu_->addAction(lookInsideItem_);
+  fileMenu_->addAction(addFilesItem_);
   fileMenu_->addAction(extractItem_);
   fileMenu_->addAction(saveArchiveItem_);
   fileMenu_->addAction(saveAsItem_);
@@ -308,6 +313,8 @@ void MainWindow::BuildDialogs() {
   saveAsDialog_ = new FileChooser(this);
   SetUpDialog(*saveAsDialog_, "saveAsDialog", kSaveAsTitle, kOpenFilter);
   saveAsDialog_->SetSaveMode();
+  addDialog_ = new FileChooser(this);
+  SetUpDialog(*addDialog_, "addDialog", kAddFilesTitle, kAllFilesFilter);
   folderDialog_ = new FileChooser(this);
   folderDialog_->setObjectName("folderDialog");
   folderDialog_->setWindowTitle(kExtractTitle);

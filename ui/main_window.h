@@ -116,6 +116,9 @@ class MainWindow final : public QMainWindow, private WindowSide {
   // or chose to save: `next` then follows the save, once it has saved everything.
   bool SettleUnsaved(std::function<void()> next);
   void UpdateEditCommands();
+  void OnAddFiles();
+  // Files into the archive shown (dropped, or chosen): a name it holds already asks first.
+  void AddToArchive(const std::vector<std::string>& files);
   void OnUndo();
   void OnRedo();
   void Remember();
@@ -161,6 +164,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* saveArchiveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
   QAction* undoItem_ = nullptr;
+  QAction* addFilesItem_ = nullptr;
   QAction* redoItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.
   QAction* separator_ = nullptr;
@@ -170,6 +174,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   FileChooser* openDialog_ = nullptr;
   FileChooser* packDialog_ = nullptr;
   FileChooser* folderDialog_ = nullptr;
+  FileChooser* addDialog_ = nullptr;
   FileChooser* saveAsDialog_ = nullptr;
   // A run under way: its progress, and the way to stop it.
   ElidedLabel* runLabel_ = nullptr;  // "N of M", or what the last run left to read

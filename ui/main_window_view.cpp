@@ -16,6 +16,7 @@ namespace quarnel {
 // The counts in the status bar, and what the view passes on: drops, members to open, edits
 // that could not be done.
 void MainWindow::BuildView() {
+  archiveView_->AddTableAction(addFilesItem_);
   archiveView_->AddTableAction(extractItem_);
   archiveView_->AddTableAction(undoItem_);
   archiveView_->AddTableAction(redoItem_);
@@ -32,18 +33,28 @@ void MainWindow::BuildView() {
   connect(archiveView_, &ArchiveView::FilesDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(Bytes(path));
-    const ArchiveViewFlow::Drop drop = flow_->WhatDropDoes(files);
-    if (!drop.intoArchive) {
+    if (!flow_->WhatDropDoes(files).intoArchive) {
       OpenFiles(paths, false);
       return;
     }
-    if (drop.refused) return;
-    if (!drop.question.empty() &&
-        !seams_.AskTwoWays(this, kReplaceTitle, DecodeBytes(drop.question), kCancelDropButton,
-                           kReplaceButton))
-      return;
-    archiveView_->AddFiles(files, !drop.question.empty());
+    AddToArchive(files);
   });
+}
+
+void MainWindow::AddToArchive(const std::vector<std::string>& files) {
+  const ArchiveViewFlow::Drop drop = flow_->WhatDropDoes(files);
+  if (!drop.intoArchive || drop.refused) return;
+  if (!drop.question.empty() && !seams_.AskTwoWays(this, kReplaceTitle, DecodeBytes(drop.question),
+                                                   kCancelDropButton, kReplaceButton))
+    return;
+  archiveView_->AddFiles(files, !drop.question.empty());
+  UpdateEditCommands();
+}
+
+void MainWindow::OnAddFiles() {
+  if (!flow_->Commands(false, false).addFiles) return;
+  addDialog_->SetDirectory(FromBytes(flow_->WhereAddStarts()));
+  if (const std::optional<QString> file = seams_.Choose(*addDialog_)) AddToArchive({Bytes(*file)});
 }
 
 void MainWindow::OnLookInside() {
@@ -80,6 +91,7 @@ void MainWindow::UpdateEditCommands() {
   extractItem_->setEnabled(state.extract);
   saveArchiveItem_->setEnabled(state.saveArchive);
   saveAsItem_->setEnabled(state.saveAs);
+  addFilesItem_->setEnabled(state.addFiles);
   undoItem_->setEnabled(state.undo);
   redoItem_->setEnabled(state.redo);
   archiveView_->EnableMemberCommands(state);

@@ -28,6 +28,7 @@
 #define ID_CreateItem 217
 #define ID_UndoItem 218
 #define ID_RedoItem 219
+#define ID_AddFilesItem 220
 // The View menu's "Sort by": one a column, then the archive's order.
 #define ID_SortByFirst 230
 #define ID_SortByArchiveOrder 237

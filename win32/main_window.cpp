@@ -43,6 +43,7 @@ const char* HintOf(UINT command) {
     case ID_SaveArchiveItem: return kSaveArchiveHint;
     case ID_SaveAsItem: return kSaveAsHint;
     case ID_UndoItem: return kUndoHint;
+    case ID_AddFilesItem: return kAddFilesHint;
     case ID_RedoItem: return kRedoHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
@@ -147,6 +148,7 @@ constexpr Shortcut kShortcuts[] = {
     {ID_SaveAsItem, FVIRTKEY | FCONTROL | FALT, 'S', L"Ctrl+Alt+S"},
     {ID_AboutItem, FVIRTKEY, VK_F1, L"F1"},
     {ID_UndoItem, FVIRTKEY | FCONTROL, 'Z', L"Ctrl+Z"},
+    {ID_AddFilesItem, FVIRTKEY, VK_INSERT, L"Ins"},
     {ID_RedoItem, FVIRTKEY | FCONTROL, 'Y', L"Ctrl+Y"},
     {ID_CopyItem, FVIRTKEY | FCONTROL, 'C', L"Ctrl+C"},
     {ID_CancelItem, FVIRTKEY, VK_ESCAPE, L"Esc"},
@@ -180,6 +182,8 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_LookInsideItem,
                 MenuCaption(ID_LookInsideItem, kLookInsideItem).c_str());
+  ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_AddFilesItem,
+                MenuCaption(ID_AddFilesItem, kAddFilesItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_ExtractItem,
                 MenuCaption(ID_ExtractItem, kExtractItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_SaveArchiveItem,

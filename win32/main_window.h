@@ -96,6 +96,8 @@ class MainWindow final : private WindowSide {
   LRESULT OnDropFiles(HDROP drop);
   void BuildView();
   void DropOnView(const std::vector<std::string>& files);
+  void AddToArchive(const std::vector<std::string>& files);
+  void OnAddFiles();
   void ShowMemberMenu(LPARAM at);
   void OpenCurrentMember();
   void UpdateEditCommands();

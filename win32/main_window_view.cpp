@@ -112,6 +112,7 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_ExtractItem, state.extract);
   enable(ID_SaveArchiveItem, state.saveArchive);
   enable(ID_SaveAsItem, state.saveAs);
+  enable(ID_AddFilesItem, state.addFiles);
   enable(ID_UndoItem, state.undo);
   enable(ID_RedoItem, state.redo);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
@@ -163,11 +164,25 @@ void MainWindow::DropOnView(const std::vector<std::string>& files) {
     OpenFiles(files, false);
     return;
   }
-  if (drop.refused) return;
+  AddToArchive(files);
+}
+
+void MainWindow::AddToArchive(const std::vector<std::string>& files) {
+  const ArchiveViewFlow::Drop drop = flow_->WhatDropDoes(files);
+  if (!drop.intoArchive || drop.refused) return;
   if (!drop.question.empty() &&
       !seams_.AskTwoWays(window_, kReplaceTitle, drop.question, kCancelDropButton, kReplaceButton))
     return;
   view_.AddFiles(files, !drop.question.empty());
+  UpdateEditCommands();
+}
+
+// Add files: one chosen in the open dialog, which starts in the archive's folder.
+void MainWindow::OnAddFiles() {
+  if (!flow_->Commands(false, false).addFiles) return;
+  FileDialog dialog{kAddFilesTitle, kAllFilesFilter, flow_->WhereAddStarts(), ""};
+  dialog.filterIndex = 1;
+  if (const std::optional<std::string> file = seams_.Choose(window_, dialog)) AddToArchive({*file});
 }
 
 // Right click, Shift+F10 or the Menu key on the members: at the pointer, or below the row.
@@ -188,6 +203,7 @@ void MainWindow::ShowMemberMenu(LPARAM at) {
     const UINT id = item.command == Command::kOpen     ? ID_OpenMemberItem
                     : item.command == Command::kRename ? ID_RenameMemberItem
                     : item.command == Command::kDelete ? ID_DeleteMembersItem
+                    : item.command == Command::kAdd    ? ID_AddFilesItem
                     : item.command == Command::kUndo   ? ID_UndoItem
                     : item.command == Command::kRedo   ? ID_RedoItem
                                                        : ID_ExtractItem;

@@ -242,8 +242,8 @@ class ArchiveViewTest : public testing::WindowTest {
     // The table's context menu: its own commands, then the window's.
     QStringList menu;
     for (const QAction* action : table->actions()) menu << action->objectName();
-    QCOMPARE(menu, (QStringList{"openMember", "renameMember", "deleteMembers", "extractItem",
-                                "undoItem", "redoItem"}));
+    QCOMPARE(menu, (QStringList{"openMember", "renameMember", "deleteMembers", "addFilesItem",
+                                "extractItem", "undoItem", "redoItem"}));
     // Nothing chosen: nothing taken out.
     table->clearSelection();
     QVERIFY(!Part<QAction>(window, "extractItem")->isEnabled());
@@ -331,6 +331,15 @@ class ArchiveViewTest : public testing::WindowTest {
     Part<QAction>(window, "redoItem")->trigger();
     QCOMPARE(Column(window.View(), MemberTable::kEdit).constFirst(), QString("deleted"));
     QVERIFY(window.windowTitle().startsWith("mod.viv * - "));
+
+    // Add files (Insert): a file chosen in the open dialog goes in under its own name.
+    testing::WriteWholeFile(*dir / "extra.txt", "extra");
+    QCOMPARE(Part<QAction>(window, "addFilesItem")->shortcut(), QKeySequence(Qt::Key_Insert));
+    seams.choices = {Dir("extra.txt")};
+    Part<QAction>(window, "addFilesItem")->trigger();
+    QCOMPARE(seams.seen.back().title, QString(kAddFilesTitle));
+    QCOMPARE(Column(window.View(), MemberTable::kName).constLast(), QString("extra.txt"));
+    QCOMPARE(Column(window.View(), MemberTable::kEdit).constLast(), QString("added"));
   }
 
   // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then

@@ -265,6 +265,16 @@ TEST_F(Win32View, EditsAreMarkedThenSavedAndSavedAs) {
   EXPECT_TRUE(Enabled(window, ID_RedoItem));
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_RedoItem, 0);
   EXPECT_EQ(Cell(list, 4, MemberTable::kName), "car.fsh");
+  // Add files (Ins): one chosen in the open dialog, under its own name.
+  WriteWholeFile(dir / "extra.txt", "extra");
+  seams.choices = {dir / "extra.txt"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_AddFilesItem, 0);
+  EXPECT_EQ(seams.seen.back().title, kAddFilesTitle);
+  ASSERT_EQ(ListView_GetItemCount(list), 6);
+  EXPECT_EQ(Cell(list, 5, MemberTable::kName), "extra.txt");
+  EXPECT_EQ(Cell(list, 5, MemberTable::kEdit), "added");
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_UndoItem, 0);
+  EXPECT_EQ(ListView_GetItemCount(list), 5);
 
   WriteWholeFile(dir / "car.ini", "[car]\r\nmass=900\r\n");
   WriteWholeFile(dir / "new.txt", "new");
