@@ -216,11 +216,7 @@ void FileChooser::Choose() {
     return;
   }
   QString path = PathOf(text);
-  if (saveMode_ && !QFileInfo(path).isDir()) {
-    path = QString::fromStdString(WithChosenExtension(
-        path.toStdString(), FilterPatterns(SelectedNameFilter()).join(u' ').toStdString(),
-        fallback_.toStdString()));
-  }
+  if (saveMode_ && !QFileInfo(path).isDir()) path = WithTypeChosen(path);
   const QFileInfo info(path);
   if (info.isDir()) {
     name_->clear();
@@ -242,6 +238,12 @@ void FileChooser::Choose() {
                              QStringLiteral("\nFile not found.\nPlease verify the correct file "
                                             "name was given."));
   }
+}
+
+QString FileChooser::WithTypeChosen(const QString& path) const {
+  return QString::fromStdString(WithChosenExtension(
+      path.toStdString(), FilterPatterns(SelectedNameFilter()).join(u' ').toStdString(),
+      fallback_.toStdString()));
 }
 
 // The folder shown, or the one named below: there already, or to be made in one that is.

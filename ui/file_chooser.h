@@ -31,6 +31,10 @@ class FileChooser final : public QDialog {
   // A file's name is chosen to write: one not there yet in a folder that is, or a file there
   // once the person agrees to replace it.
   void SetSaveMode();
+  bool IsSaveMode() const { return saveMode_; }
+  bool IsFolderMode() const { return folderMode_; }
+  // A name to save as with the extension of the type chosen, where it has none.
+  QString WithTypeChosen(const QString& path) const;
   // In save mode, the extension a name typed without one gets where the type chosen names
   // none (the open archive's).
   void SetFallbackExtension(const QString& extension) { fallback_ = extension; }

@@ -17,12 +17,12 @@
 #include <QStringDecoder>
 
 #include "file_chooser.h"
+#include "file_portal.h"
 
 namespace quarnel {
 
 std::optional<QString> UiSeams::Choose(FileChooser& dialog) {
-  if (dialog.exec() != QDialog::Accepted || dialog.SelectedFile().isEmpty()) return std::nullopt;
-  return dialog.SelectedFile();
+  return ChooseFile(DesktopPortal(), dialog);
 }
 
 bool UiSeams::Open(const QUrl& url) {

@@ -10,6 +10,7 @@
 
 #include "fake_seams.h"
 #include "file_chooser.h"
+#include "file_portal.h"
 #include "folder_listing.h"
 
 namespace quarnel {
@@ -232,6 +233,48 @@ class FileChooserTest : public testing::WindowTest {
 
   // A read left behind never lands: the folder asked last is what shows. A dialog closed or
   // gone while a large folder is read waits for nothing and leaves nothing behind.
+  // The desktop's own dialog, where it offers one, is asked what ours would ask; its filter
+  // becomes ours, and a name to save as gets the type's extension. Where it offers none, ours
+  // shows.
+  void theDesktopsDialogIsUsedWhereItIsOffered() {
+    struct FakePortal final : FilePortal {
+      bool present = true;
+      PortalRequest asked;
+      PortalAnswer answer;
+      bool Present() override { return present; }
+      std::optional<PortalAnswer> Ask(const PortalRequest& request) override {
+        asked = request;
+        return answer;
+      }
+    } portal;
+    FileChooser chooser;
+    chooser.setWindowTitle("Save archive as ...");
+    chooser.SetNameFilters({"Viv files (*.viv)", "Big files (*.big)"});
+    chooser.SetSaveMode();
+    chooser.SetDirectory(QString::fromStdString(dir->Path()));
+    chooser.SelectFile(QString::fromStdString(*dir / "car.viv"));
+    portal.answer = {QString::fromStdString(*dir / "mod"), "Big files (*.big)"};
+    QCOMPARE(ChooseFile(portal, chooser),
+             std::optional<QString>(QString::fromStdString(*dir / "mod.big")));
+    QCOMPARE(portal.asked.title, QString("Save archive as ..."));
+    QVERIFY(portal.asked.save && !portal.asked.folder);
+    QCOMPARE(portal.asked.filters, (QStringList{"Viv files (*.viv)", "Big files (*.big)"}));
+    QCOMPARE(portal.asked.directory, QString::fromStdString(dir->Path()));
+    QCOMPARE(portal.asked.name, QString("car.viv"));
+    QCOMPARE(chooser.SelectedNameFilter(), QString("Big files (*.big)"));
+    portal.answer = {std::nullopt, {}};  // cancelled there
+    QVERIFY(!ChooseFile(portal, chooser));
+
+    portal.present = false;
+    bool shown = false;
+    QTimer::singleShot(0, &chooser, [&] {
+      shown = chooser.isVisible();
+      chooser.reject();
+    });
+    QVERIFY(!ChooseFile(portal, chooser));
+    QVERIFY(shown);
+  }
+
   void onlyTheLastFolderAskedShows() {
     std::filesystem::create_directory(*dir / "many");
     for (int i = 0; i < 20000; ++i) {
