@@ -1,7 +1,12 @@
 #include "file_chooser.h"
 #include "window_logic.h"
+#include "file_places.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QSplitter>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -40,10 +45,14 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
   up_->setObjectName("up");
   QToolButton* home =
       tool(QStyle::SP_DirHomeIcon, QStringLiteral("Home folder"), QStringLiteral("Home folder"));
+  QToolButton* newFolder = tool(QStyle::SP_FileDialogNewFolder, QStringLiteral("New folder"),
+                                QStringLiteral("New folder (Ctrl+Shift+N)"));
+  newFolder->setObjectName("newFolder");
   auto* top = new QHBoxLayout;
   top->addWidget(lookIn_, 1);
   top->addWidget(up_);
   top->addWidget(home);
+  top->addWidget(newFolder);
   layout->addWidget(lookInLabel, 0, 0);
   layout->addLayout(top, 0, 1, 1, 2);
 
@@ -68,7 +77,14 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
       QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
   view_->setColumnWidth(FolderListing::Modified,
                         fontMetrics().horizontalAdvance(sampleDate) + character * 3);
-  layout->addWidget(view_, 1, 0, 1, 3);
+  places_ = new PlacesList(this);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->addWidget(places_);
+  split->addWidget(view_);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 4);
+  layout->addWidget(split, 1, 0, 1, 3);
+  layout->setRowStretch(1, 1);
   state_ = new QLabel(this);
   state_->setObjectName("state");
   layout->addWidget(state_, 2, 0, 1, 3);
@@ -95,7 +111,8 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
   layout->setColumnStretch(1, 1);
   setSizeGripEnabled(true);
   resize(character * 100, fontMetrics().height() * 30);
-  setTabOrder(lookIn_, view_);
+  setTabOrder(lookIn_, places_);
+  setTabOrder(places_, view_);
   setTabOrder(view_, name_);
   setTabOrder(name_, types_);
   setTabOrder(types_, open_);
@@ -109,6 +126,30 @@ FileChooser::FileChooser(QWidget* parent) : QDialog(parent), listing_(this) {
           &FileChooser::GoUp);
   connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
           [this] { Read(); });
+  // Hidden names on Ctrl+H, as in the desktop's dialogs.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+          [this] {
+            listing_.SetHiddenShown(!listing_.HiddenShown());
+            Read();
+          });
+  connect(newFolder, &QToolButton::clicked, this, &FileChooser::MakeFolder);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this),
+          &QShortcut::activated, this, &FileChooser::MakeFolder);
+  connect(places_, &PlacesList::Chosen, this, [this](const QString& path, bool file) {
+    if (file) {
+      SelectFile(path);
+    } else {
+      GoTo(path);
+    }
+  });
+  // A path typed is completed from the disk, in the background.
+  auto* completer = new QCompleter(this);
+  auto* disk = new QFileSystemModel(completer);
+  disk->setRootPath(QString());
+  disk->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  completer->setModel(disk);
+  name_->setCompleter(completer);
+  lookIn_->setCompleter(completer);
   // Keys choose through the default button; a double-click is the mouse's Enter.
   connect(view_, &QTreeView::doubleClicked, this, &FileChooser::Activate);
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -181,6 +222,7 @@ QString FileChooser::Pending() const {
 void FileChooser::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   chosen_.clear();
+  places_->Refresh();
   Read();
   name_->setFocus();
 }
@@ -244,6 +286,28 @@ QString FileChooser::WithTypeChosen(const QString& path) const {
   return QString::fromStdString(WithChosenExtension(
       path.toStdString(), FilterPatterns(SelectedNameFilter()).join(u' ').toStdString(),
       fallback_.toStdString()));
+}
+
+void FileChooser::MakeFolder() {
+  bool asked = false;
+  const QString name =
+      QInputDialog::getText(this, QStringLiteral("New folder"), QStringLiteral("Folder name:"),
+                            QLineEdit::Normal, QString(), &asked)
+          .trimmed();
+  if (!asked || name.isEmpty()) return;
+  if (name.contains(u'/') || name == "." || name == ".." || !QDir(folder_).mkdir(name)) {
+    QMessageBox::warning(this, windowTitle(),
+                         QDir::toNativeSeparators(QDir(folder_).filePath(name)) +
+                             QStringLiteral("\nThe folder cannot be made there."));
+    return;
+  }
+  pending_ = name;
+  Read();
+}
+
+void FileChooser::done(int result) {
+  if (result == QDialog::Accepted && !chosen_.isEmpty()) PlacesList::Remember(chosen_);
+  QDialog::done(result);
 }
 
 // The folder shown, or the one named below: there already, or to be made in one that is.

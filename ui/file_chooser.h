@@ -19,6 +19,8 @@ class QTreeView;
 
 namespace quarnel {
 
+class PlacesList;
+
 class FileChooser final : public QDialog {
   Q_OBJECT
 
@@ -55,11 +57,13 @@ class FileChooser final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Choose();
   void ChooseFolder();
+  void MakeFolder();
   void Activate(const QModelIndex& index);
   void Read();
   void GoTo(const QString& folder);
@@ -74,6 +78,7 @@ class FileChooser final : public QDialog {
   QLineEdit* lookIn_ = nullptr;
   QToolButton* up_ = nullptr;
   QTreeView* view_ = nullptr;
+  PlacesList* places_ = nullptr;
   QLabel* state_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* types_ = nullptr;

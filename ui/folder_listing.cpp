@@ -65,7 +65,7 @@ QString Failure(const QString& folder, int error) {
 // The names and their kinds as the folder itself gives them: nothing asked of a file. Only a
 // link, or a name on a disk that does not tell its kind, costs a look at it.
 template <typename StillWanted>
-Read ReadNames(const QString& folder, StillWanted stillWanted) {
+Read ReadNames(const QString& folder, bool hidden, StillWanted stillWanted) {
   Read read;
 #ifndef Q_OS_WIN
   const QByteArray path = QFile::encodeName(folder);
@@ -83,8 +83,11 @@ Read ReadNames(const QString& folder, StillWanted stillWanted) {
       sinceCheck = 0;
       if (!stillWanted()) break;
     }
-    // Hidden names stay hidden, as in the desktop's own dialogs; "." and ".." among them.
-    if (found->d_name[0] == '.') continue;
+    // Hidden names stay hidden unless asked for (Ctrl+H), as in the desktop's own dialogs;
+    // "." and ".." always.
+    if (found->d_name[0] == '.' && (!hidden || found->d_name[1] == '\0' ||
+                                    (found->d_name[1] == '.' && found->d_name[2] == '\0')))
+      continue;
     FolderEntry entry;
     entry.name = QFile::decodeName(found->d_name);
     switch (found->d_type) {
@@ -178,9 +181,11 @@ void FolderListing::List(const QString& folder) {
   endResetModel();
   const int column = sortColumn_;
   const Qt::SortOrder order = sortOrder_;
-  QThreadPool::globalInstance()->start([this, mailbox = mailbox_, folder, mine, column, order] {
+  const bool hidden = hidden_;
+  QThreadPool::globalInstance()->start([this, mailbox = mailbox_, folder, mine, column, order,
+                                        hidden] {
     const auto wanted = [&] { return mailbox->Current(mine); };
-    auto read = std::make_shared<Read>(ReadNames(folder, wanted));
+    auto read = std::make_shared<Read>(ReadNames(folder, hidden, wanted));
     if (!wanted()) return;
     SortEntries(read->entries, column, order);
     // The names are shown first; the sizes and dates follow, read in the same order.

@@ -64,6 +64,9 @@ class FolderListing final : public QAbstractTableModel {
   void SetPatterns(const QStringList& patterns);
   // Where false, folders only, for choosing one.
   void SetFilesShown(bool shown);
+  // Names that begin with "." listed too, from the next listing on.
+  void SetHiddenShown(bool shown) { hidden_ = shown; }
+  bool HiddenShown() const { return hidden_; }
 
   const FolderEntry& EntryAt(int row) const { return entries_[shown_[row]]; }
   // The row of `name`, or -1 where it is not shown.
@@ -93,6 +96,7 @@ class FolderListing final : public QAbstractTableModel {
   QString failure_;
   bool listing_ = false;
   bool detailed_ = false;
+  bool hidden_ = false;
   bool inReadOrder_ = false;  // entries_ in the order its sizes are read in
   QStringList patterns_;
   NameFilter filter_;

@@ -1,15 +1,19 @@
+#include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <tuple>
 
 #include "fake_seams.h"
 #include "file_chooser.h"
+#include "file_places.h"
 #include "file_portal.h"
 #include "folder_listing.h"
 
@@ -98,6 +102,44 @@ class FileChooserTest : public testing::WindowTest {
     listing.sort(FolderListing::Size, Qt::DescendingOrder);
     QCOMPARE(Column(listing, FolderListing::Name).mid(0, 3),
              (QStringList{"to sub", "sub", "car2.viv"}));
+  }
+
+  // Hidden names on Ctrl+H, a new folder made where the dialog looks, the places beside it
+  // (home, the GTK bookmarks, the files chosen lately).
+  void ourDialogListsHiddenNamesMakesFoldersAndOffersPlaces() {
+    testing::WriteWholeFile(*dir / ".hidden.viv", "x");
+    testing::WriteWholeFile(*dir / "seen.viv", "x");
+    FileChooser chooser;
+    chooser.SetNameFilters({"NFS Viv files (*.viv)"});
+    chooser.SetDirectory(QString::fromStdString(dir->Path()));
+    ShowAndRead(chooser);
+    FolderListing& listing = chooser.Listing();
+    QCOMPARE(Column(listing, FolderListing::Name), QStringList{"seen.viv"});
+    QSignalSpy listed(&listing, &FolderListing::DetailsRead);
+    QTest::keyClick(&chooser, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(Column(listing, FolderListing::Name), (QStringList{".hidden.viv", "seen.viv"}));
+
+    QTimer::singleShot(0, &chooser, [] {
+      auto* asked = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      QVERIFY(asked != nullptr);
+      asked->setTextValue("made");
+      asked->accept();
+    });
+    Part<QToolButton>(chooser, "newFolder")->click();
+    QVERIFY(std::filesystem::is_directory(*dir / "made"));
+    QVERIFY(listed.wait(5000));
+    QVERIFY(Column(listing, FolderListing::Name).contains("made"));
+
+    testing::WriteWholeFile(*dir / "bookmarks",
+                            "file://" + (*dir / "made") + " Made\nfile:///nowhere/at/all\n");
+    QCOMPARE(GtkBookmarks(QString::fromStdString(*dir / "bookmarks")),
+             QStringList{QString::fromStdString(*dir / "made")});
+    PlacesList::Remember(QString::fromStdString(*dir / "seen.viv"));
+    auto* places = Part<PlacesList>(chooser, "places");
+    places->Refresh();
+    QCOMPARE(places->item(0)->text(), QString("seen.viv"));
+    QVERIFY(!places->findItems("Home", Qt::MatchExactly).isEmpty());
   }
 
   // From the keyboard: the remembered file selected, a folder typed or entered and left
