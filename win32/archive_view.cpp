@@ -51,8 +51,8 @@ void ArchiveView::Create(HWND parent, Events events) {
       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_EDITLABELS, 0, 0,
       0, 0, parent, Id(ID_Members), instance, nullptr);
   // A name cut short unfolds in a tooltip.
-  ListView_SetExtendedListViewStyle(list_,
-                                    LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+  ListView_SetExtendedListViewStyle(
+      list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP | LVS_EX_INFOTIP);
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     const std::wstring heading = Wide(MemberTable::Heading(static_cast<MemberTable::Column>(c)));
     LVCOLUMNW column{};
@@ -344,6 +344,31 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
       PreviewCurrent();
       if (events_.changed) events_.changed();
       return true;
+    case LVN_GETINFOTIPW: {
+      // A row whose name or folder its column cuts: the member's whole name as its tip.
+      auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header));
+      if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= session_.Table().Rows() ||
+          tip.cchTextMax <= 0)
+        return true;
+      const auto row = static_cast<std::size_t>(tip.iItem);
+      bool cut = false;
+      const HDC dc = ::GetDC(list_);
+      const HGDIOBJ before =
+          ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list_, WM_GETFONT, 0, 0)));
+      for (const MemberTable::Column c : {MemberTable::kName, MemberTable::kFolder}) {
+        const std::wstring text = Wide(session_.Table().Text(row, c));
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        cut = cut || size.cx + 12 > ListView_GetColumnWidth(list_, c);
+      }
+      ::SelectObject(dc, before);
+      ::ReleaseDC(list_, dc);
+      if (cut) {
+        const std::wstring whole = Wide(session_.NameAt(row));
+        lstrcpynW(tip.pszText, whole.c_str(), tip.cchTextMax);
+      }
+      return true;
+    }
     case LVN_COLUMNCLICK:
       SortBy(
           static_cast<MemberTable::Column>(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem));

@@ -388,6 +388,15 @@ TEST_F(Win32View, TheColumnsFitTheirTexts) {
   EXPECT_LT(ListView_GetColumnWidth(list, MemberTable::kEdit),
             ListView_GetColumnWidth(list, MemberTable::kName));
   EXPECT_NE(ListView_GetExtendedListViewStyle(list) & LVS_EX_LABELTIP, 0u);
+  // The row's tip, where its column cuts the name: the member's whole name.
+  wchar_t text[512] = {};
+  NMLVGETINFOTIPW tip{};
+  tip.hdr = {list, ID_Members, LVN_GETINFOTIPW};
+  tip.pszText = text;
+  tip.cchTextMax = 512;
+  tip.iItem = 0;
+  ::SendMessageW(window.Handle(), WM_NOTIFY, ID_Members, reinterpret_cast<LPARAM>(&tip));
+  EXPECT_EQ(Narrow(text), "data\\" + std::string(90, 'x') + ".ini");
 }
 
 // What the desktop hands over: one archive opens in the view, --unpack unpacks it; a drop on
