@@ -40,6 +40,15 @@ inline constexpr char kAddFilesItem[] = "&Add files ...";
 inline constexpr char kAddFilesHint[] = "Add files|Add a file to the archive open, under its own name";
 inline constexpr char kAddFilesTitle[] = "Select the file to add to the archive ...";
 inline constexpr char kAllFilesFilter[] = "All files (*)|*";
+inline constexpr char kFileTypesItem[] = "File &types ...";
+inline constexpr char kFileTypesHint[] = "File types|Whether .big and .viv files open with Quarnel";
+inline constexpr char kFileTypesTitle[] = "File types";
+inline constexpr char kFileTypesText[] =
+    "Quarnel can open .big and .viv files when they are double-clicked, and offer \"Unpack "
+    "here\" beside Open, for you alone; a shortcut in the Start menu comes with it.";
+inline constexpr char kFileTypesCheck[] = "Open .big and .viv files with Quarnel";
+inline constexpr char kFileTypesFailed[] =
+    "The file types could not be changed: the registry or the Start menu refused.";
 inline constexpr char kEditMenu[] = "&Edit";
 inline constexpr char kEditMenuHint[] = "Undo and redo the edits of the archive open";
 inline constexpr char kUndoItem[] = "&Undo";

@@ -44,6 +44,7 @@ const char* HintOf(UINT command) {
     case ID_SaveAsItem: return kSaveAsHint;
     case ID_UndoItem: return kUndoHint;
     case ID_AddFilesItem: return kAddFilesHint;
+    case ID_FileTypesItem: return kFileTypesHint;
     case ID_RedoItem: return kRedoHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
@@ -190,6 +191,9 @@ void MainWindow::BuildMenus() {
                 MenuCaption(ID_SaveArchiveItem, kSaveArchiveItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_SaveAsItem,
                 MenuCaption(ID_SaveAsItem, kSaveAsItem).c_str());
+  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(file, MF_STRING, ID_FileTypesItem,
+                MenuCaption(ID_FileTypesItem, kFileTypesItem).c_str());
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_ExitItem, MenuCaption(ID_ExitItem, kExitItem).c_str());
   HMENU edit = ::CreatePopupMenu();

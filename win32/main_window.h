@@ -98,6 +98,7 @@ class MainWindow final : private WindowSide {
   void DropOnView(const std::vector<std::string>& files);
   void AddToArchive(const std::vector<std::string>& files);
   void OnAddFiles();
+  void OnFileTypes();
   void ShowMemberMenu(LPARAM at);
   void OpenCurrentMember();
   void UpdateEditCommands();

@@ -117,6 +117,7 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_SaveAsItem: OnSaveArchiveAs(); return true;
     case ID_SortByArchiveOrder: view_.SortBy(MemberTable::kColumnCount); return true;
     case ID_AddFilesItem: OnAddFiles(); return true;
+    case ID_FileTypesItem: OnFileTypes(); return true;
     case ID_UndoItem:
       view_.Undo();
       UpdateEditCommands();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text.h"
+#include "window_texts.h"
 
 namespace quarnel::win32 {
 
@@ -251,6 +252,50 @@ SettingsStore& Seams::Settings() {
 }
 
 std::string Seams::HomeFolder() { return Narrow(KnownFolder(FOLDERID_Profile)); }
+
+ClassesRegistry& Seams::Classes() {
+  static ClassesRegistry registry;
+  return registry;
+}
+
+bool Seams::StartMenuShortcut(bool make, const std::wstring& program) {
+  const std::wstring link = KnownFolder(FOLDERID_Programs) + L"\\Quarnel.lnk";
+  if (!make)
+    return ::DeleteFileW(link.c_str()) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  IShellLinkW* shortcut = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shortcut))))
+    return false;
+  shortcut->SetPath(program.c_str());
+  shortcut->SetDescription(L"Quarnel: the archives of the racing and strategy games");
+  IPersistFile* file = nullptr;
+  bool saved = false;
+  if (SUCCEEDED(shortcut->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    saved = SUCCEEDED(file->Save(link.c_str(), TRUE));
+    file->Release();
+  }
+  shortcut->Release();
+  return saved;
+}
+
+std::optional<bool> Seams::AskFileTypes(HWND owner, bool registered) {
+  const std::wstring title = Wide(kFileTypesTitle);
+  const std::wstring text = Wide(kFileTypesText);
+  const std::wstring check = Wide(kFileTypesCheck);
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = registered ? TDF_VERIFICATION_FLAG_CHECKED : 0;
+  config.dwCommonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+  config.pszWindowTitle = title.c_str();
+  config.pszContent = text.c_str();
+  config.pszVerificationText = check.c_str();
+  int button = 0;
+  BOOL checked = FALSE;
+  if (FAILED(::TaskDialogIndirect(&config, &button, nullptr, &checked)) || button != IDOK)
+    return std::nullopt;
+  return checked != FALSE;
+}
 
 Seams& DesktopSeams() {
   static Seams seams;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "file_types.h"
+
 #include "remembered.h"
 
 namespace quarnel::win32 {
@@ -60,6 +62,13 @@ class Seams {
   virtual std::string HomeFolder();
   // The shell's taskbar list; nothing where the shell offers none.
   virtual std::unique_ptr<TaskbarProgress> Taskbar();
+  // The user's own file types, under HKEY_CURRENT_USER\Software\Classes.
+  virtual ClassesRegistry& Classes();
+  // The Start menu's shortcut to `program`, made or taken away; false where it could not be.
+  virtual bool StartMenuShortcut(bool make, const std::wstring& program);
+  // "File types ...": the box with its check, set where they are registered; the check's
+  // state on OK, nothing on Cancel.
+  virtual std::optional<bool> AskFileTypes(HWND owner, bool registered);
 };
 
 Seams& DesktopSeams();

@@ -78,6 +78,46 @@ class FakeSeams final : public Seams {
   }
   std::vector<std::string> taskbarTold;
 
+  // The user's file types as a map of "key|name" to value, for the tests to look into.
+  class Registry final : public ClassesRegistry {
+   public:
+    std::map<std::wstring, std::wstring> values;
+    std::optional<std::wstring> Get(const std::wstring& key, const std::wstring& name) override {
+      const auto found = values.find(key + L"|" + name);
+      if (found == values.end()) return std::nullopt;
+      return found->second;
+    }
+    bool Set(const std::wstring& key, const std::wstring& name,
+             const std::wstring& value) override {
+      values[key + L"|" + name] = value;
+      return true;
+    }
+    bool DeleteValue(const std::wstring& key, const std::wstring& name) override {
+      values.erase(key + L"|" + name);
+      return true;
+    }
+    bool DeleteTree(const std::wstring& key) override {
+      for (auto at = values.begin(); at != values.end();) {
+        at = at->first.rfind(key + L"\\", 0) == 0 || at->first.rfind(key + L"|", 0) == 0
+                 ? values.erase(at)
+                 : std::next(at);
+      }
+      return true;
+    }
+  } registry;
+  ClassesRegistry& Classes() override { return registry; }
+  bool StartMenuShortcut(bool make, const std::wstring&) override {
+    shortcut = make;
+    return true;
+  }
+  bool shortcut = false;
+  std::optional<bool> AskFileTypes(HWND, bool registered) override {
+    fileTypesShown.push_back(registered);
+    return fileTypesAnswer;
+  }
+  std::vector<bool> fileTypesShown;
+  std::optional<bool> fileTypesAnswer;
+
   class Memory final : public SettingsStore {
    public:
     std::string Read(const char* key) override { return values[key]; }

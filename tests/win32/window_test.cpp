@@ -28,6 +28,42 @@ using harness::Pump;
 using harness::StatusText;
 using harness::Win32Window;
 
+// File, "File types ...": the registration made and taken away only as asked, for this user
+// alone; an extension another program holds is left as it is.
+TEST_F(Win32Window, FileTypesAreMadeAndTakenAwayAsAsked) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  const auto command = [&] { ::SendMessageW(window.Handle(), WM_COMMAND, ID_FileTypesItem, 0); };
+  command();  // cancelled: nothing written
+  EXPECT_EQ(seams.fileTypesShown, std::vector<bool>{false});
+  EXPECT_TRUE(seams.registry.values.empty());
+  seams.fileTypesAnswer = true;
+  command();
+  EXPECT_TRUE(FileTypesRegistered(seams.registry));
+  EXPECT_EQ(seams.registry.values[L".big|"], kProgId);
+  const std::wstring open =
+      seams.registry.values[std::wstring(kProgId) + L"\\shell\\open\\command|"];
+  EXPECT_NE(open.find(L".exe\" \"%1\""), std::wstring::npos) << Narrow(open);
+  EXPECT_NE(seams.registry.values[std::wstring(kProgId) + L"\\shell\\unpack\\command|"].find(
+                L" --unpack \"%1\""),
+            std::wstring::npos);
+  EXPECT_TRUE(seams.shortcut);
+  seams.registry.values[L".viv|"] = L"Another.Program";
+  seams.fileTypesAnswer = false;
+  command();
+  EXPECT_EQ(seams.fileTypesShown.back(), false);  // .viv is another's now
+  seams.registry.values[L".viv|"] = kProgId;
+  command();
+  EXPECT_FALSE(FileTypesRegistered(seams.registry));
+  EXPECT_FALSE(seams.shortcut);
+  EXPECT_EQ(seams.registry.values.count(L".big|"), 0u);
+  EXPECT_EQ(seams.registry.values.count(std::wstring(kProgId) + L"|"), 0u);
+  UnregisterFileTypes(seams.registry);
+  seams.registry.values[L".viv|"] = L"Another.Program";
+  UnregisterFileTypes(seams.registry);
+  EXPECT_EQ(seams.registry.values[L".viv|"], L"Another.Program");
+}
+
 TEST_F(Win32Window, IsFoundByClassAndCaptionWithItsMenuAndHints) {
   MainWindow window(seams);
   if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
