@@ -37,7 +37,8 @@ inline constexpr char kOpenMemberItem[] = "&Open\tEnter";
 inline constexpr char kRenameMemberItem[] = "&Rename\tF2";
 inline constexpr char kDeleteMembersItem[] = "&Delete\tDel";
 inline constexpr char kAddFilesItem[] = "&Add files ...";
-inline constexpr char kAddFilesHint[] = "Add files|Add a file to the archive open, under its own name";
+inline constexpr char kAddFilesHint[] =
+    "Add files|Add a file to the archive open, under its own name";
 inline constexpr char kAddFilesTitle[] = "Select the file to add to the archive ...";
 inline constexpr char kAllFilesFilter[] = "All files (*)|*";
 inline constexpr char kFileTypesItem[] = "File &types ...";

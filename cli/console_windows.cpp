@@ -73,7 +73,6 @@ ConsoleOutput::ConsoleOutput() {
   int ends[2];
   if (::_pipe(ends, 1 << 16, _O_BINARY | _O_NOINHERIT) != 0) return;
   pump_ = std::make_unique<Pump>();
-  pump_->console = streams[1] ? out : err;
   pump_->reader = ends[0];
   for (int fd : {1, 2}) {
     if (!streams[fd]) continue;
@@ -82,6 +81,9 @@ ConsoleOutput::ConsoleOutput() {
     ::_dup2(ends[1], fd);
   }
   ::_close(ends[1]);
+  // The console through the copy kept of its handle: the stream's own was closed as the pipe
+  // took its place.
+  pump_->console = reinterpret_cast<HANDLE>(::_get_osfhandle(pump_->saved[streams[1] ? 1 : 2]));
   // Whole blocks of lines into the pipe; a flush still sends what is there at once.
   if (streams[1]) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   pump_->thread = std::thread([pump = pump_.get()] { pump->Run(); });
