@@ -42,10 +42,10 @@ void ArchiveSession::Reload() {
   decodedMember_.reset();
   // Each compressed member's size by its header: a table of many reads a few bytes of each.
   const std::vector<ArchiveMember>& members = archive_->Members();
-  forms_.assign(members.size(), MemberForm{});
+  forms_.clear();
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (!archive_->FormOf(i, forms_[i], true)) forms_[i] = MemberForm{};
-    if (!forms_[i].refpack) forms_[i].decodedSize = members[i].size;
+    MemberForm form;
+    if (archive_->FormOf(i, form, true) && form.refpack) forms_.emplace(i, form);
   }
   table_.SetMarks(nullptr);
   table_.SetForms(&forms_);
@@ -149,12 +149,11 @@ std::string ArchiveSession::AddMembers(const std::vector<std::string>& files, bo
     if (held) {
       if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
       edited_[*held].size = stamp.size;
-      forms_[*held].decodedSize = stamp.size;
+      forms_.erase(*held);  // its file, as it will be read
       sources_.resize(edited_.size());
       sources_[*held] = file;
     } else {
       edited_.push_back({name, -1, stamp.size, static_cast<std::int32_t>(edited_.size() + 1)});
-      forms_.push_back({.decodedSize = stamp.size});
       marks_.push_back(MemberMark::kAdded);
       sources_.resize(edited_.size());
       sources_.back() = file;
@@ -236,7 +235,7 @@ Result ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* b
   if (member < sources_.size() && !sources_[member].empty()) {
     return ReadFileAt(sources_[member], from, buffer, length, got, fs_);
   }
-  if (!forms_[member].refpack) return archive_->Read(member, from, buffer, length, got);
+  if (!forms_.count(member)) return archive_->Read(member, from, buffer, length, got);
   if (decodedMember_ != member) {
     decodedMember_.reset();
     if (const Result read = archive_->ReadDecoded(member, decoded_); !read) return read;

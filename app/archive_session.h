@@ -133,7 +133,8 @@ class ArchiveSession {
   MemberTable table_;
   std::vector<ArchiveMember> edited_;
   std::vector<MemberMark> marks_;
-  std::vector<MemberForm> forms_;     // one a member shown: its size read, decoded or not
+  // The compressed members shown, by member: their unpacked sizes, read from their headers.
+  MemberTable::PackedForms forms_;
   std::vector<std::string> sources_;  // for a member added or replaced, the file it comes from
   bool backupKept_ = false;
   std::vector<EditStep> done_;

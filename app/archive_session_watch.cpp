@@ -99,7 +99,7 @@ std::string ArchiveSession::TakeInMember(std::size_t member, const std::string& 
   if (const Result stamped = StampAt(path, now, fs_); !stamped) return stamped.reason;
   ++changes_;
   edited_[member].size = now.size;
-  forms_[member].decodedSize = now.size;
+  forms_.erase(member);  // its file, as it will be read
   sources_.resize(edited_.size());
   sources_[member] = path;
   if (marks_[member] == MemberMark::kNone) marks_[member] = MemberMark::kChanged;

@@ -193,7 +193,7 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
       // A file put in is stored as the save writes it, which is not known before.
       const MemberMark mark = MarkAt(row);
       if (mark == MemberMark::kChanged || mark == MemberMark::kAdded) return {};
-      const bool packed = forms_ != nullptr && (*forms_)[shown_[row]].refpack;
+      const bool packed = forms_ != nullptr && forms_->count(shown_[row]) != 0;
       return Grouped(member.size) + (packed ? " RefPack" : "");
     }
     case kOffset: return member.offset < 0 ? std::string() : Grouped(member.offset);  // added

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quarnel/archive.h"
@@ -40,11 +41,17 @@ class MemberTable {
   MemberMark MarkAt(std::size_t row) const {
     return marks_ == nullptr ? MemberMark::kNone : (*marks_)[shown_[row]];
   }
-  // Each member's form, one a member (held, not copied), or none: every member as stored.
-  void SetForms(const std::vector<MemberForm>* forms) { forms_ = forms; }
+  // The compressed members' forms by member (held, not copied), or none: every other member
+  // as stored. Few archives hold many, so the others cost nothing.
+  using PackedForms = std::unordered_map<std::size_t, MemberForm>;
+  void SetForms(const PackedForms* forms) { forms_ = forms; }
   // The member's size as a person reads it.
   std::int64_t SizeOf(std::size_t member) const {
-    return forms_ == nullptr ? (*members_)[member].size : (*forms_)[member].decodedSize;
+    if (forms_ != nullptr) {
+      const auto found = forms_->find(member);
+      if (found != forms_->end()) return found->second.decodedSize;
+    }
+    return (*members_)[member].size;
   }
   // As the person types: letters in any case, "\\" and "/" alike, "*" and "?" as in the
   // driver's patterns; text without them finds the names that hold it.
@@ -92,7 +99,7 @@ class MemberTable {
 
   const std::vector<ArchiveMember>* members_ = nullptr;
   const std::vector<MemberMark>* marks_ = nullptr;
-  const std::vector<MemberForm>* forms_ = nullptr;
+  const PackedForms* forms_ = nullptr;
   std::string pattern_;
   Column column_ = kColumnCount;  // none: the archive's own order, at first
   bool ascending_ = true;
