@@ -115,7 +115,10 @@ std::optional<int> GrepCommand(const std::vector<std::string>& words, std::FILE*
   }
   bool any = false;
   LineWriter line(out);
-  for (const auto& [archive, shown] : archives) {
+  for (const auto& named : archives) {
+    // Named apart: Clang 14 lets no lambda capture a structured binding.
+    const std::string& archive = named.first;
+    const std::string& shown = named.second;
     const Result searched = SearchMembers(archive, options, [&](const SearchHit& hit) {
       any = true;
       line.Text(SystemName(Printable(shown))).Text(": ").Text(Shown(hit.member)).Text(": ");
