@@ -12,6 +12,7 @@ std::string ArchiveSession::Open(const std::string& path) {
   if (const Result result = opened->Open(path); !result) return result.reason;
   ForgetTakenOut();
   archive_ = std::move(opened);
+  table_.ForgetOnly();  // what a find found was of the archive shown before
   backupKept_ = false;
   done_.clear();
   undone_.clear();
@@ -22,6 +23,7 @@ std::string ArchiveSession::Open(const std::string& path) {
 void ArchiveSession::Close() {
   if (saving_) return;
   ForgetTakenOut();
+  table_.ForgetOnly();
   table_.Show(nullptr);
   table_.SetMarks(nullptr);
   table_.SetForms(nullptr);
@@ -218,6 +220,7 @@ void ArchiveSession::SaveEnded() {
   saving_ = false;
   if (archive_ != nullptr && !archive_->Edited()) {
     backupKept_ = true;
+    table_.ForgetOnly();  // the members found were the earlier archive's
     done_.clear();
     undone_.clear();
     Reload();

@@ -61,6 +61,8 @@ class ArchiveSession {
   bool Undo();
   bool Redo();
   bool CanUndo() const { return !saving_ && !done_.empty(); }
+  // Only the members found (by member) shown, or every member again (nothing).
+  void ShowOnly(std::optional<std::vector<bool>> found) { table_.SetOnly(std::move(found)); }
   bool CanRedo() const { return !saving_ && !undone_.empty(); }
   // The member at `row` written into a folder of its own under `temporary`, for the desktop's
   // program to open; from then on its file is watched. Its path, or the reason it could not be

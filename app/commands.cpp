@@ -158,6 +158,17 @@ void WindowCommands::ExtractMembers(const std::string& archive, std::vector<std:
   Enqueue(std::make_unique<ExtractMembersJob>(archive, std::move(names), folder));
 }
 
+void WindowCommands::FindInMembers(ArchiveSession& session, const std::string& text,
+                                   std::function<void()> ended) {
+  if (!session.IsOpen() || session.Saving()) return;
+  if (text.empty()) {
+    session.ShowOnly(std::nullopt);
+    if (ended) ended();
+    return;
+  }
+  Enqueue(std::make_unique<FindJob>(session, text, std::move(ended)));
+}
+
 void WindowCommands::SaveArchive(ArchiveSession& session) {
   if (!session.IsOpen() || !session.Edited() || session.Saving()) return;
   EnqueueSave(session, {});

@@ -119,6 +119,10 @@ class WindowCommands {
   // The same under a name chosen (edited or not), the archive opened left as it is; the
   // session then shows the new one.
   void SaveArchiveAs(ArchiveSession& session);
+  // The view narrowed to the members holding `text`, found as a run with its progress and
+  // Cancel; empty text shows every member again at once. `ended` runs once the view should
+  // show anew.
+  void FindInMembers(ArchiveSession& session, const std::string& text, std::function<void()> ended);
   // The member at `row` of the view taken out under `temporary` and opened with the desktop's
   // program; the session takes it back in once that saves it (ArchiveSession::TakeInChanged).
   void OpenMember(ArchiveSession& session, std::size_t row, const std::string& temporary);

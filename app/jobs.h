@@ -99,6 +99,23 @@ class SaveJob final : public Job {
   std::function<void()> ended_;
 };
 
+// The members of the session's archive whose bytes (decoded where compressed) hold `text`, in
+// any case: searched on the run's thread, then shown alone in the view; `ended` runs on the
+// window's thread once it has run or was dropped.
+class FindJob final : public Job {
+ public:
+  FindJob(ArchiveSession& session, std::string text, std::function<void()> ended);
+  Outcome Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) override;
+  void Ended() override;
+
+ private:
+  ArchiveSession& session_;
+  std::string text_;
+  std::vector<bool> found_;
+  bool ran_ = false;
+  std::function<void()> ended_;
+};
+
 // A file from the desktop (given on the command line or dropped), run as what it is once its
 // turn comes: an archive unpacked, an index packed; nothing for anything else.
 std::unique_ptr<Job> JobForDesktopFile(DesktopFile kind, const std::string& path);

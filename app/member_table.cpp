@@ -132,14 +132,22 @@ bool MemberTable::Less(std::uint32_t a, std::uint32_t b) const {
   return order < 0;  // ties keep the archive's order, the sort being stable
 }
 
+void MemberTable::SetOnly(std::optional<std::vector<bool>> members) {
+  only_ = std::move(members);
+  Refilter();
+}
+
 void MemberTable::Refilter() {
   shown_.clear();
-  if (pattern_.empty()) {
+  if (pattern_.empty() && !only_) {
     shown_ = order_;
     return;
   }
   for (const std::uint32_t member : order_) {
-    if (MatchesPattern(pattern_, (*members_)[member].name)) shown_.push_back(member);
+    if (only_ && (member >= only_->size() || !(*only_)[member])) continue;
+    if (pattern_.empty() || MatchesPattern(pattern_, (*members_)[member].name)) {
+      shown_.push_back(member);
+    }
   }
   shown_.shrink_to_fit();
 }
@@ -244,7 +252,9 @@ std::vector<std::string> MemberTable::WidestTexts(std::size_t most) const {
 std::string MemberTable::Counts(const std::vector<std::size_t>& selectedRows) const {
   std::string text = Grouped(static_cast<std::int64_t>(Total()));
   text += Total() == 1 ? " member" : " members";
-  if (!pattern_.empty()) text += ", " + Grouped(static_cast<std::int64_t>(Rows())) + " shown";
+  if (!pattern_.empty() || only_) {
+    text += ", " + Grouped(static_cast<std::int64_t>(Rows())) + " shown";
+  }
   if (!selectedRows.empty()) {
     std::int64_t bytes = 0;
     for (const std::size_t row : selectedRows) bytes += SizeOf(shown_[row]);

@@ -56,6 +56,13 @@ class MemberTable {
   // As the person types: letters in any case, "\\" and "/" alike, "*" and "?" as in the
   // driver's patterns; text without them finds the names that hold it.
   void SetFilter(std::string_view text);
+  // Beside the filter, only these members (by member, one flag each; none: every member): what
+  // a find in the members found.
+  void SetOnly(std::optional<std::vector<bool>> members);
+  // Every member again from the next Show on: for a table whose members are about to change,
+  // which must not be filtered meanwhile.
+  void ForgetOnly() { only_.reset(); }
+  bool OnlySome() const { return only_.has_value(); }
   void Sort(Column column, bool ascending);
   // As a header click or "Sort by" chooses: a column chosen again turns its order round;
   // kColumnCount is the archive's own order.
@@ -101,6 +108,7 @@ class MemberTable {
   const std::vector<MemberMark>* marks_ = nullptr;
   const PackedForms* forms_ = nullptr;
   std::string pattern_;
+  std::optional<std::vector<bool>> only_;
   Column column_ = kColumnCount;  // none: the archive's own order, at first
   bool ascending_ = true;
   std::vector<std::uint32_t> order_;  // every member, sorted

@@ -50,6 +50,13 @@ inline constexpr char kFileTypesText[] =
 inline constexpr char kFileTypesCheck[] = "Open .big and .viv files with Quarnel";
 inline constexpr char kFileTypesFailed[] =
     "The file types could not be changed: the registry or the Start menu refused.";
+inline constexpr char kFindItem[] = "&Find in members ...";
+inline constexpr char kFindHint[] = "Find|Show only the members whose bytes hold a text";
+inline constexpr char kFindTitle[] = "Find in members";
+inline constexpr char kFindLabel[] =
+    "The text the members hold, letters in any case (empty: every member again):";
+inline constexpr char kFindFailed[] = "*** ERROR: The members could not be searched!";
+inline constexpr char kFindCancelled[] = "*** CANCELLED: stopped by the user; every member shows.";
 inline constexpr char kEditMenu[] = "&Edit";
 inline constexpr char kEditMenuHint[] = "Undo and redo the edits of the archive open";
 inline constexpr char kUndoItem[] = "&Undo";

@@ -243,8 +243,14 @@ void MainWindow::BuildMenus() {
   redoItem_->setObjectName("redoItem");
   redoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
   redoItem_->setEnabled(false);
+  findItem_ = Command(kFindItem, kFindHint, -1, &MainWindow::OnFind);
+  findItem_->setObjectName("findItem");
+  findItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  findItem_->setEnabled(false);
   editMenu->addAction(undoItem_);
   editMenu->addAction(redoItem_);
+  editMenu->addSeparator();
+  editMenu->addAction(findItem_);
 
   // Sorting from the keyboard: the headers' order by menu.
   QMenu* viewMenu = menuBar_->addMenu(kViewMenu);

@@ -119,6 +119,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   void OnAddFiles();
   // Files into the archive shown (dropped, or chosen): a name it holds already asks first.
   void AddToArchive(const std::vector<std::string>& files);
+  void OnFind();
   void OnUndo();
   void OnRedo();
   void Remember();
@@ -164,6 +165,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* saveArchiveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
   QAction* undoItem_ = nullptr;
+  QAction* findItem_ = nullptr;
   QAction* addFilesItem_ = nullptr;
   QAction* redoItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.

@@ -92,10 +92,22 @@ void MainWindow::UpdateEditCommands() {
   saveArchiveItem_->setEnabled(state.saveArchive);
   saveAsItem_->setEnabled(state.saveAs);
   addFilesItem_->setEnabled(state.addFiles);
+  findItem_->setEnabled(state.addFiles);
   undoItem_->setEnabled(state.undo);
   redoItem_->setEnabled(state.redo);
   archiveView_->EnableMemberCommands(state);
   setWindowTitle(DecodeBytes(flow_->WindowTitle()));
+}
+
+// Find in members: the text asked for, the run started; the view shows anew once it has run.
+void MainWindow::OnFind() {
+  if (!flow_->Commands(false, false).addFiles) return;
+  const std::optional<QString> text = seams_.AskText(this, kFindTitle, kFindLabel);
+  if (!text) return;
+  commands_->FindInMembers(archiveView_->Session(), Bytes(*text), [this] {
+    archiveView_->Refresh();
+    UpdateEditCommands();
+  });
 }
 
 void MainWindow::OnUndo() {

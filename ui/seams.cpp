@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -119,6 +120,14 @@ UiSeams::Unsaved UiSeams::AskUnsaved(QWidget* owner, const QString& title, const
   return answer == QMessageBox::Save      ? Unsaved::kSave
          : answer == QMessageBox::Discard ? Unsaved::kDiscard
                                           : Unsaved::kCancel;
+}
+
+std::optional<QString> UiSeams::AskText(QWidget* owner, const QString& title,
+                                        const QString& label) {
+  bool given = false;
+  const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, {}, &given);
+  if (!given) return std::nullopt;
+  return text;
 }
 
 bool UiSeams::AskTwoWays(QWidget* owner, const QString& title, const QString& text,

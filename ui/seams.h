@@ -37,6 +37,9 @@ class UiSeams {
   // A choice of two buttons, `usual` the default and Escape's; true for `other`.
   virtual bool AskTwoWays(QWidget* owner, const QString& title, const QString& text,
                           const QString& usual, const QString& other);
+  // A line of text asked for; nothing when the person cancels.
+  virtual std::optional<QString> AskText(QWidget* owner, const QString& title,
+                                         const QString& label);
   enum class Unsaved { kSave, kDiscard, kCancel };
   // Save, Discard or Cancel, for changes not saved; Escape is Cancel.
   virtual Unsaved AskUnsaved(QWidget* owner, const QString& title, const QString& text);

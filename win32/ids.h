@@ -30,6 +30,7 @@
 #define ID_RedoItem 219
 #define ID_AddFilesItem 220
 #define ID_FileTypesItem 221
+#define ID_FindItem 222
 // The View menu's "Sort by": one a column, then the archive's order.
 #define ID_SortByFirst 230
 #define ID_SortByArchiveOrder 237

@@ -45,6 +45,7 @@ const char* HintOf(UINT command) {
     case ID_UndoItem: return kUndoHint;
     case ID_AddFilesItem: return kAddFilesHint;
     case ID_FileTypesItem: return kFileTypesHint;
+    case ID_FindItem: return kFindHint;
     case ID_RedoItem: return kRedoHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
@@ -150,6 +151,7 @@ constexpr Shortcut kShortcuts[] = {
     {ID_AboutItem, FVIRTKEY, VK_F1, L"F1"},
     {ID_UndoItem, FVIRTKEY | FCONTROL, 'Z', L"Ctrl+Z"},
     {ID_AddFilesItem, FVIRTKEY, VK_INSERT, L"Ins"},
+    {ID_FindItem, FVIRTKEY | FCONTROL | FSHIFT, 'F', L"Ctrl+Shift+F"},
     {ID_RedoItem, FVIRTKEY | FCONTROL, 'Y', L"Ctrl+Y"},
     {ID_CopyItem, FVIRTKEY | FCONTROL, 'C', L"Ctrl+C"},
     {ID_CancelItem, FVIRTKEY, VK_ESCAPE, L"Esc"},
@@ -201,6 +203,9 @@ void MainWindow::BuildMenus() {
                 MenuCaption(ID_UndoItem, kUndoItem).c_str());
   ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_RedoItem,
                 MenuCaption(ID_RedoItem, kRedoItem).c_str());
+  ::AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_FindItem,
+                MenuCaption(ID_FindItem, kFindItem).c_str());
   HMENU sortBy = ::CreatePopupMenu();
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     ::AppendMenuW(sortBy, MF_STRING, ID_SortByFirst + c,

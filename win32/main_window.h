@@ -99,6 +99,7 @@ class MainWindow final : private WindowSide {
   void AddToArchive(const std::vector<std::string>& files);
   void OnAddFiles();
   void OnFileTypes();
+  void OnFind();
   void ShowMemberMenu(LPARAM at);
   void OpenCurrentMember();
   void UpdateEditCommands();

@@ -118,6 +118,7 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_SortByArchiveOrder: view_.SortBy(MemberTable::kColumnCount); return true;
     case ID_AddFilesItem: OnAddFiles(); return true;
     case ID_FileTypesItem: OnFileTypes(); return true;
+    case ID_FindItem: OnFind(); return true;
     case ID_UndoItem:
       view_.Undo();
       UpdateEditCommands();
@@ -153,7 +154,12 @@ LRESULT MainWindow::OnMenuSelect(UINT item, UINT flags, LPARAM menu) {
   if (flags == 0xFFFF && menu == 0) {
     ShowStatus(runBar_.Text());  // the menu closed
   } else if ((flags & MF_POPUP) != 0) {
-    ShowStatus(HintStatus(item == 0 ? kFileMenuHint : kHelpMenuHint));
+    // The menu bar's own popups by their place in it; one within a popup (Sort by) is the
+    // View menu's.
+    static constexpr const char* kBarHints[] = {kFileMenuHint, kEditMenuHint, kViewMenuHint,
+                                                kHelpMenuHint};
+    const bool onBar = reinterpret_cast<HMENU>(menu) == ::GetMenu(window_);
+    ShowStatus(HintStatus(onBar && item < std::size(kBarHints) ? kBarHints[item] : kViewMenuHint));
   } else {
     ShowHintOf(item);
   }

@@ -113,6 +113,7 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_SaveArchiveItem, state.saveArchive);
   enable(ID_SaveAsItem, state.saveAs);
   enable(ID_AddFilesItem, state.addFiles);
+  enable(ID_FindItem, state.addFiles);
   enable(ID_UndoItem, state.undo);
   enable(ID_RedoItem, state.redo);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
@@ -175,6 +176,17 @@ void MainWindow::AddToArchive(const std::vector<std::string>& files) {
     return;
   view_.AddFiles(files, !drop.question.empty());
   UpdateEditCommands();
+}
+
+// Find in members: the text asked for, the run started; the view shows anew once it has run.
+void MainWindow::OnFind() {
+  if (!flow_->Commands(false, false).addFiles) return;
+  const std::optional<std::string> text = seams_.AskText(window_, kFindTitle, kFindLabel);
+  if (!text) return;
+  commands_->FindInMembers(view_.Session(), *text, [this] {
+    view_.Refresh();
+    UpdateEditCommands();
+  });
 }
 
 // File types: made or taken away only as the person asks, for this user alone.

@@ -253,6 +253,100 @@ SettingsStore& Seams::Settings() {
 
 std::string Seams::HomeFolder() { return Narrow(KnownFolder(FOLDERID_Profile)); }
 
+namespace {
+
+// A dialog's template in memory: its header, then its items, each on a DWORD boundary.
+class DialogTemplate {
+ public:
+  void Header(DWORD style, short cx, short cy, const std::wstring& title, int items) {
+    Put(style);
+    Put(DWORD{0});
+    Put(static_cast<WORD>(items));
+    for (const short v : {short{0}, short{0}, cx, cy}) Put(v);
+    Put(WORD{0});  // no menu
+    Put(WORD{0});  // the dialog class
+    Text(title);
+    Put(WORD{9});  // the font, as the system's dialogs have it
+    Text(L"Segoe UI");
+  }
+  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD type,
+            const std::wstring& text) {
+    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+    Put(style | WS_CHILD | WS_VISIBLE);
+    Put(DWORD{0});
+    for (const short v : {x, y, cx, cy}) Put(v);
+    Put(id);
+    Put(WORD{0xFFFF});
+    Put(type);
+    Text(text);
+    Put(WORD{0});  // no creation data
+  }
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+ private:
+  template <typename T>
+  void Put(T value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    bytes_.insert(bytes_.end(), p, p + sizeof value);
+  }
+  void Text(const std::wstring& text) {
+    for (const wchar_t c : text) Put(static_cast<WORD>(c));
+    Put(WORD{0});
+  }
+  std::vector<unsigned char> bytes_;
+};
+
+constexpr WORD kTextBox = 100;
+
+struct AskedText {
+  std::wstring label;
+  std::wstring text;
+};
+
+INT_PTR CALLBACK AskTextProcedure(HWND box, UINT message, WPARAM w, LPARAM l) {
+  auto* asked = reinterpret_cast<AskedText*>(::GetWindowLongPtrW(box, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG:
+      ::SetWindowLongPtrW(box, DWLP_USER, l);
+      ::SetFocus(::GetDlgItem(box, kTextBox));
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(w) == IDOK && asked != nullptr) {
+        const HWND edit = ::GetDlgItem(box, kTextBox);
+        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            ::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+        asked->text = std::move(text);
+        ::EndDialog(box, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(w) == IDCANCEL) {
+        ::EndDialog(box, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Seams::AskText(HWND owner, const std::string& title,
+                                          const std::string& label) {
+  DialogTemplate dialog;
+  dialog.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 260,
+                72, Wide(title), 4);
+  dialog.Item(SS_LEFT, 7, 7, 246, 18, static_cast<WORD>(-1), 0x0082, Wide(label));
+  dialog.Item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 28, 246, 14, kTextBox, 0x0081, L"");
+  dialog.Item(WS_TABSTOP | BS_DEFPUSHBUTTON, 146, 50, 50, 14, IDOK, 0x0080, L"OK");
+  dialog.Item(WS_TABSTOP | BS_PUSHBUTTON, 203, 50, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+  AskedText asked;
+  if (::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, AskTextProcedure,
+                                reinterpret_cast<LPARAM>(&asked)) != IDOK)
+    return std::nullopt;
+  return Narrow(asked.text);
+}
+
 ClassesRegistry& Seams::Classes() {
   static ClassesRegistry registry;
   return registry;

@@ -53,6 +53,9 @@ class Seams {
   virtual bool AskTwoWays(HWND owner, const std::string& title, const std::string& text,
                           const std::string& usual, const std::string& other);
   // Changes not saved, as Windows asks: Yes saves, No discards, Cancel stays.
+  // A line of text asked for in a small box; nothing when the person cancels.
+  virtual std::optional<std::string> AskText(HWND owner, const std::string& title,
+                                             const std::string& label);
   enum class Unsaved { kSave, kDiscard, kCancel };
   virtual Unsaved AskUnsaved(HWND owner, const std::string& title, const std::string& text);
   // Where the window's place and the dialogs' files are kept between starts: quarnel.ini in

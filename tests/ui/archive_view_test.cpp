@@ -342,6 +342,25 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(Column(window.View(), MemberTable::kEdit).constLast(), QString("added"));
   }
 
+  // Find in members (Ctrl+Shift+F): a run that narrows the table to the members holding the
+  // text, in any case; an empty text shows every member again.
+  void findInMembersNarrowsTheTable() {
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    QCOMPARE(Part<QAction>(window, "findItem")->shortcut(), QKeySequence("Ctrl+Shift+F"));
+    seams.text = "shpi";
+    Part<QAction>(window, "findItem")->trigger();
+    testing::FinishRuns(window);
+    QCOMPARE(Column(window.View(), MemberTable::kName), QStringList{"car.fsh"});
+    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("5 members, 1 shown"));
+    QVERIFY(Lines(window).contains("1 member holds it."));
+    seams.text = "";
+    Part<QAction>(window, "findItem")->trigger();
+    QCOMPARE(Column(window.View(), MemberTable::kName).size(), 5);
+  }
+
   // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then
   // closes, Discard closes with the archive as it was.
   void closingWithChangesNotSavedAsks() {

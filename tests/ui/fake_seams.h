@@ -69,6 +69,10 @@ class FakeSeams final : public UiSeams {
     questions.push_back(title + "|" + text + "|" + usual + "|" + other);
     return answer;
   }
+  std::optional<QString> AskText(QWidget*, const QString& title, const QString&) override {
+    questions.push_back(title);
+    return text;
+  }
   SettingsStore& Settings() override { return settings; }
   bool OpenWith(const QUrl& url) override {
     desktopAsked << "with " + url.toString();
@@ -97,6 +101,7 @@ class FakeSeams final : public UiSeams {
   Unsaved unsaved = Unsaved::kCancel;  // the answer to changes not saved
   QStringList questions;               // "title|text"
   bool answer = false;
+  std::optional<QString> text;  // the line AskText gets; nothing: the person cancels
   MemorySettings settings;
 };
 

@@ -328,6 +328,24 @@ TEST_F(Win32View, EditsAreMarkedThenSavedAndSavedAs) {
   EXPECT_EQ(Names(dir / "copy.viv").size(), 4u);
 }
 
+// Find in members (Ctrl+Shift+F): asked in a box of its own, run with the others' progress and
+// Cancel, the list narrowed to the members holding the text; an empty text shows them all.
+TEST_F(Win32View, FindInMembersNarrowsTheList) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  window.OpenFiles({dir / "mod.viv"}, false);
+  const HWND list = window.View().List();
+  seams.text = "MASS";
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FindItem, 0);
+  Finish(window);
+  EXPECT_EQ(seams.questions.back(), kFindTitle);
+  EXPECT_EQ(Column(list, MemberTable::kName), std::vector<std::string>{"car.ini"});
+  EXPECT_EQ(window.Run().Counts(), L"5 members, 1 shown");
+  seams.text = "";
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_FindItem, 0);
+  EXPECT_EQ(ListView_GetItemCount(list), 5);
+}
+
 // The pixel of a picture shown, as its bitmap holds it: premultiplied BGRA, the top row first.
 COLORREF PixelShown(HWND picture, int x, int y) {
   const auto bitmap =

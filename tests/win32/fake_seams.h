@@ -116,6 +116,11 @@ class FakeSeams final : public Seams {
     return fileTypesAnswer;
   }
   std::vector<bool> fileTypesShown;
+  std::optional<std::string> AskText(HWND, const std::string& title, const std::string&) override {
+    questions.push_back(title);
+    return text;
+  }
+  std::optional<std::string> text;  // the line AskText gets; nothing: the person cancels
   std::optional<bool> fileTypesAnswer;
 
   class Memory final : public SettingsStore {

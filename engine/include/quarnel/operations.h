@@ -125,6 +125,7 @@ struct SearchOptions {
   bool regex = false;       // an extended regular expression, not a fixed string
 };
 struct SearchHit {
+  std::size_t index = 0;  // the member's place in the archive's directory, from 0
   std::string member;
   bool text = false;        // a member with no NUL byte among its first 8 KiB
   std::int64_t offset = 0;  // where the hit starts in the member's bytes
@@ -134,6 +135,11 @@ struct SearchHit {
 // other member, in the members' order. Fails for a pattern that is no expression, naming it.
 Result SearchMembers(const std::string& path, const SearchOptions& options,
                      const std::function<void(const SearchHit&)>& found,
+                     FileSystem& fs = NativeFileSystem());
+// The same as a window's run: its progress a member at a time, and Cancelled where the person
+// stopped it.
+Result SearchMembers(const std::string& path, const SearchOptions& options,
+                     const std::function<void(const SearchHit&)>& found, OperationLog& log,
                      FileSystem& fs = NativeFileSystem());
 // The archives of the family in a folder (not below it), in the order Windows lists them:
 // names upper-cased from a to z, compared byte by byte.

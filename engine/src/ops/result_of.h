@@ -9,6 +9,7 @@
 #include "quarnel/file_system.h"
 #include "quarnel/operation_log.h"
 #include "quarnel/viv_reader.h"
+#include "run_guard.h"
 
 namespace quarnel {
 
@@ -24,6 +25,8 @@ Result ResultOf(const std::string& concerning, Step step) {
     return {};
   } catch (const RunStopped& error) {
     return Result::Failure(error.what(), Outcome::Cancelled);
+  } catch (const RunCancelled&) {
+    return Result::Failure("stopped by the user", Outcome::Cancelled);
   } catch (const FileError& error) {
     return Result::Failure(error.what());
   } catch (const NotAnArchiveError& error) {

@@ -9,6 +9,7 @@
 #include "quarnel/operations.h"
 #include "quarnel/paths.h"
 #include "result_of.h"
+#include "run_guard.h"
 
 #ifdef _WIN32
 #include <regex>
@@ -114,14 +115,23 @@ class Matcher {
 
 }  // namespace
 
-Result SearchMembers(const std::string& path, const SearchOptions& options,
-                     const std::function<void(const SearchHit&)>& found, FileSystem& fs) {
+namespace {
+
+Result Search(const std::string& path, const SearchOptions& options,
+              const std::function<void(const SearchHit&)>& found, OperationLog* log,
+              FileSystem& fs) {
   return ResultOf(path, [&] {
     if (options.pattern.empty()) throw FormatError("the pattern is empty");
     Matcher matcher(options);
     MemberSource source(fs, path);
     std::string folded;
-    for (const MemberSource::Entry& entry : source.Entries()) {
+    const auto total = static_cast<std::int64_t>(source.Entries().size());
+    for (std::size_t index = 0; index < source.Entries().size(); ++index) {
+      const MemberSource::Entry& entry = source.Entries()[index];
+      if (log != nullptr) {
+        StopIfAsked(*log);
+        log->Progress(static_cast<std::int64_t>(index), total);
+      }
       const std::string bytes = source.ReadDecoded(entry);
       if (!options.regex && options.ignoreCase) {
         folded = bytes;
@@ -130,7 +140,7 @@ Result SearchMembers(const std::string& path, const SearchOptions& options,
       const bool text =
           std::string_view(bytes).substr(0, kTextSniff).find('\0') == std::string_view::npos;
       for (std::size_t at = matcher.Find(bytes, folded, 0); at != std::string::npos;) {
-        SearchHit hit{entry.name, text, static_cast<std::int64_t>(at), {}};
+        SearchHit hit{index, entry.name, text, static_cast<std::int64_t>(at), {}};
         std::size_t next = at + 1;
         if (text) {
           // The whole line once, however often it holds the text; its line end left out.
@@ -148,6 +158,19 @@ Result SearchMembers(const std::string& path, const SearchOptions& options,
       }
     }
   });
+}
+
+}  // namespace
+
+Result SearchMembers(const std::string& path, const SearchOptions& options,
+                     const std::function<void(const SearchHit&)>& found, FileSystem& fs) {
+  return Search(path, options, found, nullptr, fs);
+}
+
+Result SearchMembers(const std::string& path, const SearchOptions& options,
+                     const std::function<void(const SearchHit&)>& found, OperationLog& log,
+                     FileSystem& fs) {
+  return Search(path, options, found, &log, fs);
 }
 
 Result ArchivesIn(const std::string& folder, std::vector<std::string>& archives, FileSystem& fs) {
