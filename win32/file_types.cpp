@@ -43,6 +43,10 @@ bool ClassesRegistry::DeleteTree(const std::wstring& key) {
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
+void ClassesRegistry::Changed() {
+  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
 bool FileTypesRegistered(ClassesRegistry& registry) {
   for (const wchar_t* extension : kExtensions) {
     if (registry.Get(extension, L"") != std::wstring(kProgId)) return false;
@@ -63,7 +67,7 @@ bool RegisterFileTypes(ClassesRegistry& registry, const std::wstring& program) {
     done = done && registry.Set(extension, L"", id) &&
            registry.Set(std::wstring(extension) + L"\\OpenWithProgids", id, L"");
   }
-  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  registry.Changed();
   return done;
 }
 
@@ -76,7 +80,7 @@ bool UnregisterFileTypes(ClassesRegistry& registry) {
     done = registry.DeleteValue(std::wstring(extension) + L"\\OpenWithProgids", kProgId) && done;
   }
   done = registry.DeleteTree(kProgId) && done;
-  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  registry.Changed();
   return done;
 }
 

@@ -20,6 +20,8 @@ class ClassesRegistry {
   virtual bool DeleteValue(const std::wstring& key, const std::wstring& name);
   // The key and all below it; true where it is gone (or was never there).
   virtual bool DeleteTree(const std::wstring& key);
+  // The shell told that the file types changed, so Explorer shows them at once.
+  virtual void Changed();
 };
 
 inline constexpr wchar_t kProgId[] = L"Quarnel.Archive";

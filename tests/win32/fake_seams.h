@@ -104,6 +104,8 @@ class FakeSeams final : public Seams {
       }
       return true;
     }
+    void Changed() override { ++changes; }
+    int changes = 0;
   } registry;
   ClassesRegistry& Classes() override { return registry; }
   bool StartMenuShortcut(bool make, const std::wstring&) override {

@@ -40,6 +40,7 @@ TEST_F(Win32Window, FileTypesAreMadeAndTakenAwayAsAsked) {
   seams.fileTypesAnswer = true;
   command();
   EXPECT_TRUE(FileTypesRegistered(seams.registry));
+  EXPECT_EQ(seams.registry.changes, 1);  // the shell is told
   EXPECT_EQ(seams.registry.values[L".big|"], kProgId);
   const std::wstring open =
       seams.registry.values[std::wstring(kProgId) + L"\\shell\\open\\command|"];
