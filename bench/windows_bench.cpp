@@ -1,7 +1,9 @@
 // Quarnel on Windows against a reference run side by side, under Wine or on Windows:
-//   quarnel-bench-windows [--repeat N] [--dir D] [--tables disk,console,view]
+//   quarnel-bench-windows [--repeat N] [--dir D] [--tables disk,process,console,view]
 // disk: the unpack of 5,000 members of 1 B..64 KiB beside a plain writer (CreateFileW with
 // CREATE_NEW and one WriteFile a member, from the archive read into memory).
+// process: the driver's unpack and pack as a user runs them (quarnel-cli.exe, its output to
+// NUL), each beside a plain program of the same work, each side a process of its own.
 // console: the driver's unpack of 3,000 members to this console beside the same run
 // redirected to a file; it needs a console, so run it in a terminal.
 // view: the Win32 window's archive view at 100,000 members (see windows_view.cpp); it needs a
@@ -140,6 +142,96 @@ void DiskTable(const fs::path& dir, int repeat) {
       [&] { return Timed([&] { PlainWriter(archive, root / "plain"); }); });
 }
 
+// What a packer that stages nothing does: the folder listed, each file read whole and written
+// after the one before into one output, flushed once.
+void PlainReaderWriter(const fs::path& folder, const fs::path& output) {
+  const HANDLE out =
+      ::CreateFileW(output.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  WIN32_FIND_DATAW found{};
+  const HANDLE listing = ::FindFirstFileW((folder / L"*").wstring().c_str(), &found);
+  std::vector<char> buffer;
+  if (listing != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const HANDLE in = ::CreateFileW((folder / found.cFileName).wstring().c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      buffer.resize(found.nFileSizeLow);
+      DWORD got = 0, written = 0;
+      ::ReadFile(in, buffer.data(), found.nFileSizeLow, &got, nullptr);
+      ::CloseHandle(in);
+      ::WriteFile(out, buffer.data(), got, &written, nullptr);
+    } while (::FindNextFileW(listing, &found));
+    ::FindClose(listing);
+  }
+  ::FlushFileBuffers(out);
+  ::CloseHandle(out);
+}
+
+// A program of its own, its output to NUL, until it ends.
+Times Process(std::wstring line) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = nul;
+  start.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  const auto begin = std::chrono::steady_clock::now();
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                        &process)) {
+    ::CloseHandle(nul);
+    return {};
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
+  const Times times{wall.count(), ProcessorSeconds(process.hProcess)};
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(nul);
+  return times;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// The driver's unpack and pack as a user runs them, each beside a plain program of the same
+// work, each side a process of its own.
+void ProcessTable(const fs::path& dir, int repeat, const std::wstring& self) {
+  const fs::path root = dir / "process";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path archive = root / "car.viv";
+  WriteGeneratedArchive(archive.string(), 42, 5000, 1, 64 * 1024);
+  const std::wstring cli = Quoted(quarnel::Wide(quarnel::testing::HostPath(QUARNEL_CLI)));
+  Compare(
+      "quarnel-cli unpack of 5000 members vs a plain writer, processes", "<= 1.2", repeat,
+      [&] {
+        fs::remove_all(root / "car");
+        fs::remove_all(root / "plain");
+      },
+      [&] { return Process(cli + L" unpack " + Quoted(archive.wstring())); },
+      [&] {
+        return Process(Quoted(self) + L" --plain-unpack " + Quoted(archive.wstring()) + L" " +
+                       Quoted((root / "plain").wstring()));
+      });
+  fs::remove_all(root / "car");
+  Process(cli + L" unpack " + Quoted(archive.wstring()));
+  Compare(
+      "quarnel-cli pack of them vs a plain reader-writer, processes", "<= 1.5", repeat,
+      [&] {
+        for (const auto& entry : fs::directory_iterator(root)) {
+          if (entry.path().filename().wstring().rfind(L"car_", 0) == 0) fs::remove(entry.path());
+        }
+      },
+      [&] { return Process(cli + L" pack " + Quoted((root / "car" / "car.idx").wstring())); },
+      [&] {
+        return Process(Quoted(self) + L" --plain-pack " + Quoted((root / "car").wstring()) + L" " +
+                       Quoted((root / "plain.out").wstring()));
+      });
+}
+
 // The driver started on `archive`, its output on `out`, until it ends.
 Times Driver(const fs::path& archive, HANDLE out) {
   std::wstring line = L"\"" + quarnel::Wide(quarnel::testing::HostPath(QUARNEL_CLI)) +
@@ -198,9 +290,17 @@ void ConsoleTable(const fs::path& dir, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--plain-unpack") {
+    PlainWriter(argv[2], argv[3]);
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--plain-pack") {
+    PlainReaderWriter(argv[2], argv[3]);
+    return 0;
+  }
   int repeat = 5;
   fs::path dir = fs::temp_directory_path() / "quarnel-bench-windows";
-  std::string tables = "disk,console,view";
+  std::string tables = "disk,process,console,view";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
@@ -209,6 +309,11 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(dir);
   if (tables.find("disk") != std::string::npos) DiskTable(dir, repeat);
+  if (tables.find("process") != std::string::npos) {
+    wchar_t self[MAX_PATH * 4] = {};
+    ::GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    ProcessTable(dir, repeat, self);
+  }
   if (tables.find("console") != std::string::npos) ConsoleTable(dir, repeat);
   if (tables.find("view") != std::string::npos) quarnel::win32::ViewTable(dir);
   fs::remove_all(dir);

@@ -80,6 +80,12 @@ int wmain(int argc, wchar_t** argv) {
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
+  // The log in large pieces wherever it goes: the C library leaves a stream to NUL or another
+  // character device unbuffered, one write a byte. A console's own buffering is the pump's.
+  DWORD mode = 0;
+  if (!::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  }
   int status = 0;
   {
     const quarnel::ConsoleOutput console;
