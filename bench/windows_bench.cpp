@@ -167,22 +167,19 @@ void PlainReaderWriter(const fs::path& folder, const fs::path& output) {
   ::CloseHandle(out);
 }
 
-// A program of its own, its output to NUL, until it ends.
-Times Process(std::wstring line) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE nul =
-      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+// A program of its own, its output and errors on `out`, until it ends.
+Times Spawned(std::wstring line, HANDLE out) {
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  start.hStdOutput = nul;
-  start.hStdError = nul;
+  start.hStdOutput = out;
+  start.hStdError = out;
   PROCESS_INFORMATION process{};
   const auto begin = std::chrono::steady_clock::now();
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
                         &process)) {
-    ::CloseHandle(nul);
+    std::fprintf(stderr, "could not start %ls\n", line.c_str());
     return {};
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -190,6 +187,15 @@ Times Process(std::wstring line) {
   const Times times{wall.count(), ProcessorSeconds(process.hProcess)};
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
+  return times;
+}
+
+// The same, its output to NUL.
+Times Process(std::wstring line) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  const Times times = Spawned(std::move(line), nul);
   ::CloseHandle(nul);
   return times;
 }
@@ -232,29 +238,11 @@ void ProcessTable(const fs::path& dir, int repeat, const std::wstring& self) {
       });
 }
 
-// The driver started on `archive`, its output on `out`, until it ends.
+// The driver's unpack of `archive`, its output on `out`, until it ends.
 Times Driver(const fs::path& archive, HANDLE out) {
-  std::wstring line = L"\"" + quarnel::Wide(quarnel::testing::HostPath(QUARNEL_CLI)) +
-                      L"\" unpack \"" + archive.wstring() + L"\"";
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  start.hStdOutput = out;
-  start.hStdError = out;
-  PROCESS_INFORMATION process{};
-  const auto begin = std::chrono::steady_clock::now();
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &process)) {
-    std::fprintf(stderr, "could not start %s\n", QUARNEL_CLI);
-    return {};
-  }
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begin;
-  const Times times{wall.count(), ProcessorSeconds(process.hProcess)};
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return times;
+  return Spawned(Quoted(quarnel::Wide(quarnel::testing::HostPath(QUARNEL_CLI))) + L" unpack " +
+                     Quoted(archive.wstring()),
+                 out);
 }
 
 void ConsoleTable(const fs::path& dir, int repeat) {
