@@ -140,7 +140,14 @@ std::string ArchiveSession::AddMembers(const std::vector<std::string>& files, bo
       if (marks_[i] != MemberMark::kDeleted && SameMemberName(edited_[i].name, name)) held = i;
     }
     if (held && !replace) continue;
-    Result result = held ? archive_->Replace(edited_[*held].name, file) : archive_->Add(name, file);
+    if (held) {
+      if (std::string why = ReplaceMember(*held, file); !why.empty()) {
+        table_.Show(&edited_);
+        return why;
+      }
+      continue;
+    }
+    Result result = archive_->Add(name, file);
     FileStamp stamp;
     if (result) result = StampAt(file, stamp, fs_);
     if (!result) {
@@ -148,20 +155,27 @@ std::string ArchiveSession::AddMembers(const std::vector<std::string>& files, bo
       return result.reason;
     }
     ++changes_;
-    if (held) {
-      if (marks_[*held] == MemberMark::kNone) marks_[*held] = MemberMark::kChanged;
-      edited_[*held].size = stamp.size;
-      forms_.erase(*held);  // its file, as it will be read
-      sources_.resize(edited_.size());
-      sources_[*held] = file;
-    } else {
-      edited_.push_back({name, -1, stamp.size, static_cast<std::int32_t>(edited_.size() + 1)});
-      marks_.push_back(MemberMark::kAdded);
-      sources_.resize(edited_.size());
-      sources_.back() = file;
-    }
+    edited_.push_back({name, -1, stamp.size, static_cast<std::int32_t>(edited_.size() + 1)});
+    marks_.push_back(MemberMark::kAdded);
+    sources_.resize(edited_.size());
+    sources_.back() = file;
   }
   table_.Show(&edited_);
+  return {};
+}
+
+std::string ArchiveSession::ReplaceMember(std::size_t member, const std::string& file) {
+  if (const Result replaced = archive_->Replace(edited_[member].name, file); !replaced) {
+    return replaced.reason;
+  }
+  FileStamp stamp;
+  if (const Result stamped = StampAt(file, stamp, fs_); !stamped) return stamped.reason;
+  ++changes_;
+  edited_[member].size = stamp.size;
+  forms_.erase(member);  // its file, as it will be read
+  sources_.resize(edited_.size());
+  sources_[member] = file;
+  if (marks_[member] == MemberMark::kNone) marks_[member] = MemberMark::kChanged;
   return {};
 }
 

@@ -126,6 +126,8 @@ class ArchiveSession {
   std::string RenameMember(std::size_t member, const std::string& newName);
   std::string AddMembers(const std::vector<std::string>& files, bool replace);
   std::string TakeInMember(std::size_t member, const std::string& path);
+  // A member's bytes from `file` from the save on: marked changed, shown as the file.
+  std::string ReplaceMember(std::size_t member, const std::string& file);
   // The first edit copies the members, so renamed ones can show their new names.
   void StartEdit();
   void Reload();

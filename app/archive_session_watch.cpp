@@ -92,18 +92,7 @@ bool ArchiveSession::TakeInChanged() {
 std::string ArchiveSession::TakeInMember(std::size_t member, const std::string& path) {
   StartEdit();
   if (marks_[member] == MemberMark::kDeleted) return {};
-  if (const Result replaced = archive_->Replace(edited_[member].name, path); !replaced) {
-    return replaced.reason;
-  }
-  FileStamp now;
-  if (const Result stamped = StampAt(path, now, fs_); !stamped) return stamped.reason;
-  ++changes_;
-  edited_[member].size = now.size;
-  forms_.erase(member);  // its file, as it will be read
-  sources_.resize(edited_.size());
-  sources_[member] = path;
-  if (marks_[member] == MemberMark::kNone) marks_[member] = MemberMark::kChanged;
-  return {};
+  return ReplaceMember(member, path);
 }
 
 }  // namespace quarnel

@@ -22,6 +22,7 @@ EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const
   state.saveArchive = session_.Edited();
   state.saveAs = open;
   state.addFiles = open;
+  state.find = open;
   state.undo = session_.CanUndo();
   state.redo = session_.CanRedo();
   return state;
@@ -85,6 +86,10 @@ ArchiveViewFlow::ExtractStart ArchiveViewFlow::WhereExtractStarts() const {
 void ArchiveViewFlow::Extract(std::vector<std::string> names, const std::string& folder) {
   if (session_.Saving()) return;
   commands_.ExtractMembers(session_.Path(), std::move(names), folder);
+}
+
+void ArchiveViewFlow::Find(const std::string& text, std::function<void()> ended) {
+  commands_.FindInMembers(session_, text, std::move(ended));
 }
 
 ArchiveViewFlow::Drop ArchiveViewFlow::WhatDropDoes(const std::vector<std::string>& files) const {

@@ -24,6 +24,7 @@ struct EditCommandState {
   bool undo = false;
   bool redo = false;
   bool addFiles = false;  // an archive is open
+  bool find = false;      // the same
 };
 
 // One line of the member menu, in order; an empty text is a separator.
@@ -70,6 +71,9 @@ class ArchiveViewFlow {
   std::string WhereAddStarts() const;
   // The members named into `folder`, as a run; nothing while the archive is being saved.
   void Extract(std::vector<std::string> names, const std::string& folder);
+  // Find in members: the view narrowed to those holding `text` (every member for none), as a
+  // run; `ended` once the view should show anew.
+  void Find(const std::string& text, std::function<void()> ended);
 
   // Files dropped on the view: added to the archive, or run as files from the desktop.
   struct Drop {

@@ -92,7 +92,7 @@ void MainWindow::UpdateEditCommands() {
   saveArchiveItem_->setEnabled(state.saveArchive);
   saveAsItem_->setEnabled(state.saveAs);
   addFilesItem_->setEnabled(state.addFiles);
-  findItem_->setEnabled(state.addFiles);
+  findItem_->setEnabled(state.find);
   undoItem_->setEnabled(state.undo);
   redoItem_->setEnabled(state.redo);
   archiveView_->EnableMemberCommands(state);
@@ -101,10 +101,10 @@ void MainWindow::UpdateEditCommands() {
 
 // Find in members: the text asked for, the run started; the view shows anew once it has run.
 void MainWindow::OnFind() {
-  if (!flow_->Commands(false, false).addFiles) return;
+  if (!flow_->Commands(false, false).find) return;
   const std::optional<QString> text = seams_.AskText(this, kFindTitle, kFindLabel);
   if (!text) return;
-  commands_->FindInMembers(archiveView_->Session(), Bytes(*text), [this] {
+  flow_->Find(Bytes(*text), [this] {
     archiveView_->Refresh();
     UpdateEditCommands();
   });

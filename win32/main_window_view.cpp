@@ -113,7 +113,7 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_SaveArchiveItem, state.saveArchive);
   enable(ID_SaveAsItem, state.saveAs);
   enable(ID_AddFilesItem, state.addFiles);
-  enable(ID_FindItem, state.addFiles);
+  enable(ID_FindItem, state.find);
   enable(ID_UndoItem, state.undo);
   enable(ID_RedoItem, state.redo);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);
@@ -180,10 +180,10 @@ void MainWindow::AddToArchive(const std::vector<std::string>& files) {
 
 // Find in members: the text asked for, the run started; the view shows anew once it has run.
 void MainWindow::OnFind() {
-  if (!flow_->Commands(false, false).addFiles) return;
+  if (!flow_->Commands(false, false).find) return;
   const std::optional<std::string> text = seams_.AskText(window_, kFindTitle, kFindLabel);
   if (!text) return;
-  commands_->FindInMembers(view_.Session(), *text, [this] {
+  flow_->Find(*text, [this] {
     view_.Refresh();
     UpdateEditCommands();
   });

@@ -16,13 +16,11 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-std::string Key(const std::string& name) { return UpperCase(WithSeparator(name, '\\')); }
-
 // The later member of each name, as the games read it.
 std::unordered_map<std::string, std::size_t> ByName(const MemberSource& source) {
   std::unordered_map<std::string, std::size_t> names;
   for (std::size_t i = 0; i < source.Entries().size(); ++i) {
-    names[Key(source.Entries()[i].name)] = i;
+    names[FoldedMemberName(source.Entries()[i].name)] = i;
   }
   return names;
 }
@@ -74,7 +72,7 @@ Result CompareArchives(const std::string& a, const std::string& b,
     // Those only in A, by size: a member only in B is looked for among them as moved.
     std::multimap<std::int64_t, std::size_t> onlyA;
     for (std::size_t i = 0; i < entriesA.size(); ++i) {
-      const auto found = inA.find(Key(entriesA[i].name));
+      const auto found = inA.find(FoldedMemberName(entriesA[i].name));
       if (found->second == i && !inB.count(found->first)) onlyA.emplace(entriesA[i].size, i);
     }
     std::vector<bool> moved(entriesA.size(), false);
@@ -86,7 +84,7 @@ Result CompareArchives(const std::string& a, const std::string& b,
     std::sort(removedOrder.begin(), removedOrder.end());
     for (std::size_t j = 0; j < entriesB.size(); ++j) {
       const MemberSource::Entry& y = entriesB[j];
-      const std::string key = Key(y.name);
+      const std::string key = FoldedMemberName(y.name);
       if (inB.at(key) != j) continue;  // an earlier copy the games do not read
       const auto there = inA.find(key);
       if (there == inA.end()) {
@@ -132,7 +130,7 @@ Result OverlayOf(const std::string& folder, std::vector<OverlaidName>& names, Fi
     for (const std::string& archive : archives) {
       const MemberSource source(fs, archive);
       for (const MemberSource::Entry& entry : source.Entries()) {
-        const auto [at, added] = seen.try_emplace(Key(entry.name), all.size());
+        const auto [at, added] = seen.try_emplace(FoldedMemberName(entry.name), all.size());
         if (added) all.push_back({entry.name, {}});
         std::vector<std::string>& holders = all[at->second].archives;
         if (holders.empty() || holders.back() != archive) holders.push_back(archive);

@@ -187,12 +187,6 @@ const Folder& Packer::MemberFolder(const Folder& import, const std::vector<std::
   return held_;
 }
 
-namespace {
-
-std::string FoldedName(const std::string& name) { return UpperCase(WithSeparator(name, '\\')); }
-
-}  // namespace
-
 void Packer::KnowEarlierMembers(const Folder& output, const std::string& name) {
   try {
     if (ReadArchiveHead(fs_, PathInside(output.Path(), name), earlier_) != HeadStatus::Read) return;
@@ -200,7 +194,7 @@ void Packer::KnowEarlierMembers(const Folder& output, const std::string& name) {
     VivEntry entry;
     while (walk.Next(entry)) {
       if (MemberInRange(earlier_, entry)) {
-        earlierMembers_[FoldedName(entry.Name)] = {entry.Offset, entry.Size};
+        earlierMembers_[FoldedMemberName(entry.Name)] = {entry.Offset, entry.Size};
       }
     }
   } catch (const FormatError&) {
@@ -210,7 +204,7 @@ void Packer::KnowEarlierMembers(const Folder& output, const std::string& name) {
 }
 
 std::optional<RefPackForm> Packer::CompressedBefore(const std::string& name, std::int64_t size) {
-  const auto found = earlierMembers_.find(FoldedName(name));
+  const auto found = earlierMembers_.find(FoldedMemberName(name));
   // A file of the stored size is the member as it was unpacked; only another is looked at.
   if (found == earlierMembers_.end() || found->second.second == size) return std::nullopt;
   char head[kLongestRefPackHead] = {};

@@ -274,19 +274,20 @@ bool FileAndFolder(std::string_view a, std::string_view b) {
          SameMemberName(longer.substr(0, shorter.size()), shorter);
 }
 
+std::string FoldedMemberName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = Folded(c);
+  return key;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> FileAndFolderPairs(
     const std::vector<std::string_view>& names) {
-  const auto folded = [](std::string_view name) {
-    std::string key(name);
-    for (char& c : key) c = Folded(c);
-    return key;
-  };
   std::unordered_map<std::string, std::size_t> byName;
   byName.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) byName.emplace(folded(names[i]), i);
+  for (std::size_t i = 0; i < names.size(); ++i) byName.emplace(FoldedMemberName(names[i]), i);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string key = folded(names[i]);
+    const std::string key = FoldedMemberName(names[i]);
     for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1)) {
       const auto found = byName.find(key.substr(0, at));
       if (found != byName.end()) {
