@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quarnel/system.h"
+#include "window_texts.h"
 
 namespace quarnel {
 
@@ -11,6 +12,7 @@ std::string ArchiveSession::Open(const std::string& path) {
   auto opened = std::make_unique<Archive>(fs_);
   if (const Result result = opened->Open(path); !result) return result.reason;
   ForgetTakenOut();
+  comparison_.reset();
   archive_ = std::move(opened);
   table_.ForgetOnly();  // what a find found was of the archive shown before
   backupKept_ = false;
@@ -23,6 +25,8 @@ std::string ArchiveSession::Open(const std::string& path) {
 void ArchiveSession::Close() {
   if (saving_) return;
   ForgetTakenOut();
+  comparison_.reset();
+  table_.SetComparing(false);
   table_.ForgetOnly();
   table_.Show(nullptr);
   table_.SetMarks(nullptr);
@@ -180,6 +184,7 @@ std::string ArchiveSession::ReplaceMember(std::size_t member, const std::string&
 }
 
 std::string ArchiveSession::Apply(const EditStep& step) {
+  if (comparison_ != nullptr) return kNoEditWhileComparing;
   const std::uint64_t before = changes_;
   std::string why;
   switch (step.kind) {
@@ -252,10 +257,22 @@ Result ArchiveSession::ReadMember(std::size_t member, std::int64_t from, char* b
   if (member < sources_.size() && !sources_[member].empty()) {
     return ReadFileAt(sources_[member], from, buffer, length, got, fs_);
   }
-  if (!forms_.count(member)) return archive_->Read(member, from, buffer, length, got);
-  if (decodedMember_ != member) {
+  if (comparison_ != nullptr && member >= comparison_->own) {
+    const std::size_t there = comparison_->there[member];
+    return ReadFrom(*comparison_->other, there, comparison_->formsThere.count(there) != 0, from,
+                    buffer, length, got);
+  }
+  return ReadFrom(*archive_, member, forms_.count(member) != 0, from, buffer, length, got);
+}
+
+Result ArchiveSession::ReadFrom(Archive& archive, std::size_t member, bool packed,
+                                std::int64_t from, char* buffer, std::size_t length,
+                                std::size_t& got) {
+  if (!packed) return archive.Read(member, from, buffer, length, got);
+  if (decodedFrom_ != &archive || decodedMember_ != member) {
     decodedMember_.reset();
-    if (const Result read = archive_->ReadDecoded(member, decoded_); !read) return read;
+    if (const Result read = archive.ReadDecoded(member, decoded_); !read) return read;
+    decodedFrom_ = &archive;
     decodedMember_ = member;
   }
   got = 0;
@@ -301,6 +318,7 @@ MemberPreview ArchiveSession::PreviewOf(std::size_t row) {
         result = ReadUpTo(member, kTextPreviewBytes, bytes);
         preview.encoding = EncodingOf(bytes);
         preview.text = TextAsUtf8(bytes, preview.encoding);
+        if (result) AddOtherSide(member, preview);
         break;
       case PreviewKind::kImage:
         result = ReadUpTo(member, static_cast<std::size_t>(table_.SizeOf(member)), preview.bytes);

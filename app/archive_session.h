@@ -14,6 +14,8 @@
 
 namespace quarnel {
 
+struct MemberChange;
+
 // What the preview shows: text (UTF-8), a picture's bytes for the front end to decode, or
 // the first bytes in hex; a member that cannot be read shows why, as text.
 struct MemberPreview {
@@ -97,12 +99,30 @@ class ArchiveSession {
   Result ReadMember(std::size_t member, std::int64_t from, char* buffer, std::size_t length,
                     std::size_t& got);
   MemberPreview PreviewOf(std::size_t row);
+
+  // The archive compared with `other` (A, its changes from there to here as CompareArchives
+  // gives them): the table shows this archive's members and after them those only in the
+  // other, read from it, each marked with how the two differ; a changed text member previews
+  // both sides. Nothing is edited meanwhile. The reason where it cannot be: changes not saved,
+  // the other not to be opened.
+  std::string Compare(const std::string& other, const std::vector<MemberChange>& changes);
+  void EndComparison();
+  bool Comparing() const { return comparison_ != nullptr; }
+  const std::string& ComparedWith() const;
+  // While comparing, only the members that differ, or every member again.
+  void ShowChangedOnly(bool only) { table_.SetComparing(Comparing(), only); }
   // The first bytes in hex, for a picture the front end could not decode.
   MemberPreview HexOf(std::size_t row);
 
  private:
   Result ReadUpTo(std::size_t member, std::size_t length, std::string& bytes);
+  // A member of `archive` (this one or the one compared with), decoded where `packed`.
+  Result ReadFrom(Archive& archive, std::size_t member, bool packed, std::int64_t from,
+                  char* buffer, std::size_t length, std::size_t& got);
+  // The other side of a changed text member, and both shown together.
+  void AddOtherSide(std::size_t member, MemberPreview& preview);
   const std::vector<ArchiveMember>& Shown() const {
+    if (comparison_ != nullptr) return comparison_->members;
     return edited_.empty() ? archive_->Members() : edited_;
   }
   void ForgetTakenOut();
@@ -147,11 +167,26 @@ class ArchiveSession {
   bool replaying_ = false;
   bool redoing_ = false;
   bool saving_ = false;
+  // What the table compares with: this archive's members (unedited) and those only in the
+  // other, their marks, and for each its copy in the other (kNone for none).
+  struct Comparison {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unique_ptr<Archive> other;
+    std::vector<ArchiveMember> members;
+    std::vector<MemberMark> marks;
+    std::vector<std::size_t> there;
+    std::size_t own = 0;
+    MemberTable::PackedForms forms;
+    MemberTable::PackedForms formsThere;  // the other's compressed members, by its own index
+  };
+  std::unique_ptr<Comparison> comparison_;
   // The compressed member read last, decoded whole: a drag or a program reads it in pieces.
+  const Archive* decodedFrom_ = nullptr;
   std::optional<std::size_t> decodedMember_;
   std::string decoded_;
+  static constexpr std::size_t kReadOnly = static_cast<std::size_t>(-1);
   struct TakenOut {
-    std::size_t member;
+    std::size_t member;  // kReadOnly: not taken back
     std::string folder;  // made for it alone
     std::string path;
     FileStamp stamp;  // as written, or as last taken in

@@ -60,7 +60,9 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
   if (const Result made = MakeFreshFolder(temporary, "quarnel-", folder, fs_); !made) {
     return made.reason;
   }
-  TakenOut out{member, folder, WithTrailingSeparator(folder) + leaf, {}};
+  // A member only in the archive compared with is the other's, never taken back into this one.
+  const bool other = comparison_ != nullptr && member >= comparison_->own;
+  TakenOut out{other ? kReadOnly : member, folder, WithTrailingSeparator(folder) + leaf, {}};
   takenOut_.push_back(out);  // the folder goes with the session, written whole or not
   const Result written = WriteNewFile(
       folder, leaf,
@@ -74,13 +76,14 @@ std::string ArchiveSession::TakeOut(std::size_t row, const std::string& temporar
 }
 
 bool ArchiveSession::TakeInChanged() {
-  if (saving_ || archive_ == nullptr) return false;
+  // While comparing nothing is edited: what was saved waits for the comparison's end.
+  if (saving_ || archive_ == nullptr || comparison_ != nullptr) return false;
   bool any = false;
   for (TakenOut& out : takenOut_) {
     FileStamp now;
     // Being written over, or gone: looked at again next time.
     if (!StampAt(out.path, now, fs_)) continue;
-    if (now == out.stamp) continue;
+    if (now == out.stamp || out.member == kReadOnly) continue;
     if (!marks_.empty() && marks_[out.member] == MemberMark::kDeleted) continue;
     if (!Apply(EditStep(EditStep::Kind::kTakeIn, {out.member}, out.path)).empty()) continue;
     out.stamp = now;

@@ -169,6 +169,27 @@ void WindowCommands::FindInMembers(ArchiveSession& session, const std::string& t
   Enqueue(std::make_unique<FindJob>(session, text, std::move(ended)));
 }
 
+void WindowCommands::CompareWith(ArchiveSession& session,
+                                 std::function<void(const std::string& why)> ended) {
+  if (!session.IsOpen() || session.Saving()) return;
+  std::optional<std::string> other = side_.ChooseArchive(lastArchive_, kCompareTitle);
+  if (!other || !session.IsOpen()) return;
+  lastArchive_ = *other;
+  Enqueue(std::make_unique<CompareJob>(session, *other, std::move(ended)));
+}
+
+void WindowCommands::LookInsideFolder(
+    std::function<void(const std::string& folder, const std::vector<OverlaidName>&)> shown) {
+  const std::string start = lastArchive_.empty() ? packHome_ : FolderOf(lastArchive_);
+  const std::optional<std::string> folder = side_.ChooseFolder(start, kOverlayTitle);
+  if (!folder || folder->empty()) return;
+  const std::string chosen = *folder;
+  Enqueue(std::make_unique<OverlayJob>(
+      chosen, [chosen, shown = std::move(shown)](const std::vector<OverlaidName>& names) {
+        if (shown) shown(chosen, names);
+      }));
+}
+
 void WindowCommands::SaveArchive(ArchiveSession& session) {
   if (!session.IsOpen() || !session.Edited() || session.Saving()) return;
   EnqueueSave(session, {});
@@ -211,7 +232,7 @@ void WindowCommands::Pack() {
 
 void WindowCommands::CreateFromFolder() {
   const std::string start = lastArchive_.empty() ? packHome_ : FolderOf(lastArchive_);
-  const std::optional<std::string> folder = side_.ChooseFolderForArchive(start);
+  const std::optional<std::string> folder = side_.ChooseFolder(start, kCreateTitle);
   if (!folder || folder->empty()) return;
   std::string tree = *folder;
   while (tree.size() > 1 && tree.back() == kNativeRules.separator) tree.pop_back();

@@ -50,9 +50,9 @@ class WindowSide {
   // The name an archive is saved as, in the Save as dialog started at `archive`: a file there
   // already is asked about first; nothing when the person cancels.
   virtual std::optional<std::string> ChooseSaveAs(const std::string& archive) = 0;
-  // The folder whose tree a new archive is made of, in the folder dialog started at `start`;
-  // nothing when the person cancels.
-  virtual std::optional<std::string> ChooseFolderForArchive(const std::string& start) = 0;
+  // A folder chosen in the folder dialog under `title`, started at `start` (the tree a new
+  // archive is made of, the game folder to look inside); nothing when the person cancels.
+  virtual std::optional<std::string> ChooseFolder(const std::string& start, const char* title) = 0;
   // The desktop opens the file or folder; false when it cannot, or can tell beforehand that
   // it will not.
   virtual bool OpenFile(const std::string& path) = 0;
@@ -123,6 +123,13 @@ class WindowCommands {
   // Cancel; empty text shows every member again at once. `ended` runs once the view should
   // show anew.
   void FindInMembers(ArchiveSession& session, const std::string& text, std::function<void()> ended);
+  // Another archive chosen (in the Open dialog under its own title) and the session's compared
+  // with it as a run; `ended` gets the reason the view could not show both, or empty.
+  void CompareWith(ArchiveSession& session, std::function<void(const std::string& why)> ended);
+  // A game folder chosen, and the member names more than one of its archives holds found as a
+  // run; `shown` gets them, with the folder, once it has run.
+  void LookInsideFolder(
+      std::function<void(const std::string& folder, const std::vector<OverlaidName>&)> shown);
   // The member at `row` of the view taken out under `temporary` and opened with the desktop's
   // program; the session takes it back in once that saves it (ArchiveSession::TakeInChanged).
   void OpenMember(ArchiveSession& session, std::size_t row, const std::string& temporary);

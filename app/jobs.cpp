@@ -63,6 +63,55 @@ void FindJob::Ended() {
   if (ended_) ended_();
 }
 
+CompareJob::CompareJob(ArchiveSession& session, std::string other,
+                       std::function<void(const std::string& why)> ended)
+    : Job(session.Path()), session_(session), other_(std::move(other)), ended_(std::move(ended)) {}
+
+Outcome CompareJob::Run(OperationLog& log, LoggedFiles&, FileSystem& fs) {
+  AppendSelected(log, "Comparing " + Printable(Path()) + " with " + Printable(other_) + " ...");
+  // The other is A: what changed from there to the archive shown.
+  if (const Result compared = CompareArchives(other_, Path(), changes_, fs); !compared)
+    return FailWith(log, kCompareFailed, compared.reason);
+  std::int64_t counts[4] = {};
+  for (const MemberChange& change : changes_) ++counts[static_cast<int>(change.kind)];
+  using Kind = MemberChange::Kind;
+  AppendSelected(log,
+                 changes_.empty()
+                     ? std::string("The two hold the same members.")
+                     : GroupedCount(counts[static_cast<int>(Kind::kOnlyInB)]) + " added, " +
+                           GroupedCount(counts[static_cast<int>(Kind::kOnlyInA)]) + " removed, " +
+                           GroupedCount(counts[static_cast<int>(Kind::kChanged)]) + " changed, " +
+                           GroupedCount(counts[static_cast<int>(Kind::kMoved)]) + " moved.");
+  ran_ = true;
+  return Outcome::Completed;
+}
+
+void CompareJob::Ended() {
+  std::string why;
+  // Only where the view still shows the archive compared, as it was.
+  if (ran_ && session_.IsOpen() && session_.Path() == Path())
+    why = session_.Compare(other_, changes_);
+  if (ended_) ended_(why);
+}
+
+Outcome OverlayJob::Run(OperationLog& log, LoggedFiles&, FileSystem& fs) {
+  AppendSelected(log,
+                 "Looking for names more than one archive of " + Printable(Path()) + " holds ...");
+  if (const Result read = OverlayOf(Path(), names_, fs); !read)
+    return FailWith(log, kOverlayFailed, read.reason);
+  AppendSelected(log, names_.empty() ? std::string("No name is held by more than one.")
+                      : names_.size() == 1
+                          ? std::string("1 name is held by more than one.")
+                          : GroupedCount(static_cast<std::int64_t>(names_.size())) +
+                                " names are held by more than one.");
+  ran_ = true;
+  return Outcome::Completed;
+}
+
+void OverlayJob::Ended() {
+  if (ran_ && ended_) ended_(names_);
+}
+
 // The run is the archive's, which must still be there when it starts; the target need not be.
 SaveJob::SaveJob(ArchiveSession& session, std::string target, std::function<void()> ended)
     : Job(session.Path()),

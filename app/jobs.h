@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "quarnel/system.h"
 #include "quarnel/operation_log.h"
+#include "quarnel/operations.h"
+#include "quarnel/system.h"
 
 namespace quarnel {
 
@@ -114,6 +115,39 @@ class FindJob final : public Job {
   std::vector<bool> found_;
   bool ran_ = false;
   std::function<void()> ended_;
+};
+
+// The session's archive compared with `other` on the run's thread, the view then showing both
+// (ArchiveSession::Compare); `ended` runs on the window's thread with the reason the view could
+// not show them, or empty.
+class CompareJob final : public Job {
+ public:
+  CompareJob(ArchiveSession& session, std::string other,
+             std::function<void(const std::string& why)> ended);
+  Outcome Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) override;
+  void Ended() override;
+
+ private:
+  ArchiveSession& session_;
+  std::string other_;
+  std::vector<MemberChange> changes_;
+  bool ran_ = false;
+  std::function<void(const std::string& why)> ended_;
+};
+
+// The names more than one archive of `folder` holds, read on the run's thread; `ended` gets
+// them on the window's thread once it has run (not where it failed or was dropped).
+class OverlayJob final : public Job {
+ public:
+  OverlayJob(std::string folder, std::function<void(const std::vector<OverlaidName>&)> ended)
+      : Job(std::move(folder)), ended_(std::move(ended)) {}
+  Outcome Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) override;
+  void Ended() override;
+
+ private:
+  std::vector<OverlaidName> names_;
+  bool ran_ = false;
+  std::function<void(const std::vector<OverlaidName>&)> ended_;
 };
 
 // A file from the desktop (given on the command line or dropped), run as what it is once its

@@ -132,6 +132,17 @@ bool MemberTable::Less(std::uint32_t a, std::uint32_t b) const {
   return order < 0;  // ties keep the archive's order, the sort being stable
 }
 
+void MemberTable::SetComparing(bool comparing, bool changedOnly) {
+  comparing_ = comparing;
+  changedOnly_ = comparing && changedOnly;
+  differing_ = 0;
+  if (comparing && marks_ != nullptr) {
+    differing_ = static_cast<std::size_t>(std::count_if(
+        marks_->begin(), marks_->end(), [](MemberMark m) { return m != MemberMark::kNone; }));
+  }
+  Refilter();
+}
+
 void MemberTable::SetOnly(std::optional<std::vector<bool>> members) {
   only_ = std::move(members);
   Refilter();
@@ -139,12 +150,13 @@ void MemberTable::SetOnly(std::optional<std::vector<bool>> members) {
 
 void MemberTable::Refilter() {
   shown_.clear();
-  if (pattern_.empty() && !only_) {
+  if (pattern_.empty() && !only_ && !changedOnly_) {
     shown_ = order_;
     return;
   }
   for (const std::uint32_t member : order_) {
     if (only_ && (member >= only_->size() || !(*only_)[member])) continue;
+    if (changedOnly_ && marks_ != nullptr && (*marks_)[member] == MemberMark::kNone) continue;
     if (pattern_.empty() || MatchesPattern(pattern_, (*members_)[member].name)) {
       shown_.push_back(member);
     }
@@ -200,7 +212,7 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
     case kStored: {
       // A file put in is stored as the save writes it, which is not known before.
       const MemberMark mark = MarkAt(row);
-      if (mark == MemberMark::kChanged || mark == MemberMark::kAdded) return {};
+      if (!comparing_ && (mark == MemberMark::kChanged || mark == MemberMark::kAdded)) return {};
       const bool packed = forms_ != nullptr && forms_->count(shown_[row]) != 0;
       return Grouped(member.size) + (packed ? " RefPack" : "");
     }
@@ -212,6 +224,8 @@ std::string MemberTable::Text(std::size_t row, Column column) const {
         case MemberMark::kRenamed: return "renamed";
         case MemberMark::kChanged: return "changed";
         case MemberMark::kAdded: return "added";
+        case MemberMark::kRemoved: return "removed";
+        case MemberMark::kMoved: return "moved";
         default: return {};
       }
     default: return {};
@@ -227,7 +241,7 @@ std::vector<std::string> MemberTable::WidestTexts(std::size_t most) const {
     }));
   };
   for (int c = 0; c < kColumnCount; ++c) {
-    widest[c] = Heading(static_cast<Column>(c));
+    widest[c] = HeadingOf(static_cast<Column>(c));
     longest[c] = characters(widest[c]);
   }
   // Every member's name and folder counted, the few longest measured: a hundred thousand rows
@@ -252,7 +266,8 @@ std::vector<std::string> MemberTable::WidestTexts(std::size_t most) const {
 std::string MemberTable::Counts(const std::vector<std::size_t>& selectedRows) const {
   std::string text = Grouped(static_cast<std::int64_t>(Total()));
   text += Total() == 1 ? " member" : " members";
-  if (!pattern_.empty() || only_) {
+  if (comparing_) text += ", " + Grouped(static_cast<std::int64_t>(differing_)) + " differ";
+  if (!pattern_.empty() || only_ || changedOnly_) {
     text += ", " + Grouped(static_cast<std::int64_t>(Rows())) + " shown";
   }
   if (!selectedRows.empty()) {

@@ -23,8 +23,18 @@ std::string TypeOfName(std::string_view name);
 // "12,345": the figures of a count or a size, in threes.
 std::string Grouped(std::int64_t value);
 
-// What an edit not yet saved did to a member.
-enum class MemberMark : std::uint8_t { kNone, kDeleted, kRenamed, kChanged, kAdded };
+// What an edit not yet saved did to a member; or, while the table compares the archive with
+// another, how the two differ in it (added: only in this one, removed: only in the other,
+// moved: the same bytes under another name there).
+enum class MemberMark : std::uint8_t {
+  kNone,
+  kDeleted,
+  kRenamed,
+  kChanged,
+  kAdded,
+  kRemoved,
+  kMoved
+};
 
 class MemberTable {
  public:
@@ -32,12 +42,21 @@ class MemberTable {
   // archive holds it.
   enum Column { kName, kFolder, kSize, kStored, kOffset, kType, kEdit, kColumnCount };
   static const char* Heading(Column column);
+  // The heading the table shows: the Edit column reads "Change" while it compares.
+  const char* HeadingOf(Column column) const {
+    return column == kEdit && comparing_ ? "Change" : Heading(column);
+  }
 
   // The members of the archive now open (held, not copied), or none; the filter and the order
   // stay.
   void Show(const std::vector<ArchiveMember>* members);
   // The edit's marks, one a member (held, not copied), or none.
   void SetMarks(const std::vector<MemberMark>* marks) { marks_ = marks; }
+  // The marks are how the archive differs from another, not an edit; `changedOnly` shows only
+  // the members that differ.
+  void SetComparing(bool comparing, bool changedOnly = false);
+  bool Comparing() const { return comparing_; }
+  bool ChangedOnly() const { return changedOnly_; }
   MemberMark MarkAt(std::size_t row) const {
     return marks_ == nullptr ? MemberMark::kNone : (*marks_)[shown_[row]];
   }
@@ -109,6 +128,9 @@ class MemberTable {
   const PackedForms* forms_ = nullptr;
   std::string pattern_;
   std::optional<std::vector<bool>> only_;
+  bool comparing_ = false;
+  bool changedOnly_ = false;
+  std::size_t differing_ = 0;     // while comparing: the members marked
   Column column_ = kColumnCount;  // none: the archive's own order, at first
   bool ascending_ = true;
   std::vector<std::uint32_t> order_;  // every member, sorted

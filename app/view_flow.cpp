@@ -17,12 +17,17 @@ EditCommandState ArchiveViewFlow::Commands(bool anySelected, bool current) const
   EditCommandState state;
   const bool open = session_.IsOpen();
   state.openMember = open && current;
+  state.find = open;
+  state.comparing = session_.Comparing();
+  state.compare = open && !session_.Edited();
+  // Comparing, the view reads both archives and edits neither.
+  if (state.comparing) return state;
+  state.rename = state.openMember;
   state.deleteMembers = open && anySelected;
   state.extract = open && anySelected;
   state.saveArchive = session_.Edited();
   state.saveAs = open;
   state.addFiles = open;
-  state.find = open;
   state.undo = session_.CanUndo();
   state.redo = session_.CanRedo();
   return state;
@@ -32,7 +37,7 @@ std::vector<MemberMenuItem> ArchiveViewFlow::MemberMenu(bool anySelected, bool c
   using Command = MemberMenuItem::Command;
   const EditCommandState state = Commands(anySelected, current);
   return {{Command::kOpen, kOpenMemberItem, state.openMember},
-          {Command::kRename, kRenameMemberItem, state.openMember},
+          {Command::kRename, kRenameMemberItem, state.rename},
           {Command::kDelete, kDeleteMembersItem, state.deleteMembers},
           {Command::kAdd, std::string(kAddFilesItem) + "\tIns", state.addFiles},
           {Command::kNone, "", false},
@@ -86,6 +91,11 @@ ArchiveViewFlow::ExtractStart ArchiveViewFlow::WhereExtractStarts() const {
 void ArchiveViewFlow::Extract(std::vector<std::string> names, const std::string& folder) {
   if (session_.Saving()) return;
   commands_.ExtractMembers(session_.Path(), std::move(names), folder);
+}
+
+void ArchiveViewFlow::Compare(std::function<void(const std::string& why)> ended) {
+  if (!Commands(false, false).compare) return;
+  commands_.CompareWith(session_, std::move(ended));
 }
 
 void ArchiveViewFlow::Find(const std::string& text, std::function<void()> ended) {

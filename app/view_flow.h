@@ -23,8 +23,11 @@ struct EditCommandState {
   bool saveAs = false;
   bool undo = false;
   bool redo = false;
-  bool addFiles = false;  // an archive is open
-  bool find = false;      // the same
+  bool addFiles = false;   // an archive is open
+  bool find = false;       // the same
+  bool rename = false;     // a current member, and the view not comparing
+  bool compare = false;    // an archive open with no changes not saved
+  bool comparing = false;  // Only the differences, and End the comparison
 };
 
 // One line of the member menu, in order; an empty text is a separator.
@@ -74,6 +77,12 @@ class ArchiveViewFlow {
   // Find in members: the view narrowed to those holding `text` (every member for none), as a
   // run; `ended` once the view should show anew.
   void Find(const std::string& text, std::function<void()> ended);
+
+  // Compare with: another archive chosen, and the view showing how the two differ once the run
+  // has compared them; `ended` once the view should show anew, with the reason it could not
+  // show both (empty where it does).
+  void Compare(std::function<void(const std::string& why)> ended);
+  void EndComparison() { session_.EndComparison(); }
 
   // Files dropped on the view: added to the archive, or run as files from the desktop.
   struct Drop {

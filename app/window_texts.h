@@ -57,6 +57,28 @@ inline constexpr char kFindLabel[] =
     "The text the members hold, letters in any case (empty: every member again):";
 inline constexpr char kFindFailed[] = "*** ERROR: The members could not be searched!";
 inline constexpr char kFindCancelled[] = "*** CANCELLED: stopped by the user; every member shows.";
+inline constexpr char kCompareItem[] = "&Compare with ...";
+inline constexpr char kCompareHint[] =
+    "Compare|Show how another archive differs from this one as saved: members added, removed, "
+    "changed and moved";
+inline constexpr char kCompareTitle[] = "Select the archive to compare with ...";
+inline constexpr char kCompareFailed[] = "*** ERROR: The archives could not be compared!";
+inline constexpr char kChangedOnlyItem[] = "Only the &differences";
+inline constexpr char kChangedOnlyHint[] =
+    "Only the differences|While comparing, show only the members the two archives differ in";
+inline constexpr char kEndCompareItem[] = "&End the comparison";
+inline constexpr char kEndCompareHint[] =
+    "End the comparison|Show this archive's members alone again, to edit them";
+inline constexpr char kNoEditWhileComparing[] =
+    "The view compares two archives: end the comparison to edit this one.";
+inline constexpr char kOverlayItem[] = "Look inside a fol&der ...";
+inline constexpr char kOverlayHint[] =
+    "Look inside a folder|Show the member names more than one archive of a folder holds, and "
+    "whose copy a game reads";
+inline constexpr char kOverlayTitle[] = "Select the game folder whose archives to look inside ...";
+inline constexpr char kOverlayFailed[] = "*** ERROR: The archives of the folder could not be read!";
+inline constexpr char kOverlayDialogTitle[] = "Names in more than one archive";
+inline constexpr char kOverlayCloseButton[] = "Close";
 inline constexpr char kEditMenu[] = "&Edit";
 inline constexpr char kEditMenuHint[] = "Undo and redo the edits of the archive open";
 inline constexpr char kUndoItem[] = "&Undo";

@@ -398,8 +398,8 @@ std::optional<std::string> MainWindow::ChooseSaveAs(const std::string& archive) 
   return Bytes(*path);
 }
 
-std::optional<std::string> MainWindow::ChooseFolderForArchive(const std::string& start) {
-  folderDialog_->setWindowTitle(kCreateTitle);
+std::optional<std::string> MainWindow::ChooseFolder(const std::string& start, const char* title) {
+  folderDialog_->setWindowTitle(title);
   folderDialog_->SetDirectory(FromBytes(start));
   folderDialog_->SelectFile(QString());
   const std::optional<QString> path = seams_.Choose(*folderDialog_);

@@ -130,7 +130,7 @@ class MainWindow final : public QMainWindow, private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const PackStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
-  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
+  std::optional<std::string> ChooseFolder(const std::string& start, const char* title) override;
   bool OpenerMissing() override { return seams_.OpenerMissing(); }
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override;

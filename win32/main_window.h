@@ -120,7 +120,7 @@ class MainWindow final : private WindowSide {
                                            const char* title) override;
   std::optional<std::string> ChooseIndex(const PackStart& start) override;
   std::optional<std::string> ChooseSaveAs(const std::string& archive) override;
-  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override;
+  std::optional<std::string> ChooseFolder(const std::string& start, const char* title) override;
   bool OpenFile(const std::string& path) override;
   bool OpenWith(const std::string& path) override { return seams_.OpenWith(window_, path); }
   bool ShowInFolder(const std::string& path) override { return seams_.ShowInFolder(path); }

@@ -74,8 +74,8 @@ void MainWindow::OnSaveArchiveAs() {
   UpdateEditCommands();
 }
 
-std::optional<std::string> MainWindow::ChooseFolderForArchive(const std::string& start) {
-  FileDialog dialog{kCreateTitle, "", start, ""};
+std::optional<std::string> MainWindow::ChooseFolder(const std::string& start, const char* title) {
+  FileDialog dialog{title, "", start, ""};
   dialog.kind = FileDialog::Kind::kFolder;
   return seams_.Choose(window_, dialog);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "archive_builder.h"
+#include "jobs.h"
+#include "window_texts.h"
 #include "quarnel/paths.h"
 #include "recording_log.h"
 #include "refpack.h"
@@ -185,6 +187,56 @@ TEST_F(ArchiveSessionTest, EachEditIsUndoneAndRedoneInTurn) {
   session.SaveEnded();
   EXPECT_FALSE(session.CanUndo());
   EXPECT_EQ(Edits(), std::vector<std::string>{});
+}
+
+// Compared with an earlier archive, the view shows both: each member marked with how the two
+// differ, those only in the other read from it (decoded), both sides of a changed text, and no
+// edit until the comparison ends.
+TEST_F(ArchiveSessionTest, ComparedWithAnotherArchiveTheViewShowsBothAndEditsNeither) {
+  const std::string gone = "[gone]\r\n" + std::string(300, 'g') + "\r\n";
+  WriteWholeFile(dir / "old.big",
+                 testing::BuildArchive({{"a.txt", "one\ntwo\nthree\n"},
+                                        {"same.dat", "x"},
+                                        {"from.bin", "MOVE"},
+                                        {"gone.ini", EncodeRefPack(gone, {0x10, true})}}));
+  WriteWholeFile(
+      dir / "new.big",
+      testing::BuildArchive(
+          {{"A.TXT", "one\n2\nthree\n"}, {"same.dat", "x"}, {"to.bin", "MOVE"}, {"new.tga", "n"}}));
+  ASSERT_EQ(session.Open(dir / "new.big"), "");
+  std::string why = "not ended";
+  CompareJob job(session, dir / "old.big", [&](const std::string& reason) { why = reason; });
+  testing::RecordingLog log;
+  LoggedFiles files;
+  ASSERT_EQ(job.Run(log, files, NativeFileSystem()), Outcome::Completed);
+  EXPECT_EQ(log.Texts().back(), "1 added, 1 removed, 1 changed, 1 moved.");
+  job.Ended();
+  ASSERT_EQ(why, "");
+  ASSERT_TRUE(session.Comparing());
+  const MemberTable& table = session.Table();
+  EXPECT_STREQ(table.HeadingOf(MemberTable::kEdit), "Change");
+  EXPECT_EQ(Edits(), (std::vector<std::string>{"A.TXT:changed", "same.dat:", "to.bin:moved",
+                                               "new.tga:added", "gone.ini:removed"}));
+  EXPECT_EQ(table.Counts({}), "5 members, 4 differ");
+  EXPECT_EQ(session.PreviewOf(0).text,
+            "--- old.big\n+++ new.big\n@@ -1,3 +1,3 @@\n  one\n- two\n+ 2\n  three\n");
+  EXPECT_EQ(session.PreviewOf(4).text, gone);
+  EXPECT_EQ(table.Text(4, MemberTable::kSize), Grouped(static_cast<std::int64_t>(gone.size())));
+
+  EXPECT_EQ(session.Delete({0}), kNoEditWhileComparing);
+  EXPECT_EQ(session.Rename(1, "b.dat"), kNoEditWhileComparing);
+  EXPECT_FALSE(session.Edited());
+  session.ShowChangedOnly(true);
+  EXPECT_EQ(Edits(), (std::vector<std::string>{"A.TXT:changed", "to.bin:moved", "new.tga:added",
+                                               "gone.ini:removed"}));
+
+  session.EndComparison();
+  EXPECT_FALSE(session.Comparing());
+  EXPECT_STREQ(table.HeadingOf(MemberTable::kEdit), "Edit");
+  EXPECT_EQ(table.Rows(), 4u);
+  ASSERT_EQ(session.Delete({1}), "");
+  EXPECT_NE(session.Compare(dir / "old.big", {}), "");  // changes not saved
+  EXPECT_FALSE(session.Comparing());
 }
 
 TEST(ArchiveSession, OnlyAnArchiveNamedAloneOpensInTheView) {

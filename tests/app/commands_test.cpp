@@ -40,7 +40,7 @@ class FakeWindow final : public WindowSide {
     asked.push_back("save as [" + archive + "]");
     return Next();
   }
-  std::optional<std::string> ChooseFolderForArchive(const std::string& start) override {
+  std::optional<std::string> ChooseFolder(const std::string& start, const char*) override {
     asked.push_back("folder in [" + start + "]");
     return Next();
   }

@@ -12,6 +12,7 @@
 #include "archive_builder.h"
 #include "archive_session.h"
 #include "log_texts.h"
+#include "overlay_table.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -88,6 +89,28 @@ TEST(Jobs, EachKindRunsItsOperationAndSaysWhatItTakes) {
   EXPECT_NE(dynamic_cast<PackJob*>(JobForDesktopFile(DesktopFile::Index, archive).get()), nullptr);
   EXPECT_EQ(JobForDesktopFile(DesktopFile::Other, archive), nullptr);
   EXPECT_EQ(JobForDesktopFile(DesktopFile::Missing, archive), nullptr);
+}
+
+// A game folder: the names two archives hold, the copy read first in the order Windows lists
+// them ("!" before letters), a name one archive holds twice left out.
+TEST(Jobs, LookingInsideAFolderFindsTheNamesSeveralArchivesHold) {
+  testing::TempDir dir;
+  WriteWholeFile(dir / "base.big", BuildArchive({{"art\\tank.w3d", "1"}, {"x.ini", "x"}}));
+  WriteWholeFile(dir / "!!!_mod.big",
+                 BuildArchive({{"ART/TANK.W3D", "2"}, {"y", "1"}, {"y", "2"}}));
+  WriteWholeFile(dir / "Patch.big", BuildArchive({{"art\\tank.w3d", "3"}}));
+  std::vector<OverlayRow> rows;
+  OverlayJob job(dir.Path(),
+                 [&](const std::vector<OverlaidName>& names) { rows = OverlayRows(names); });
+  testing::RecordingLog log;
+  LoggedFiles files;
+  ASSERT_EQ(job.Run(log, files, NativeFileSystem()), Outcome::Completed);
+  job.Ended();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "ART/TANK.W3D");
+  EXPECT_EQ(rows[0].readFrom, "!!!_mod.big");
+  EXPECT_EQ(rows[0].alsoIn, "base.big, Patch.big");
+  EXPECT_EQ(log.Texts().back(), "1 name is held by more than one.");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text_sides.h"
+
 namespace quarnel {
 namespace {
 
@@ -71,6 +73,31 @@ TEST(MemberPreview, TextIsReadInTheEncodingItsBytesShow) {
   }
   EXPECT_EQ(PreviewKindOf("strings.dat", "\xff\xfeO\0k\0"s, 6), PreviewKind::kText);
   EXPECT_EQ(TextPaneName(TextEncoding::kUtf16), "Text, UTF-16");
+}
+
+// Both sides of a changed text: the runs of lines that differ with three alike lines around
+// them, far runs apart, line ends of either kind alike.
+TEST(BothSides, ShowsTheLinesThatDifferWithTheirContext) {
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += "l" + std::to_string(i) + "\n";
+  std::string changed = ten;
+  changed.replace(changed.find("l2\n"), 3, "L2\n");
+  changed.replace(changed.find("l10\n"), 4, "l10\nl11\n");
+  struct Case {
+    std::string before, after, shown;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "a\nb\n", "The two texts are the same.\n"},
+      {"", "new\n", "@@ -1,0 +1,1 @@\n+ new\n"},
+      {"a\nb\nc\n", "a\nc\n", "@@ -1,3 +1,2 @@\n  a\n- b\n  c\n"},
+      {ten, changed,
+       "@@ -1,5 +1,5 @@\n  l1\n- l2\n+ L2\n  l3\n  l4\n  l5\n"
+       "@@ -8,3 +8,4 @@\n  l8\n  l9\n  l10\n+ l11\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BothSides(c.before, c.after, "a.big", "b.big"), "--- a.big\n+++ b.big\n" + c.shown)
+        << c.before;
+  }
 }
 
 }  // namespace
