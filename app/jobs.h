@@ -141,6 +141,7 @@ class OverlayJob final : public Job {
  public:
   OverlayJob(std::string folder, std::function<void(const std::vector<OverlaidName>&)> ended)
       : Job(std::move(folder)), ended_(std::move(ended)) {}
+  bool NeedsItsFile() const override { return false; }  // a folder: the run says where it is gone
   Outcome Run(OperationLog& log, LoggedFiles& files, FileSystem& fs) override;
   void Ended() override;
 

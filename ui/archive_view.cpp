@@ -53,7 +53,8 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
     const MemberMark mark = session_.Table().MarkAt(static_cast<std::size_t>(index.row()));
     if (mark == MemberMark::kNone) return {};
     QFont font;
-    font.setStrikeOut(mark == MemberMark::kDeleted);
+    // What goes: deleted by the edit, or only in the archive compared with.
+    font.setStrikeOut(mark == MemberMark::kDeleted || mark == MemberMark::kRemoved);
     font.setItalic(mark == MemberMark::kRenamed);
     return font;
   }
@@ -90,6 +91,7 @@ Qt::ItemFlags MemberModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
   if (index.isValid()) flags |= Qt::ItemIsDragEnabled;
   if (index.isValid() && index.column() == MemberTable::kName && !session_.Saving() &&
+      !session_.Comparing() &&
       session_.Table().MarkAt(static_cast<std::size_t>(index.row())) != MemberMark::kDeleted)
     flags |= Qt::ItemIsEditable;
   return flags;
@@ -114,7 +116,7 @@ void MemberModel::MarksChanged() {
 
 QVariant MemberModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  return QString::fromLatin1(MemberTable::Heading(static_cast<MemberTable::Column>(section)));
+  return QString::fromLatin1(session_.Table().HeadingOf(static_cast<MemberTable::Column>(section)));
 }
 
 // A column of -1 is none: the archive's own order.
@@ -398,7 +400,7 @@ bool ArchiveView::HasCurrent() const { return table_->currentIndex().isValid(); 
 
 void ArchiveView::EnableMemberCommands(const EditCommandState& state) {
   for (const auto& [name, on] :
-       {std::pair{"openMember", state.openMember}, std::pair{"renameMember", state.openMember},
+       {std::pair{"openMember", state.openMember}, std::pair{"renameMember", state.rename},
         std::pair{"deleteMembers", state.deleteMembers}}) {
     if (auto* action = table_->findChild<QAction*>(name)) action->setEnabled(on);
   }

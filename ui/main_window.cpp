@@ -251,6 +251,7 @@ void MainWindow::BuildMenus() {
   editMenu->addAction(redoItem_);
   editMenu->addSeparator();
   editMenu->addAction(findItem_);
+  BuildCompareItems(*fileMenu_, lookInsideItem_, *editMenu);
 
   // Sorting from the keyboard: the headers' order by menu.
   QMenu* viewMenu = menuBar_->addMenu(kViewMenu);

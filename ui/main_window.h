@@ -120,6 +120,13 @@ class MainWindow final : public QMainWindow, private WindowSide {
   // Files into the archive shown (dropped, or chosen): a name it holds already asks first.
   void AddToArchive(const std::vector<std::string>& files);
   void OnFind();
+  // Compare with, Only the differences, End the comparison (in the Edit menu) and Look inside
+  // a folder (in the File menu, after `after`).
+  void BuildCompareItems(QMenu& fileMenu, QAction* after, QMenu& editMenu);
+  void OnCompare();
+  void OnChangedOnly();
+  void OnEndCompare();
+  void OnOverlay();
   void OnUndo();
   void OnRedo();
   void Remember();
@@ -166,6 +173,10 @@ class MainWindow final : public QMainWindow, private WindowSide {
   QAction* saveAsItem_ = nullptr;
   QAction* undoItem_ = nullptr;
   QAction* findItem_ = nullptr;
+  QAction* compareItem_ = nullptr;
+  QAction* changedOnlyItem_ = nullptr;
+  QAction* endCompareItem_ = nullptr;
+  QAction* overlayItem_ = nullptr;
   QAction* addFilesItem_ = nullptr;
   QAction* redoItem_ = nullptr;
   // What waits for the archive's save to end: the window's close, or another archive opened.

@@ -93,6 +93,10 @@ void MainWindow::UpdateEditCommands() {
   saveAsItem_->setEnabled(state.saveAs);
   addFilesItem_->setEnabled(state.addFiles);
   findItem_->setEnabled(state.find);
+  compareItem_->setEnabled(state.compare);
+  changedOnlyItem_->setEnabled(state.comparing);
+  changedOnlyItem_->setChecked(archiveView_->Session().Table().ChangedOnly());
+  endCompareItem_->setEnabled(state.comparing);
   undoItem_->setEnabled(state.undo);
   redoItem_->setEnabled(state.redo);
   archiveView_->EnableMemberCommands(state);

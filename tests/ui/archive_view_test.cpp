@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 #include <filesystem>
@@ -359,6 +360,70 @@ class ArchiveViewTest : public testing::WindowTest {
     seams.text = "";
     Part<QAction>(window, "findItem")->trigger();
     QCOMPARE(Column(window.View(), MemberTable::kName).size(), 5);
+  }
+
+  // Compared with an earlier archive: both archives' members with their change, the heading
+  // "Change", both sides of a changed text, only the differences on request, no rename, and
+  // the archive alone again at the end.
+  void comparingShowsBothArchives() {
+    testing::WriteWholeFile(*dir / "old.viv",
+                            testing::BuildArchive({{"data\\car.ini", "[car]\r\nname=Old\r\n"},
+                                                   {"bin\\car.fsh", std::string("SHPI\0\1", 6)},
+                                                   {"gone.txt", "gone"}}));
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    QVERIFY(window.OpenArchive(Dir("mod.viv")));
+    seams.choices = {Dir("old.viv")};
+    Part<QAction>(window, "compareItem")->trigger();
+    testing::FinishRuns(window);
+    ArchiveView& view = window.View();
+    QCOMPARE(Column(view, MemberTable::kEdit),
+             (QStringList{"changed", "added", "added", "added", "", "removed"}));
+    auto* table = Part<QTableView>(view, "members");
+    QCOMPARE(table->model()->headerData(MemberTable::kEdit, Qt::Horizontal).toString(),
+             QString("Change"));
+    QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("6 members, 5 differ"));
+    QVERIFY(Lines(window).contains("3 added, 1 removed, 1 changed, 0 moved."));
+    Select(view, 0);
+    auto* preview = Part<PreviewPane>(view, "preview");
+    QVERIFY2(preview->Text().contains("- name=Old\n+ name=Caf\u00E9 \u20AC\n"),
+             qPrintable(preview->Text()));
+    QVERIFY(!Part<QAction>(view, "renameMember")->isEnabled());
+    QVERIFY(!Part<QAction>(window, "addFilesItem")->isEnabled());
+    Part<QAction>(window, "changedOnlyItem")->trigger();
+    QCOMPARE(Column(view, MemberTable::kName).size(), 5);
+    Part<QAction>(window, "endCompareItem")->trigger();
+    QCOMPARE(Column(view, MemberTable::kName).size(), 5);
+    QCOMPARE(table->model()->headerData(MemberTable::kEdit, Qt::Horizontal).toString(),
+             QString("Edit"));
+    QVERIFY(Part<QAction>(window, "addFilesItem")->isEnabled());
+  }
+
+  // A game folder looked inside: the names two archives hold in a table, the copy read first.
+  void lookingInsideAFolderShowsTheSharedNames() {
+    std::filesystem::create_directory(*dir / "game");
+    testing::WriteWholeFile(*dir / "game/base.big",
+                            testing::BuildArchive({{"art\\tank.w3d", "1"}, {"x.ini", "x"}}));
+    testing::WriteWholeFile(*dir / "game/!!!_mod.big",
+                            testing::BuildArchive({{"Art\\Tank.w3d", "2"}}));
+    FakeSeams seams;
+    MainWindow window(seams);
+    window.show();
+    seams.choices = {Dir("game")};
+    Part<QAction>(window, "overlayItem")->trigger();
+    testing::FinishRuns(window);
+    auto* dialog = window.findChild<QDialog*>("overlayDialog");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->windowTitle(), QString("Names in more than one archive"));
+    auto* table = Part<QTableWidget>(*dialog, "overlayTable");
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QString("Art\\Tank.w3d"));
+    QCOMPARE(table->item(0, 1)->text(), QString("!!!_mod.big"));
+    QCOMPARE(table->item(0, 2)->text(), QString("base.big"));
+    QCOMPARE(seams.seen.back().title,
+             QString("Select the game folder whose archives to look inside ..."));
+    dialog->close();
   }
 
   // Changes not saved: closing asks; Cancel keeps the window and the edit, Save saves and then
