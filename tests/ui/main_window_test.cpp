@@ -94,10 +94,10 @@ class MainWindowTest : public testing::WindowTest {
              (QList<QAction*>{
                  Part<QAction>(window, "unpackItem"), Part<QAction>(window, "packItem"),
                  Part<QAction>(window, "verifyItem"), Part<QAction>(window, "createItem"),
-                 Part<QAction>(window, "lookInsideItem"), Part<QAction>(window, "addFilesItem"),
-                 Part<QAction>(window, "extractItem"), Part<QAction>(window, "saveArchiveItem"),
-                 Part<QAction>(window, "saveAsItem"), Part<QAction>(window, "separator"),
-                 Part<QAction>(window, "exitItem")}));
+                 Part<QAction>(window, "lookInsideItem"), Part<QAction>(window, "overlayItem"),
+                 Part<QAction>(window, "addFilesItem"), Part<QAction>(window, "extractItem"),
+                 Part<QAction>(window, "saveArchiveItem"), Part<QAction>(window, "saveAsItem"),
+                 Part<QAction>(window, "separator"), Part<QAction>(window, "exitItem")}));
     struct ButtonCase {
       QToolButton* button;
       const char* text;
