@@ -137,7 +137,15 @@ void ArchiveView::Close() {
   Reset();
 }
 
-void ArchiveView::Refresh() { Reset(); }
+void ArchiveView::Refresh() {
+  // The Edit column reads "Change" while the view compares.
+  const std::wstring heading = Wide(session_.Table().HeadingOf(MemberTable::kEdit));
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = const_cast<wchar_t*>(heading.c_str());
+  ListView_SetColumn(list_, MemberTable::kEdit, &column);
+  Reset();
+}
 
 void ArchiveView::SetFilter(const std::string& text) {
   Rearrange([&] { session_.Table().SetFilter(text); });
@@ -302,7 +310,7 @@ LRESULT ArchiveView::CustomDraw(NMLVCUSTOMDRAW& draw) {
   const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
   if (row >= session_.Table().Rows()) return CDRF_DODEFAULT;
   const MemberMark mark = session_.Table().MarkAt(row);
-  if (mark == MemberMark::kDeleted)
+  if (mark == MemberMark::kDeleted || mark == MemberMark::kRemoved)  // what goes
     ::SelectObject(draw.nmcd.hdc, struck_);
   else if (mark == MemberMark::kRenamed)
     ::SelectObject(draw.nmcd.hdc, slanted_);
@@ -390,7 +398,7 @@ bool ArchiveView::Notify(const NMHDR& header, LRESULT& result) {
     }
     case LVN_BEGINLABELEDITW: {
       const int row = reinterpret_cast<const NMLVDISPINFOW&>(header).item.iItem;
-      result = session_.Saving() || row < 0 ||
+      result = session_.Saving() || session_.Comparing() || row < 0 ||
                session_.Table().MarkAt(static_cast<std::size_t>(row)) == MemberMark::kDeleted;
       return true;
     }

@@ -31,6 +31,10 @@
 #define ID_AddFilesItem 220
 #define ID_FileTypesItem 221
 #define ID_FindItem 222
+#define ID_CompareItem 223
+#define ID_ChangedOnlyItem 224
+#define ID_EndCompareItem 225
+#define ID_OverlayItem 226
 // The View menu's "Sort by": one a column, then the archive's order.
 #define ID_SortByFirst 230
 #define ID_SortByArchiveOrder 237

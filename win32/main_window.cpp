@@ -46,6 +46,10 @@ const char* HintOf(UINT command) {
     case ID_AddFilesItem: return kAddFilesHint;
     case ID_FileTypesItem: return kFileTypesHint;
     case ID_FindItem: return kFindHint;
+    case ID_CompareItem: return kCompareHint;
+    case ID_ChangedOnlyItem: return kChangedOnlyHint;
+    case ID_EndCompareItem: return kEndCompareHint;
+    case ID_OverlayItem: return kOverlayHint;
     case ID_RedoItem: return kRedoHint;
     case ID_ExitItem: return kExitHint;
     case ID_AboutItem: return kAboutHint;
@@ -185,6 +189,7 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(file, MF_STRING, ID_LookInsideItem,
                 MenuCaption(ID_LookInsideItem, kLookInsideItem).c_str());
+  ::AppendMenuW(file, MF_STRING, ID_OverlayItem, MenuCaption(ID_OverlayItem, kOverlayItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_AddFilesItem,
                 MenuCaption(ID_AddFilesItem, kAddFilesItem).c_str());
   ::AppendMenuW(file, MF_STRING | MF_GRAYED, ID_ExtractItem,
@@ -206,6 +211,11 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_FindItem,
                 MenuCaption(ID_FindItem, kFindItem).c_str());
+  for (const auto& [id, text] :
+       {std::pair{ID_CompareItem, kCompareItem}, std::pair{ID_ChangedOnlyItem, kChangedOnlyItem},
+        std::pair{ID_EndCompareItem, kEndCompareItem}}) {
+    ::AppendMenuW(edit, MF_STRING | MF_GRAYED, id, MenuCaption(id, text).c_str());
+  }
   HMENU sortBy = ::CreatePopupMenu();
   for (int c = 0; c < MemberTable::kColumnCount; ++c) {
     ::AppendMenuW(sortBy, MF_STRING, ID_SortByFirst + c,

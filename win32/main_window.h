@@ -100,6 +100,10 @@ class MainWindow final : private WindowSide {
   void OnAddFiles();
   void OnFileTypes();
   void OnFind();
+  void OnCompare();
+  void OnChangedOnly();
+  void OnEndCompare();
+  void OnOverlay();
   void ShowMemberMenu(LPARAM at);
   void OpenCurrentMember();
   void UpdateEditCommands();

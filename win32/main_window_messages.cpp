@@ -119,6 +119,10 @@ bool MainWindow::OnCommand(UINT command, UINT code) {
     case ID_AddFilesItem: OnAddFiles(); return true;
     case ID_FileTypesItem: OnFileTypes(); return true;
     case ID_FindItem: OnFind(); return true;
+    case ID_CompareItem: OnCompare(); return true;
+    case ID_ChangedOnlyItem: OnChangedOnly(); return true;
+    case ID_EndCompareItem: OnEndCompare(); return true;
+    case ID_OverlayItem: OnOverlay(); return true;
     case ID_UndoItem:
       view_.Undo();
       UpdateEditCommands();

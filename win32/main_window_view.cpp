@@ -114,6 +114,12 @@ void MainWindow::UpdateEditCommands() {
   enable(ID_SaveAsItem, state.saveAs);
   enable(ID_AddFilesItem, state.addFiles);
   enable(ID_FindItem, state.find);
+  enable(ID_CompareItem, state.compare);
+  enable(ID_ChangedOnlyItem, state.comparing);
+  enable(ID_EndCompareItem, state.comparing);
+  ::CheckMenuItem(
+      menu, ID_ChangedOnlyItem,
+      MF_BYCOMMAND | (view_.Session().Table().ChangedOnly() ? MF_CHECKED : MF_UNCHECKED));
   enable(ID_UndoItem, state.undo);
   enable(ID_RedoItem, state.redo);
   runBar_.SetCounts(Wide(view_.Counts()), dpi_);

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "dialog_template.h"
+#include "overlay_dialog.h"
 #include "text.h"
 #include "window_texts.h"
 
@@ -256,46 +258,6 @@ std::string Seams::HomeFolder() { return Narrow(KnownFolder(FOLDERID_Profile)); 
 namespace {
 
 // A dialog's template in memory: its header, then its items, each on a DWORD boundary.
-class DialogTemplate {
- public:
-  void Header(DWORD style, short cx, short cy, const std::wstring& title, int items) {
-    Put(style);
-    Put(DWORD{0});
-    Put(static_cast<WORD>(items));
-    for (const short v : {short{0}, short{0}, cx, cy}) Put(v);
-    Put(WORD{0});  // no menu
-    Put(WORD{0});  // the dialog class
-    Text(title);
-    Put(WORD{9});  // the font, as the system's dialogs have it
-    Text(L"Segoe UI");
-  }
-  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD type,
-            const std::wstring& text) {
-    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
-    Put(style | WS_CHILD | WS_VISIBLE);
-    Put(DWORD{0});
-    for (const short v : {x, y, cx, cy}) Put(v);
-    Put(id);
-    Put(WORD{0xFFFF});
-    Put(type);
-    Text(text);
-    Put(WORD{0});  // no creation data
-  }
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
-
- private:
-  template <typename T>
-  void Put(T value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    bytes_.insert(bytes_.end(), p, p + sizeof value);
-  }
-  void Text(const std::wstring& text) {
-    for (const wchar_t c : text) Put(static_cast<WORD>(c));
-    Put(WORD{0});
-  }
-  std::vector<unsigned char> bytes_;
-};
-
 constexpr WORD kTextBox = 100;
 
 struct AskedText {
@@ -389,6 +351,11 @@ std::optional<bool> Seams::AskFileTypes(HWND owner, bool registered) {
   if (FAILED(::TaskDialogIndirect(&config, &button, nullptr, &checked)) || button != IDOK)
     return std::nullopt;
   return checked != FALSE;
+}
+
+void Seams::ShowOverlay(HWND owner, const std::string& summary,
+                        const std::vector<OverlayRow>& rows) {
+  ShowOverlayDialog(owner, summary, rows);
 }
 
 Seams& DesktopSeams() {

@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "file_types.h"
+#include "overlay_table.h"
 
 #include "remembered.h"
 
@@ -72,6 +75,9 @@ class Seams {
   // "File types ...": the box with its check, set where they are registered; the check's
   // state on OK, nothing on Cancel.
   virtual std::optional<bool> AskFileTypes(HWND owner, bool registered);
+  // "Look inside a folder": the names several archives share, in their box until it is closed.
+  virtual void ShowOverlay(HWND owner, const std::string& summary,
+                           const std::vector<OverlayRow>& rows);
 };
 
 Seams& DesktopSeams();

@@ -78,11 +78,13 @@ TEST(MemberPreview, TextIsReadInTheEncodingItsBytesShow) {
 // Both sides of a changed text: the runs of lines that differ with three alike lines around
 // them, far runs apart, line ends of either kind alike.
 TEST(BothSides, ShowsTheLinesThatDifferWithTheirContext) {
-  std::string ten;
-  for (int i = 1; i <= 10; ++i) ten += "l" + std::to_string(i) + "\n";
-  std::string changed = ten;
-  changed.replace(changed.find("l2\n"), 3, "L2\n");
-  changed.replace(changed.find("l10\n"), 4, "l10\nl11\n");
+  std::string ten, changed;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string number = std::to_string(i) + "\n";
+    ten.append("l").append(number);
+    changed.append(i == 2 ? "L" : "l").append(number);
+  }
+  changed += "l11\n";
   struct Case {
     std::string before, after, shown;
   };

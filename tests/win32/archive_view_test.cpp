@@ -346,6 +346,55 @@ TEST_F(Win32View, FindInMembersNarrowsTheList) {
   EXPECT_EQ(ListView_GetItemCount(list), 5);
 }
 
+// Compare with: both archives' members with their change under "Change", both sides of a
+// changed text, no rename, only the differences on request; a game folder's shared names in
+// their box.
+TEST_F(Win32View, ComparingShowsBothArchivesAndAFolderItsSharedNames) {
+  MainWindow window(seams);
+  if (window.Handle() == nullptr) GTEST_SKIP() << "no window can be made here (no display)";
+  WriteWholeFile(dir / "old.viv", testing::BuildArchive({{"car.ini", "[car]\r\nmass=900\r\n"},
+                                                         {"bin\\body.fsh", std::string(40, 'b')},
+                                                         {"gone.txt", "gone"}}));
+  window.OpenFiles({dir / "mod.viv"}, false);
+  const HWND list = window.View().List();
+  seams.choices = {dir / "old.viv"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_CompareItem, 0);
+  Finish(window);
+  EXPECT_EQ(Column(list, MemberTable::kEdit),
+            (std::vector<std::string>{"changed", "added", "added", "added", "", "removed"}));
+  wchar_t heading[32] = {};
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = heading;
+  column.cchTextMax = 32;
+  ListView_GetColumn(list, MemberTable::kEdit, &column);
+  EXPECT_STREQ(heading, L"Change");
+  EXPECT_EQ(window.Run().Counts(), L"6 members, 5 differ");
+  Select(list, {0});
+  EXPECT_NE(Text(window.View().Preview().Text()).find("- mass=900\r\n+ mass=1200\r\n"),
+            std::string::npos)
+      << Text(window.View().Preview().Text());
+  EXPECT_EQ(ListView_EditLabel(list, 0), nullptr);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_ChangedOnlyItem, 0);
+  EXPECT_EQ(ListView_GetItemCount(list), 5);
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_EndCompareItem, 0);
+  EXPECT_EQ(ListView_GetItemCount(list), 5);
+  ListView_GetColumn(list, MemberTable::kEdit, &column);
+  EXPECT_STREQ(heading, L"Edit");
+
+  std::filesystem::create_directory(std::filesystem::path(dir / "game"));
+  WriteWholeFile(dir / "game/base.big", testing::BuildArchive({{"art\\tank.w3d", "1"}}));
+  WriteWholeFile(dir / "game/!!!_mod.big", testing::BuildArchive({{"ART\\TANK.W3D", "2"}}));
+  seams.choices = {dir / "game"};
+  ::SendMessageW(window.Handle(), WM_COMMAND, ID_OverlayItem, 0);
+  Finish(window);
+  ASSERT_EQ(seams.overlayRows.size(), 1u);
+  EXPECT_EQ(seams.overlayRows[0].readFrom, "!!!_mod.big");
+  EXPECT_EQ(seams.overlayRows[0].alsoIn, "base.big");
+  EXPECT_NE(seams.overlaySummary.find("1 name is held by more than one archive"),
+            std::string::npos);
+}
+
 // The pixel of a picture shown, as its bitmap holds it: premultiplied BGRA, the top row first.
 COLORREF PixelShown(HWND picture, int x, int y) {
   const auto bitmap =

@@ -123,6 +123,12 @@ class FakeSeams final : public Seams {
     return text;
   }
   std::optional<std::string> text;  // the line AskText gets; nothing: the person cancels
+  void ShowOverlay(HWND, const std::string& summary, const std::vector<OverlayRow>& rows) override {
+    overlaySummary = summary;
+    overlayRows = rows;
+  }
+  std::string overlaySummary;
+  std::vector<OverlayRow> overlayRows;
   std::optional<bool> fileTypesAnswer;
 
   class Memory final : public SettingsStore {
