@@ -389,6 +389,10 @@ void ArchiveView::TakeInChanged() {
 
 void ArchiveView::Refresh() {
   model_.Changing([] {});
+  // Comparing, the Change column stands beside the names, where a narrow view still shows it.
+  QHeaderView* header = table_->horizontalHeader();
+  header->moveSection(header->visualIndex(MemberTable::kEdit),
+                      session_.Comparing() ? MemberTable::kFolder : MemberTable::kEdit);
   FitColumns();
   preview_->Clear();
   SelectionChanged();

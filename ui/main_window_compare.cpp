@@ -25,6 +25,7 @@ void MainWindow::BuildCompareItems(QMenu& fileMenu, QAction* after, QMenu& editM
   endCompareItem_ = Command(kEndCompareItem, kEndCompareHint, -1, &MainWindow::OnEndCompare);
   endCompareItem_->setObjectName("endCompareItem");
   endCompareItem_->setEnabled(false);
+  editMenu.addSeparator();
   editMenu.addAction(compareItem_);
   editMenu.addAction(changedOnlyItem_);
   editMenu.addAction(endCompareItem_);

@@ -1,6 +1,7 @@
 #include "archive_view.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dpi.h"
 #include "ids.h"
@@ -144,6 +145,13 @@ void ArchiveView::Refresh() {
   column.mask = LVCF_TEXT;
   column.pszText = const_cast<wchar_t*>(heading.c_str());
   ListView_SetColumn(list_, MemberTable::kEdit, &column);
+  // Comparing, the Change column stands beside the names, where a narrow view still shows it.
+  std::array<int, MemberTable::kColumnCount> order{};
+  for (int c = 0, at = 0; c < MemberTable::kColumnCount; ++c) {
+    if (session_.Comparing() && c == MemberTable::kFolder) order[at++] = MemberTable::kEdit;
+    if (!(session_.Comparing() && c == MemberTable::kEdit)) order[at++] = c;
+  }
+  ListView_SetColumnOrderArray(list_, MemberTable::kColumnCount, order.data());
   Reset();
 }
 

@@ -211,6 +211,7 @@ void MainWindow::BuildMenus() {
   ::AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(edit, MF_STRING | MF_GRAYED, ID_FindItem,
                 MenuCaption(ID_FindItem, kFindItem).c_str());
+  ::AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
   for (const auto& [id, text] :
        {std::pair{ID_CompareItem, kCompareItem}, std::pair{ID_ChangedOnlyItem, kChangedOnlyItem},
         std::pair{ID_EndCompareItem, kEndCompareItem}}) {

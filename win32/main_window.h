@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ class SplashWindow;
 inline constexpr wchar_t kMainClass[] = L"QuarnelMainWindow";
 // The run's thread wakes the window with a message of the program's own as the run ends.
 inline constexpr UINT kWakeMessage = WM_APP + 1;
+// The box of a game folder's shared names, once the run that found them has wound up.
+inline constexpr UINT kOverlayMessage = WM_APP + 2;
 
 class MainWindow final : private WindowSide {
  public:
@@ -104,6 +108,7 @@ class MainWindow final : private WindowSide {
   void OnChangedOnly();
   void OnEndCompare();
   void OnOverlay();
+  void ShowOverlay();
   void ShowMemberMenu(LPARAM at);
   void OpenCurrentMember();
   void UpdateEditCommands();
@@ -170,6 +175,7 @@ class MainWindow final : private WindowSide {
   std::unique_ptr<WindowCommands> commands_;
   std::unique_ptr<ArchiveViewFlow> flow_;
   std::string title_ = kCaption;  // as the window shows it
+  std::optional<std::pair<std::string, std::vector<OverlayRow>>> overlay_;  // waiting to show
   ArchiveView view_;
   SplashWindow* about_ = nullptr;
 };

@@ -28,12 +28,21 @@ void MainWindow::OnEndCompare() {
   UpdateEditCommands();
 }
 
-// A game folder chosen and its archives read as a run; the table comes up once it has run.
+// A game folder chosen and its archives read as a run; the table comes up once the run has
+// wound up, its box's own loop never inside the run's.
 void MainWindow::OnOverlay() {
   commands_->LookInsideFolder(
       [this](const std::string& folder, const std::vector<OverlaidName>& names) {
-        seams_.ShowOverlay(window_, OverlaySummary(folder, names.size()), OverlayRows(names));
+        overlay_.emplace(OverlaySummary(folder, names.size()), OverlayRows(names));
+        ::PostMessageW(window_, kOverlayMessage, 0, 0);
       });
+}
+
+void MainWindow::ShowOverlay() {
+  if (!overlay_) return;
+  auto [summary, rows] = std::move(*overlay_);
+  overlay_.reset();
+  seams_.ShowOverlay(window_, summary, rows);
 }
 
 }  // namespace quarnel::win32

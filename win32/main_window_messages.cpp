@@ -23,6 +23,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_DPICHANGED: return OnDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
     case WM_SETFOCUS: return OnSetFocus();
     case kWakeMessage: return OnPoll();
+    case kOverlayMessage: ShowOverlay(); return 0;
     case WM_TIMER:
       if (w == ID_PollTimer) return OnPoll();
       if (w == ID_WatchTimer) {

@@ -388,6 +388,7 @@ TEST_F(Win32View, ComparingShowsBothArchivesAndAFolderItsSharedNames) {
   seams.choices = {dir / "game"};
   ::SendMessageW(window.Handle(), WM_COMMAND, ID_OverlayItem, 0);
   Finish(window);
+  Pump();  // the box comes once the run has wound up
   ASSERT_EQ(seams.overlayRows.size(), 1u);
   EXPECT_EQ(seams.overlayRows[0].readFrom, "!!!_mod.big");
   EXPECT_EQ(seams.overlayRows[0].alsoIn, "base.big");
