@@ -1,11 +1,13 @@
 // The disk layer's contract, run over every implementation: what the operations rely on when
 // names are taken, links stand in the way, or the file system lacks a feature.
 #include "quarnel/file_system.h"
+#include "disk_helpers.h"
 #include "native_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "archive_builder.h"
 
@@ -86,6 +89,27 @@ TEST_P(FileSystemContract, ExclusiveCreateTakesNoNameThatIsThere) {
   Write(fresh, "new");
   EXPECT_EQ(ReadWholeFile(dir / "fresh"), "new");
   EXPECT_THROW(disk().CreateExclusive(root, "../escape"), FileError);
+}
+
+// The content stamp agrees with the full one in what moves with the bytes, and moves when they
+// are rewritten, cut or grown through another handle.
+TEST_P(FileSystemContract, TheContentStampMovesWithTheBytes) {
+  WriteWholeFile(dir / "member.ini", "mass=1200");
+  const File file = disk().OpenRead(root, "member.ini");
+  ASSERT_TRUE(file.IsOpen());
+  const FileStamp full = disk().StampOf(file), content = disk().ContentStampOf(file);
+  EXPECT_EQ(content.size, full.size);
+  EXPECT_EQ(content.object, full.object);
+  EXPECT_EQ(content.modified, full.modified);
+  EXPECT_EQ(disk().ContentStampOf(file), content);
+  for (const char* bytes : {"mass=1300", "mass=13", "mass=1200 and more"}) {
+    SCOPED_TRACE(bytes);
+    const FileStamp before = disk().ContentStampOf(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later write time
+    WriteWholeFile(dir / "member.ini", bytes);
+    EXPECT_NE(disk().ContentStampOf(file), before);
+    EXPECT_THROW(CheckContentUnchanged(disk(), file, before), FileError);
+  }
 }
 
 TEST_P(FileSystemContract, RenamesAndLinksNeverReplaceUnlessAskedTo) {

@@ -238,7 +238,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
   if (!member.IsOpen()) Refuse(memberPath, kNotFound);
   // Copied only as it stood when opened: one changed meanwhile would be neither its old bytes
   // nor its new ones.
-  const FileStamp stamp = fs_.StampOf(member);
+  const FileStamp stamp = fs_.ContentStampOf(member);
   std::int64_t size = stamp.size;
   if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
   // A member the archive held compressed, whose file holds it decoded, is compressed again.
@@ -249,7 +249,7 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
     if (fs_.ReadAt(member, 0, packed.data(), packed.size()) != packed.size()) {
       throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
     }
-    CheckUnchanged(fs_, member, stamp);
+    CheckContentUnchanged(fs_, member, stamp);
     if (!ReadRefPackHead(packed, packed.size())) packed = EncodeRefPack(packed, *packAs);
     size = static_cast<std::int64_t>(packed.size());
     if (size > kLargestField) Refuse(memberPath, kMemberTooLarge);
@@ -272,12 +272,12 @@ void Packer::CopyMember(std::int32_t number, const Folder& import, const File& t
         static_cast<std::size_t>(size)) {
       throw FileError("cannot read all of", member.Path(), ErrorKind::CutShort);
     }
-    CheckUnchanged(fs_, member, stamp);
+    CheckContentUnchanged(fs_, member, stamp);
     if (pending_.size() >= kPendingMost) WritePending(temp);
   } else {
     WritePending(temp);
     fs_.CopyRange(member, 0, temp, offset, size);
-    CheckUnchanged(fs_, member, stamp);
+    CheckContentUnchanged(fs_, member, stamp);
     WriteFill(fs_, temp, offset + size, fill);
     fs_.StartWriteBack(temp, offset, size + fill);
   }

@@ -30,6 +30,8 @@ bool IsStagingName(std::string_view name);
 // moves before the bytes do: asked after the copy, this tells whether what was copied is what
 // was there.
 void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
+// The same for a stamp ContentStampOf gave.
+void CheckContentUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged);
 // Where a platform's batch stopped short of `files`, the rest call by call from the first file
 // it did not write: that says why, if it fails.
 void FinishCallByCall(FileSystem& fs, const File& source, const FileStamp& unchanged,

@@ -120,11 +120,22 @@ std::string LeftoverName(std::string_view archiveName) {
   return name.append(kStagingSuffix);
 }
 
-void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged) {
-  const FileStamp now = fs.StampOf(file);
+namespace {
+
+void RequireSame(const File& file, const FileStamp& now, const FileStamp& unchanged) {
   if (now == unchanged) return;
   const ErrorKind kind = now.size < unchanged.size ? ErrorKind::CutShort : ErrorKind::Changed;
   throw FileError("cannot read all of", file.Path(), kind);
+}
+
+}  // namespace
+
+void CheckUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged) {
+  RequireSame(file, fs.StampOf(file), unchanged);
+}
+
+void CheckContentUnchanged(FileSystem& fs, const File& file, const FileStamp& unchanged) {
+  RequireSame(file, fs.ContentStampOf(file), unchanged);
 }
 
 void FinishCallByCall(FileSystem& fs, const File& source, const FileStamp& unchanged,

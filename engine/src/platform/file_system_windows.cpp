@@ -65,7 +65,7 @@ class WindowsFileSystem final : public FileSystem {
           FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT, 0, &handle);
       if (!NT_SUCCESS(status)) FailNt(status, "cannot open the folder", next);
       current = Folder(N(handle), next);
-      if (IsReparsePoint(InfoOf(handle, next))) {
+      if ((AttributesOf(handle, next) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         throw FileError("cannot open the folder", next, ErrorKind::Link);
       }
     }
@@ -168,7 +168,8 @@ class WindowsFileSystem final : public FileSystem {
     if (IsMissing(status) || status == kFileIsAFolder) return File();
     if (!NT_SUCCESS(status)) FailNt(status, "cannot open", path);
     File file(N(handle), path);
-    if (::GetFileType(handle) != FILE_TYPE_DISK || IsReparsePoint(InfoOf(handle, path)))
+    if (::GetFileType(handle) != FILE_TYPE_DISK ||
+        (AttributesOf(handle, path) & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       return File();
     return file;
   }
@@ -246,6 +247,29 @@ class WindowsFileSystem final : public FileSystem {
         .size = wide(info.nFileSizeHigh, info.nFileSizeLow),
         .modified = wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
         .changed = 0};
+  }
+
+  // Three calls that Wine answers from the file itself; StampOf's volume is a call to its mount
+  // manager, which costs more than the copy of a small member.
+  FileStamp ContentStampOf(const Handle& handle) override {
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    struct {
+      LARGE_INTEGER IndexNumber;
+    } internal{};
+    IO_STATUS_BLOCK io{};
+    if (!::GetFileInformationByHandleEx(H(handle), FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(H(handle), FileStandardInfo, &standard, sizeof standard))
+      FailWin32("cannot inspect", handle.Path());
+    const NTSTATUS status =
+        ::NtQueryInformationFile(H(handle), &io, &internal, sizeof internal,
+                                 static_cast<FILE_INFORMATION_CLASS>(kInternalInformation));
+    if (!NT_SUCCESS(status)) FailNt(status, "cannot inspect", handle.Path());
+    return {.device = 0,
+            .object = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart),
+            .size = standard.EndOfFile.QuadPart,
+            .modified = basic.LastWriteTime.QuadPart,
+            .changed = 0};
   }
 
   std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,

@@ -63,6 +63,13 @@ BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
   return info;
 }
 
+DWORD AttributesOf(HANDLE handle, const std::string& path) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+    FailWin32("cannot inspect", path);
+  return tag.FileAttributes;
+}
+
 NTSTATUS SetName(HANDLE file, HANDLE folder, const std::string& name, bool replace, int kind) {
   const std::wstring wide = Wide(name);
   struct Header {
@@ -94,7 +101,7 @@ File RequireDiskFile(HANDLE handle, const std::string& path) {
   File file(N(handle), path);
   if (::GetFileType(handle) != FILE_TYPE_DISK)
     throw FileError("cannot open", path, ErrorKind::NotRegular);
-  if ((InfoOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if ((AttributesOf(handle, path) & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw FileError("cannot open", path, ErrorKind::NotRegular);
   }
   return file;

@@ -24,6 +24,7 @@ inline constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 inline constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
 inline constexpr DWORD kStoppedOnLink = 681;  // ERROR_STOPPED_ON_SYMLINK, which older headers lack
 inline constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+inline constexpr int kInternalInformation = 6;
 inline constexpr int kRenameInformation = 10;
 inline constexpr int kLinkInformation = 11;
 inline constexpr int kDispositionInformation = 13;
@@ -48,6 +49,8 @@ inline bool IsMissing(NTSTATUS status) {
 }
 
 BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path);
+// The attributes alone: a call Wine answers at once, where InfoOf also asks for the volume.
+DWORD AttributesOf(HANDLE handle, const std::string& path);
 inline bool IsReparsePoint(const BY_HANDLE_FILE_INFORMATION& info) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }

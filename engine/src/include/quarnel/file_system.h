@@ -156,6 +156,10 @@ class FileSystem {
   virtual std::int64_t SizeOf(const File& file) = 0;
   // A file's or a folder's stamp, through its handle.
   virtual FileStamp StampOf(const Handle& handle) = 0;
+  // What moves when the file's bytes change (its size, last write and object), for comparing
+  // one handle with itself over a copy, never with another file: where finding the volume
+  // costs a call of its own (Wine asks its mount manager), its device is left 0.
+  virtual FileStamp ContentStampOf(const Handle& handle) { return StampOf(handle); }
   // Up to `length` bytes; fewer only at the end of the file.
   virtual std::size_t ReadAt(const File& file, std::int64_t offset, char* buffer,
                              std::size_t length) = 0;
