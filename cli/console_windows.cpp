@@ -93,13 +93,15 @@ ConsoleOutput::~ConsoleOutput() {
   if (pump_ == nullptr) return;
   std::fflush(stdout);
   std::fflush(stderr);
-  // The pipe ends when no stream writes to it any more.
+  // The pipe ends when no stream writes to it any more; the pump then writes its last lines
+  // through the console's saved handle, which is closed only once it is done with them.
   for (int fd : {1, 2}) {
-    if (pump_->saved[fd] < 0) continue;
-    ::_dup2(pump_->saved[fd], fd);
-    ::_close(pump_->saved[fd]);
+    if (pump_->saved[fd] >= 0) ::_dup2(pump_->saved[fd], fd);
   }
   pump_->thread.join();
+  for (int fd : {1, 2}) {
+    if (pump_->saved[fd] >= 0) ::_close(pump_->saved[fd]);
+  }
   ::_close(pump_->reader);
 }
 

@@ -47,6 +47,34 @@ version=$(run "$release/quarnel-cli.exe" --version)
 run "$release/quarnel-cli.exe" unpack "$(windows "$work/one.viv")" > "$work/cli.log"
 [[ $(cat "$work/one/a.txt") == hello ]] || { echo "quarnel-cli did not unpack"; cat "$work/cli.log"; exit 1; }
 
+# The same in Wine's console under a pseudo-terminal, as from a terminal: what each program
+# prints there is what it prints through a pipe, with the other stream redirected or not.
+wine=$(command -v wine64 || { [[ -x /usr/lib/wine/wine64 ]] && echo /usr/lib/wine/wine64; } || command -v wine)
+# What the console showed, as lines; the program's exit code is not asked here.
+in_console() {
+  local redirect=$1 line
+  shift
+  printf -v line '%q ' "$wine" "$@"
+  { WINEPREFIX="$build/wineprefix" WINEDEBUG=-all SHELL=/bin/bash \
+      script -qec "stty cols 300; $line $redirect" /dev/null < /dev/null || true; } |
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' -e '/^$/d'
+}
+cp "$work/one.viv" "$work/three.viv"
+for redirect in "" "2>/dev/null"; do
+  shown=$(in_console "$redirect" "$release/quarnel-cli.exe" --version)
+  [[ $shown == "$version" ]] || { echo "quarnel-cli --version in a console ($redirect) showed: $shown"; exit 1; }
+  shown=$(in_console "$redirect" "$release/quarnel.exe" --version)
+  [[ $shown == "Quarnel "* ]] || { echo "quarnel --version in a console ($redirect) showed: $shown"; exit 1; }
+done
+piped=$(run "$release/quarnel-cli.exe" list "$(windows "$work/one.viv")")
+shown=$(in_console "2>/dev/null" "$release/quarnel-cli.exe" list "$(windows "$work/one.viv")")
+[[ $shown == "$piped" ]] || { echo "quarnel-cli list in a console showed: $shown"; exit 1; }
+shown=$(in_console ">/dev/null" "$release/quarnel-cli.exe" list "$(windows "$work/none.viv")")
+[[ $shown == *none.viv* ]] || { echo "quarnel-cli's error in a console showed: $shown"; exit 1; }
+shown=$(in_console "2>/dev/null" "$release/quarnel-cli.exe" unpack "$(windows "$work/three.viv")")
+[[ $shown == *a.txt* && $(cat "$work/three/a.txt") == hello ]] ||
+  { echo "quarnel-cli unpack in a console showed: $shown"; exit 1; }
+
 # The window shows its splash, unpacks the file it was given with --unpack (given alone, an
 # archive would only open in its view) and stays open: it is given time
 # enough, then closed. A Wine server left from runs without a display would keep it from one.
