@@ -176,6 +176,14 @@ inline constexpr char kUsageText[] =
     "--unpack  unpacks each archive given into a folder next to it and packs each index\n"
     "          file (.idx), in order; so do several files given without it.\n"
     "quarnel-cli does the same without a window.\n";
+// Windows alone: the file types set from the command line, as File, "File types ..." sets them.
+inline constexpr char kFileTypesUsage[] =
+    "       quarnel --file-types on|off\n"
+    "--file-types  on: .big and .viv open with this Quarnel for you alone (\"Unpack here\"\n"
+    "          beside Open), with a Start-menu shortcut; off: takes away only what Quarnel\n"
+    "          wrote.\n";
+inline constexpr char kFileTypesOn[] = "File types: .big and .viv open with Quarnel.\n";
+inline constexpr char kFileTypesOff[] = "File types: Quarnel's are taken away.\n";
 
 // The splash and About window.
 inline constexpr char kVersionText[] = "Version " QUARNEL_VERSION;

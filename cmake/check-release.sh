@@ -75,6 +75,24 @@ shown=$(in_console "2>/dev/null" "$release/quarnel-cli.exe" unpack "$(windows "$
 [[ $shown == *a.txt* && $(cat "$work/three/a.txt") == hello ]] ||
   { echo "quarnel-cli unpack in a console showed: $shown"; exit 1; }
 
+# File types on request, as File, "File types ..." makes them, in a prefix of their own: the
+# user's classes name quarnel.exe for .big and .viv with Open and "Unpack here", a Start-menu
+# shortcut comes with them, and "off" takes both away.
+types_prefix="$work/types-prefix"
+types() { (cd "$build" && QUARNEL_WINEPREFIX="$types_prefix" "$wine_run" "$@"); }
+types "$release/quarnel.exe" --file-types on | grep -q "open with Quarnel" ||
+  { echo "quarnel --file-types on did not say it made them"; exit 1; }
+classes=$(types reg query 'HKCU\Software\Classes' /s | tr -d '\r')
+for wanted in 'Classes\.big' 'Classes\.viv' 'Quarnel.Archive' 'Unpack here' 'quarnel.exe" --unpack "%1"'; do
+  [[ $classes == *"$wanted"* ]] || { echo "the file types lack $wanted"; exit 1; }
+done
+shortcut=$(find "$types_prefix/drive_c/users" -name Quarnel.lnk -path '*Start Menu*' | head -1)
+[[ -n $shortcut ]] || { echo "no Start-menu shortcut was made"; exit 1; }
+types "$release/quarnel.exe" --file-types off > /dev/null
+classes=$(types reg query 'HKCU\Software\Classes' /s | tr -d '\r')
+[[ $classes != *Quarnel.Archive* && ! -e $shortcut ]] ||
+  { echo "quarnel --file-types off left its file types or shortcut"; exit 1; }
+
 # The window shows its splash, unpacks the file it was given with --unpack (given alone, an
 # archive would only open in its view) and stays open: it is given time
 # enough, then closed. A Wine server left from runs without a display would keep it from one.
@@ -84,4 +102,4 @@ stop_wine
   > "$work/window.log" 2>&1 || true
 stop_wine
 [[ $(cat "$work/two/a.txt" 2>/dev/null) == hello ]] || { echo "quarnel.exe did not unpack"; ls "$work"; tail -5 "$work/window.log"; exit 1; }
-echo "release $(basename "$zip"): $version, both programs unpack from the unzipped copy"
+echo "release $(basename "$zip"): $version, both programs unpack from the unzipped copy and answer in a console; the file types come and go on request"

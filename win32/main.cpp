@@ -44,10 +44,29 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     int count = 0;
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const std::wstring first = count == 2 ? arguments[1] : L"";
+    const std::wstring types =
+        count == 3 && std::wstring(arguments[1]) == L"--file-types" ? arguments[2] : L"";
+    const bool typesAsked = count >= 2 && std::wstring(arguments[1]) == L"--file-types";
     ::LocalFree(arguments);
     // "/?" as Windows programs take it, not as the file C:\?.
     if (first == L"--version" || first == L"--help" || first == L"-h" || first == L"/?") {
-      Answer(first == L"--version" ? quarnel::kVersionLine : quarnel::kUsageText);
+      Answer(first == L"--version"
+                 ? quarnel::kVersionLine
+                 : (std::string(quarnel::kUsageText) + quarnel::kFileTypesUsage).c_str());
+      return 0;
+    }
+    // Asked for on the command line, as the File menu asks: "on" or "off", nothing else.
+    if (typesAsked) {
+      if (types != L"on" && types != L"off") {
+        Answer((std::string("quarnel: --file-types takes on or off\n") + quarnel::kFileTypesUsage)
+                   .c_str());
+        return 2;
+      }
+      if (!quarnel::win32::ChangeFileTypes(quarnel::win32::DesktopSeams(), types == L"on")) {
+        Answer((std::string(quarnel::kFileTypesFailed) + "\n").c_str());
+        return 1;
+      }
+      Answer(types == L"on" ? quarnel::kFileTypesOn : quarnel::kFileTypesOff);
       return 0;
     }
   }

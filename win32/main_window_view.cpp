@@ -197,16 +197,10 @@ void MainWindow::OnFind() {
 
 // File types: made or taken away only as the person asks, for this user alone.
 void MainWindow::OnFileTypes() {
-  ClassesRegistry& registry = seams_.Classes();
-  const bool registered = FileTypesRegistered(registry);
+  const bool registered = FileTypesRegistered(seams_.Classes());
   const std::optional<bool> wanted = seams_.AskFileTypes(window_, registered);
   if (!wanted || *wanted == registered) return;
-  wchar_t program[MAX_PATH * 4] = {};
-  ::GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)));
-  const bool done =
-      *wanted ? RegisterFileTypes(registry, program) && seams_.StartMenuShortcut(true, program)
-              : UnregisterFileTypes(registry) && seams_.StartMenuShortcut(false, program);
-  if (!done) seams_.Warn(window_, kFileTypesTitle, kFileTypesFailed);
+  if (!ChangeFileTypes(seams_, *wanted)) seams_.Warn(window_, kFileTypesTitle, kFileTypesFailed);
 }
 
 // Add files: one chosen in the open dialog, which starts in the archive's folder.

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <iterator>
 #include <utility>
 
 #include <vector>
@@ -315,6 +316,7 @@ ClassesRegistry& Seams::Classes() {
 }
 
 bool Seams::StartMenuShortcut(bool make, const std::wstring& program) {
+  StartCom();
   const std::wstring link = KnownFolder(FOLDERID_Programs) + L"\\Quarnel.lnk";
   if (!make)
     return ::DeleteFileW(link.c_str()) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -356,6 +358,14 @@ std::optional<bool> Seams::AskFileTypes(HWND owner, bool registered) {
 void Seams::ShowOverlay(HWND owner, const std::string& summary,
                         const std::vector<OverlayRow>& rows) {
   ShowOverlayDialog(owner, summary, rows);
+}
+
+bool ChangeFileTypes(Seams& seams, bool wanted) {
+  ClassesRegistry& registry = seams.Classes();
+  wchar_t program[MAX_PATH * 4] = {};
+  ::GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)));
+  return wanted ? RegisterFileTypes(registry, program) && seams.StartMenuShortcut(true, program)
+                : UnregisterFileTypes(registry) && seams.StartMenuShortcut(false, program);
 }
 
 Seams& DesktopSeams() {

@@ -81,6 +81,9 @@ class Seams {
 };
 
 Seams& DesktopSeams();
+// The file types and the Start-menu shortcut made (`wanted`) or taken away for quarnel.exe, as
+// the person asked; false where the registry or the Start menu refused.
+bool ChangeFileTypes(Seams& seams, bool wanted);
 // COM, on the window's thread, for the shell's dialogs, drags and the imaging component.
 void StartCom();
 
