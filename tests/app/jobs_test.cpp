@@ -13,6 +13,7 @@
 #include "archive_session.h"
 #include "log_texts.h"
 #include "overlay_table.h"
+#include "refpack.h"
 #include "recording_log.h"
 
 namespace quarnel {
@@ -89,6 +90,33 @@ TEST(Jobs, EachKindRunsItsOperationAndSaysWhatItTakes) {
   EXPECT_NE(dynamic_cast<PackJob*>(JobForDesktopFile(DesktopFile::Index, archive).get()), nullptr);
   EXPECT_EQ(JobForDesktopFile(DesktopFile::Other, archive), nullptr);
   EXPECT_EQ(JobForDesktopFile(DesktopFile::Missing, archive), nullptr);
+}
+
+// Find in members: the members whose bytes hold the text in any case, a compressed one read
+// decoded, shown alone once the run has ended; the view of another archive is left as it is.
+TEST(Jobs, FindingInTheMembersNarrowsTheViewToThoseHoldingTheText) {
+  testing::TempDir dir;
+  WriteWholeFile(dir / "mod.big",
+                 BuildArchive({{"car.ini", "[car]\r\nMass=1200\r\n"},
+                               {"data\\truck.ini",
+                                EncodeRefPack("[truck]\r\nmass=9000\r\n" + std::string(200, 't'),
+                                              {0x10, true})},
+                               {"art\\pic.tga", "no such text"}}));
+  ArchiveSession session{NativeFileSystem()};
+  ASSERT_EQ(session.Open(dir / "mod.big"), "");
+  bool ended = false;
+  FindJob job(session, "MASS=", [&] { ended = true; });
+  testing::RecordingLog log;
+  LoggedFiles files;
+  ASSERT_EQ(job.Run(log, files, NativeFileSystem()), Outcome::Completed);
+  EXPECT_EQ(log.Texts().back(), "2 members hold it.");
+  EXPECT_EQ(session.Table().Rows(), 3u);  // nothing shown anew before the window's turn
+  job.Ended();
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(session.Table().Rows(), 2u);
+  EXPECT_EQ(session.NameAt(0), "car.ini");
+  EXPECT_EQ(session.NameAt(1), "data\\truck.ini");
+  EXPECT_EQ(session.Table().Counts({}), "3 members, 2 shown");
 }
 
 // A game folder: the names two archives hold, the copy read first in the order Windows lists
