@@ -1,5 +1,7 @@
 // The view comparing its archive with another: both archives' members in one table, each
 // marked with how the two differ, and both sides of a changed text.
+#include <unordered_map>
+
 #include "archive_session.h"
 #include "quarnel/operations.h"
 #include "text_sides.h"
@@ -23,13 +25,27 @@ std::string ArchiveSession::Compare(const std::string& other,
     MemberForm form;
     if (there->FormOf(i, form, true) && form.refpack) c->formsThere.emplace(i, form);
   }
+  // Each archive's members by name, the later copy of a name winning as the games read it: a
+  // lookup a name, not a pass over the archive for each.
+  const auto byName = [](const std::vector<ArchiveMember>& members) {
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < members.size(); ++i) index[FoldedMemberName(members[i].name)] = i;
+    return index;
+  };
+  const auto ours = byName(c->members), theirsByName = byName(theirs);
+  const auto find = [](const std::unordered_map<std::string, std::size_t>& index,
+                       const std::string& name) -> std::optional<std::size_t> {
+    const auto found = index.find(FoldedMemberName(name));
+    if (found == index.end()) return std::nullopt;
+    return found->second;
+  };
   for (std::size_t i = 0; i < c->own; ++i) {
-    if (const std::optional<std::size_t> copy = there->Find(c->members[i].name))
+    if (const std::optional<std::size_t> copy = find(theirsByName, c->members[i].name))
       c->there[i] = *copy;
   }
   for (const MemberChange& change : changes) {
     if (change.kind == MemberChange::Kind::kOnlyInA) {
-      const std::optional<std::size_t> copy = there->Find(change.name);
+      const std::optional<std::size_t> copy = find(theirsByName, change.name);
       if (!copy) continue;
       ArchiveMember removed = theirs[*copy];
       removed.offset = -1;  // of the other archive: no place in this one
@@ -41,14 +57,14 @@ std::string ArchiveSession::Compare(const std::string& other,
         c->forms.emplace(member, form->second);
       continue;
     }
-    const std::optional<std::size_t> member = archive_->Find(change.name);
+    const std::optional<std::size_t> member = find(ours, change.name);
     if (!member) continue;
     switch (change.kind) {
       case MemberChange::Kind::kOnlyInB: c->marks[*member] = MemberMark::kAdded; break;
       case MemberChange::Kind::kChanged: c->marks[*member] = MemberMark::kChanged; break;
       case MemberChange::Kind::kMoved:
         c->marks[*member] = MemberMark::kMoved;
-        if (const std::optional<std::size_t> copy = there->Find(change.from)) {
+        if (const std::optional<std::size_t> copy = find(theirsByName, change.from)) {
           c->there[*member] = *copy;
         }
         break;

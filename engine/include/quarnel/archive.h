@@ -25,6 +25,9 @@ inline constexpr std::int32_t kBig4Tag = 0x42494734;     // "BIG4": the same lay
 // Whether two member names are one for the games and for an unpack: letters compared
 // upper-cased from a to z, "\\" and "/" alike.
 bool SameMemberName(std::string_view a, std::string_view b);
+// The name as SameMemberName compares it (letters upper-cased, "\\" as "/"): a key for a map
+// of member names.
+std::string FoldedMemberName(std::string_view name);
 // Whether `name` matches `pattern`, where "*" stands for any run of characters and "?" for
 // one, the rest compared as SameMemberName does: the patterns of a driver's member names.
 bool MatchesPattern(std::string_view pattern, std::string_view name);

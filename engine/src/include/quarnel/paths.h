@@ -68,9 +68,6 @@ std::optional<MemberName> SplitMemberName(std::string_view name,
 std::string MemberPath(std::string_view outputDirectory, const MemberName& member,
                        const PathRules& rules = kNativeRules);
 
-// The name as SameMemberName compares it (letters upper-cased, "\\" as "/"): a key for a map
-// of member names.
-std::string FoldedMemberName(std::string_view name);
 // Whether one of two member names is a folder of the other ("a" and "a\\b", in any case and
 // with either separator): no folder can hold both, so an unpack refuses them.
 bool FileAndFolder(std::string_view a, std::string_view b);
