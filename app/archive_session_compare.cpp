@@ -10,7 +10,8 @@ namespace quarnel {
 
 std::string ArchiveSession::Compare(const std::string& other,
                                     const std::vector<MemberChange>& changes) {
-  if (archive_ == nullptr || saving_) return {};
+  if (archive_ == nullptr) return {};
+  if (saving_) return Path() + ": the archive is being saved";
   if (archive_->Edited()) return Path() + ": save or undo its changes before comparing";
   auto there = std::make_unique<Archive>(fs_);
   if (const Result opened = there->Open(other); !opened) return opened.reason;

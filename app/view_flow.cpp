@@ -9,6 +9,10 @@ namespace quarnel {
 
 std::string ArchiveViewFlow::WindowTitle() const {
   if (!session_.IsOpen()) return kCaption;
+  if (session_.Comparing()) {
+    return FileNameOf(session_.Path()) + " against " + FileNameOf(session_.ComparedWith()) + " - " +
+           kCaption;
+  }
   return FileNameOf(session_.Path()) + (session_.Edited() ? " *" : "") + " - " + kCaption;
 }
 

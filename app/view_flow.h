@@ -45,8 +45,9 @@ class ArchiveViewFlow {
   ArchiveViewFlow(WindowCommands& commands, ArchiveSession& session, FileSystem& fs)
       : commands_(commands), session_(session), fs_(fs) {}
 
-  // The window's title: the open archive's name, " *" while it has changes not saved, then
-  // the caption; the caption alone while no archive is open.
+  // The window's title: the open archive's name, " *" while it has changes not saved (or
+  // " against " the other's while comparing), then the caption; the caption alone while no
+  // archive is open.
   std::string WindowTitle() const;
 
   // While the archive is being saved, none of them: nothing reads or changes it meanwhile.

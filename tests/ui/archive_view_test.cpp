@@ -384,6 +384,7 @@ class ArchiveViewTest : public testing::WindowTest {
     QCOMPARE(table->model()->headerData(MemberTable::kEdit, Qt::Horizontal).toString(),
              QString("Change"));
     QCOMPARE(Part<QLabel>(window, "archiveCounts")->text(), QString("6 members, 5 differ"));
+    QVERIFY(window.windowTitle().startsWith("mod.viv against old.viv - Quarnel"));
     QVERIFY(Lines(window).contains("3 added, 1 removed, 1 changed, 0 moved."));
     Select(view, 0);
     auto* preview = Part<PreviewPane>(view, "preview");
