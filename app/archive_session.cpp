@@ -286,11 +286,17 @@ Result ArchiveSession::ReadFrom(Archive& archive, std::size_t member, bool packe
 Result ArchiveSession::ReadUpTo(std::size_t member, std::size_t length, std::string& bytes) {
   bytes.assign(static_cast<std::size_t>(std::min<std::int64_t>(table_.SizeOf(member), length)),
                '\0');
+  return Fill(bytes, [&](std::int64_t from, char* buffer, std::size_t wanted, std::size_t& got) {
+    return ReadMember(member, from, buffer, wanted, got);
+  });
+}
+
+Result ArchiveSession::Fill(std::string& bytes, const Reader& read) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t got = 0;
-    const Result result = ReadMember(member, static_cast<std::int64_t>(done), bytes.data() + done,
-                                     bytes.size() - done, got);
+    const Result result =
+        read(static_cast<std::int64_t>(done), bytes.data() + done, bytes.size() - done, got);
     if (!result) return result;
     if (got == 0) break;
     done += got;

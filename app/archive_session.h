@@ -2,6 +2,7 @@
 // the preview shows of a member, read through the engine. Both windows hold one and draw it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,11 @@ class ArchiveSession {
 
  private:
   Result ReadUpTo(std::size_t member, std::size_t length, std::string& bytes);
+  // As many bytes as `bytes` holds through `read` (from an offset), fewer only at the end:
+  // `bytes` is cut to what came.
+  using Reader =
+      std::function<Result(std::int64_t from, char* buffer, std::size_t length, std::size_t& got)>;
+  static Result Fill(std::string& bytes, const Reader& read);
   // A member of `archive` (this one or the one compared with), decoded where `packed`.
   Result ReadFrom(Archive& archive, std::size_t member, bool packed, std::int64_t from,
                   char* buffer, std::size_t length, std::size_t& got);

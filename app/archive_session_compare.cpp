@@ -104,16 +104,11 @@ void ArchiveSession::AddOtherSide(std::size_t member, MemberPreview& preview) {
   const std::size_t there = comparison_->there[member];
   const bool packed = comparison_->formsThere.count(there) != 0;
   std::string bytes(kTextPreviewBytes, '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t got = 0;
-    if (!ReadFrom(*comparison_->other, there, packed, static_cast<std::int64_t>(done),
-                  bytes.data() + done, bytes.size() - done, got))
-      return;  // this side alone, as without the comparison
-    if (got == 0) break;
-    done += got;
-  }
-  bytes.resize(done);
+  const Result read =
+      Fill(bytes, [&](std::int64_t from, char* buffer, std::size_t wanted, std::size_t& got) {
+        return ReadFrom(*comparison_->other, there, packed, from, buffer, wanted, got);
+      });
+  if (!read) return;  // this side alone, as without the comparison
   preview.text = BothSides(TextAsUtf8(bytes, EncodingOf(bytes)), preview.text,
                            FileNameOf(comparison_->other->Path()), FileNameOf(Path()));
 }
