@@ -49,16 +49,7 @@ run "$release/quarnel-cli.exe" unpack "$(windows "$work/one.viv")" > "$work/cli.
 
 # The same in Wine's console under a pseudo-terminal, as from a terminal: what each program
 # prints there is what it prints through a pipe, with the other stream redirected or not.
-wine=$(command -v wine64 || { [[ -x /usr/lib/wine/wine64 ]] && echo /usr/lib/wine/wine64; } || command -v wine)
-# What the console showed, as lines; the program's exit code is not asked here.
-in_console() {
-  local redirect=$1 line
-  shift
-  printf -v line '%q ' "$wine" "$@"
-  { WINEPREFIX="$build/wineprefix" WINEDEBUG=-all SHELL=/bin/bash \
-      script -qec "stty cols 300; $line $redirect" /dev/null < /dev/null || true; } |
-    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' -e '/^$/d'
-}
+in_console() { QUARNEL_WINEPREFIX="$build/wineprefix" bash "$(dirname "$wine_run")/wine-console.sh" "$@"; }
 cp "$work/one.viv" "$work/three.viv"
 for redirect in "" "2>/dev/null"; do
   shown=$(in_console "$redirect" "$release/quarnel-cli.exe" --version)

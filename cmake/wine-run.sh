@@ -7,7 +7,8 @@ while [ "$here" != / ] && [ ! -f "$here/CMakeCache.txt" ]; do here=$(dirname "$h
 export WINEPREFIX="${QUARNEL_WINEPREFIX:-$here/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+# Debian's launcher script says on every start that wine32 is missing; Wine itself does not.
+wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine)
 if [ ! -f "$WINEPREFIX/.quarnel-ready" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (

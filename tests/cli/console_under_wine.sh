@@ -6,42 +6,34 @@
 set -u
 wine_run=$1
 cli=$2
-# The prefix wine-run.sh makes beside the build, and the same Wine.
+console="$(dirname "$wine_run")/wine-console.sh"
+# The prefix wine-run.sh makes beside the build.
 here=$(dirname "$cli")
 while [ "$here" != / ] && [ ! -f "$here/CMakeCache.txt" ]; do here=$(dirname "$here"); done
 export QUARNEL_WINEPREFIX="${QUARNEL_WINEPREFIX:-$here/wineprefix}"
-export WINEPREFIX="$QUARNEL_WINEPREFIX" WINEDEBUG=-all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 # One member, a.txt, holding "hello".
 printf 'BIGF\0\0\0\x23\0\0\0\x01\0\0\0\x1e\0\0\0\x20\0\0\0\x05a.txt\0\0\0hello' > one.viv
 "$wine_run" "$cli" --version > /dev/null 2>&1 || { echo "quarnel-cli does not start under Wine"; exit 1; }
-# Debian's launcher script says on every start that wine32 is missing; Wine itself does not.
-wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine)
 
-# A console's text as lines: its cursor and line-clearing codes and carriage returns taken out.
-plain() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' -e '/^$/d'; }
+# Lines as the console shows them: without empty lines and carriage returns.
+plain() { sed -e 's/\r//g' -e '/^$/d'; }
 
 failures=0
 check() {
   redirect=$1
   shift
   # What each stream holds, through pipes.
-  "$wine" "$cli" "$@" > expected.out 2> expected.err
+  "$wine_run" "$cli" "$@" > expected.out 2> expected.err
   case $redirect in
-    none) cat expected.out expected.err | plain > expected ;;
-    err) plain < expected.out > expected ;;
-    out) plain < expected.err > expected ;;
+    none) cat expected.out expected.err | plain > expected; to= ;;
+    err) plain < expected.out > expected; to='2>/dev/null' ;;
+    out) plain < expected.err > expected; to='>/dev/null' ;;
   esac
   for run in 1 2 3; do
-    case $redirect in
-      none) to= ;;
-      err) to='2>/dev/null' ;;
-      out) to='>/dev/null' ;;
-    esac
-    # A wide terminal: the console wraps nothing.
-    script -qec "stty cols 400; \"$wine\" \"$cli\" $* $to" /dev/null < /dev/null | plain > shown
+    bash "$console" "$to" "$cli" "$@" > shown
     if ! cmp -s expected shown; then
       echo "FAILED: quarnel-cli $* (redirected: $redirect), run $run; expected, then shown:"
       cat expected
