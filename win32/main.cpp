@@ -44,9 +44,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     int count = 0;
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const std::wstring first = count == 2 ? arguments[1] : L"";
-    const std::wstring types =
-        count == 3 && std::wstring(arguments[1]) == L"--file-types" ? arguments[2] : L"";
     const bool typesAsked = count >= 2 && std::wstring(arguments[1]) == L"--file-types";
+    const std::wstring types = count == 3 ? arguments[2] : L"";
     ::LocalFree(arguments);
     // "/?" as Windows programs take it, not as the file C:\?.
     if (first == L"--version" || first == L"--help" || first == L"-h" || first == L"/?") {
